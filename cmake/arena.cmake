@@ -1,0 +1,39 @@
+# arena_module(<name> DIRS <dir>... DEPS <target>...)
+# One static library per engine module, built from every source in its folders, so a module's
+# tests link only what it uses and the linker keeps the dependency direction honest.
+function(arena_module name)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${M_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    # A module folder still being written: keep the build configurable.
+    set(placeholder ${CMAKE_BINARY_DIR}/placeholders/${name}.cpp)
+    file(WRITE ${placeholder} "")
+    set(srcs ${placeholder})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# arena_test(<name> DIRS <dir>... DEPS <target>...)
+# One GoogleTest program per test folder; every case becomes a CTest test.
+function(arena_test name)
+  cmake_parse_arguments(T "" "" "DIRS;DEPS;LABELS" ${ARGN})
+  set(srcs)
+  foreach(d ${T_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock arena_test_support)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ARENA_BIND_ADDRESS=127.0.0.1;ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255"
+    LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,93 @@
+#pragma once
+// SceneComponent: behaviour attached to a scene object. The engine calls its hooks in the frame
+// order of the frame loop; all run on the main thread. Hooks may create, clone, activate,
+// deactivate and destroy objects (destruction always waits for the end of the frame).
+
+#include <memory>
+
+#include "engine/reflect/fields.h"
+#include "engine/scene/ref.h"
+#include "engine/scene/timed_routine.h"
+
+namespace arena {
+
+class SceneObject;
+class Transform;
+class Collider;
+struct Contact;
+
+class SceneComponent {
+public:
+    SceneComponent() = default;
+    SceneComponent(const SceneComponent&) = delete;
+    SceneComponent& operator=(const SceneComponent&) = delete;
+    virtual ~SceneComponent();
+
+    static const TypeInfo& StaticType();
+    virtual const TypeInfo& GetType() const { return StaticType(); }
+
+    SceneObject& Object() const { return *object; }
+    Transform& GetTransform() const;
+    const std::shared_ptr<LifeToken>& Life() const { return life; }
+
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value);
+    /// Enabled and its object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+    bool HasStarted() const { return started; }
+
+    template <typename T>
+    T* GetComponent() const;
+
+    /// Starts a routine owned by this component: it runs at once until its first wait. It ends
+    /// when it returns, when stopped, or when the object is destroyed or deactivated.
+    RoutineHandle StartRoutine(TimedRoutine routine);
+    /// Stops a routine; safe from inside the routine itself (it ends at its next wait).
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+protected:
+    /// Once, when the object is first active (fields are already loaded or cloned).
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    /// Once, before the first frame step that reaches the component.
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    /// Every fixed step (Time::FixedDeltaTime), before the physics world steps.
+    virtual void OnPhysicsStep() {}
+    /// Trigger and contact callbacks come after the physics step. They may destroy, deactivate,
+    /// spawn and send; a destroyed party gets no further callbacks of that step.
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerStay(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+    virtual void OnContactEnter(const Contact& contact) {}
+    virtual void OnContactStay(const Contact& contact) {}
+    virtual void OnContactExit(const Contact& contact) {}
+    /// When the object or component is actually destroyed (end of frame), after OnDisable.
+    virtual void OnDestroy() {}
+
+private:
+    friend class World;
+    friend class SceneObject;
+    friend struct HookCaller;
+    SceneObject* object = nullptr;
+    bool enabled = true;
+    bool created = false;
+    bool started = false;
+    bool destroying = false;
+    int32_t worldIndex = -1;  ///< slot in the world's component list
+    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+};
+
+}  // namespace arena
+
+#include "engine/scene/scene_object.h"
+
+namespace arena {
+template <typename T>
+T* SceneComponent::GetComponent() const {
+    return object->GetComponent<T>();
+}
+}  // namespace arena

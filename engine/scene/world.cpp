@@ -1,0 +1,331 @@
+#include "engine/scene/world.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+
+namespace arena {
+
+World& World::Get() {
+    // Never destroyed: components must not run at static destruction time. Reset() empties it.
+    static World* world = new World();
+    return *world;
+}
+
+void World::Reset() {
+    World& w = Get();
+    w.inFrame = false;
+    // Everything goes: scene objects, survivors and templates.
+    for (size_t i = 0; i < w.objects.size(); ++i) {
+        SceneObject* o = w.objects[i].get();
+        if (o && !o->transform.parent) w.DestroyNow(*o);
+    }
+    w.routines.Clear();
+    w.objects.clear();
+    w.components.clear();
+    w.pendingStart.clear();
+    w.pendingDestroys.clear();
+    w.needsCompact = false;
+}
+
+SceneObject* World::NewObject(std::string name, bool asTemplate) {
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(std::move(name), nextInstanceId++));
+    obj->isTemplate = asTemplate;
+    SceneObject* raw = obj.get();
+    objects.push_back(std::move(obj));
+    return raw;
+}
+
+SceneObject* World::CreateObject(std::string name, Transform* parent) {
+    SceneObject* o = NewObject(std::move(name), parent && parent->Object().isTemplate);
+    o->building = true;
+    if (parent) o->transform.SetParent(parent, false);
+    o->building = false;
+    RefreshActive(*o);
+    return o;
+}
+
+SceneObject* World::CreateTemplate(std::string name) { return NewObject(std::move(name), true); }
+
+void World::OnComponentAttached(SceneComponent& c) {
+    c.worldIndex = static_cast<int32_t>(components.size());
+    components.push_back(&c);
+    SceneObject& o = *c.object;
+    if (!o.activeInHierarchy) return;
+    c.created = true;
+    c.OnCreate();
+    if (c.enabled && o.activeInHierarchy && !c.destroying) {
+        c.OnEnable();
+        if (!c.started) pendingStart.push_back(&c);
+    }
+}
+
+void World::OnComponentEnabledChanged(SceneComponent& c) {
+    SceneObject& o = *c.object;
+    if (!o.activeInHierarchy || !c.created || c.destroying) return;
+    if (c.enabled) {
+        c.OnEnable();
+        if (!c.started) pendingStart.push_back(&c);
+    } else {
+        c.OnDisable();
+    }
+}
+
+void World::RefreshActive(SceneObject& object) {
+    bool parentActive = object.transform.parent ? object.transform.parent->object.activeInHierarchy : true;
+    bool should = object.activeSelf && parentActive && !object.isTemplate && !object.building;
+    if (should != object.activeInHierarchy) {
+        object.activeInHierarchy = should;
+        if (should)
+            Activate(object);
+        else
+            Deactivate(object);
+    }
+    // Children follow (copy: hooks may re-parent).
+    std::vector<Transform*> kids = object.transform.children;
+    for (Transform* child : kids)
+        if (child->parent == &object.transform) RefreshActive(child->object);
+}
+
+void World::Activate(SceneObject& object) {
+    // Index loop: hooks may add components to this object.
+    for (size_t i = 0; i < object.components.size(); ++i) {
+        SceneComponent& c = *object.components[i];
+        if (!object.activeInHierarchy) return;
+        if (c.destroying) continue;
+        if (!c.created) {
+            c.created = true;
+            c.OnCreate();
+        }
+        if (c.enabled && object.activeInHierarchy) {
+            c.OnEnable();
+            if (!c.started) pendingStart.push_back(&c);
+        }
+    }
+}
+
+void World::Deactivate(SceneObject& object) {
+    StopRoutinesOf(object);
+    for (size_t i = 0; i < object.components.size(); ++i) {
+        SceneComponent& c = *object.components[i];
+        if (c.created && c.enabled && !c.destroying) c.OnDisable();
+    }
+}
+
+void World::StopRoutinesOf(SceneObject& object) {
+    for (const auto& c : object.components) routines.StopAllOf(c.get());
+}
+
+SceneObject* World::Clone(const SceneObject& source, Transform* parent) {
+    CloneContext ctx;
+    std::vector<SceneObject*> made;
+    std::vector<std::pair<SceneComponent*, const SceneComponent*>> comps;
+    SceneObject* root = CloneTree(source, parent, ctx, made, comps);
+    // Fields are copied once the whole tree exists so that inside references can be re-pointed.
+    for (auto& [copy, src] : comps) CopyFields(src->GetType(), copy, src, ctx);
+    for (SceneObject* o : made) o->building = false;
+    RefreshActive(*root);
+    return root;
+}
+
+SceneObject* World::Clone(const SceneObject& source, Vector3 position, Quaternion rotation, Transform* parent) {
+    CloneContext ctx;
+    std::vector<SceneObject*> made;
+    std::vector<std::pair<SceneComponent*, const SceneComponent*>> comps;
+    SceneObject* root = CloneTree(source, parent, ctx, made, comps);
+    root->transform.SetPositionAndRotation(position, rotation);
+    for (auto& [copy, src] : comps) CopyFields(src->GetType(), copy, src, ctx);
+    for (SceneObject* o : made) o->building = false;
+    RefreshActive(*root);
+    return root;
+}
+
+SceneObject* World::CloneTree(const SceneObject& source, Transform* parent, CloneContext& ctx,
+                              std::vector<SceneObject*>& made,
+                              std::vector<std::pair<SceneComponent*, const SceneComponent*>>& comps) {
+    bool asTemplate = parent && parent->object.isTemplate;
+    SceneObject* o = NewObject(source.name, asTemplate);
+    o->building = true;
+    made.push_back(o);
+    o->tag = source.tag;
+    o->layer = source.layer;
+    o->activeSelf = source.activeSelf;
+    ctx.Add(&source, o);
+    ctx.Add(&source.transform, &o->transform);
+    if (parent) {
+        o->transform.parent = parent;
+        parent->children.push_back(&o->transform);
+    }
+    o->transform.localPosition = source.transform.localPosition;
+    o->transform.localRotation = source.transform.localRotation;
+    o->transform.localScale = source.transform.localScale;
+    for (const auto& sc : source.components) {
+        const TypeInfo& type = sc->GetType();
+        if (type.IsAbstract()) {
+            Log::Error("Cannot clone component {} of {}: its type cannot be created", type.name, source.name);
+            continue;
+        }
+        SceneComponent* c = o->AddComponent(type);
+        c->enabled = sc->enabled;
+        ctx.Add(sc.get(), c);
+        comps.emplace_back(c, sc.get());
+    }
+    for (Transform* child : source.transform.children) CloneTree(child->object, &o->transform, ctx, made, comps);
+    return o;
+}
+
+void World::Destroy(SceneObject* object, float delay) {
+    if (!object || object->destroying) return;
+    if (delay <= 0) object->destroying = true;
+    pendingDestroys.push_back({Ref<SceneObject>(object), {}, Time::TimeSinceStart() + std::max(0.0f, delay)});
+}
+
+void World::Destroy(SceneComponent* component, float delay) {
+    if (!component || component->destroying) return;
+    if (delay <= 0) component->destroying = true;
+    pendingDestroys.push_back({{}, Ref<SceneComponent>(component), Time::TimeSinceStart() + std::max(0.0f, delay)});
+}
+
+void World::ProcessDestroys() {
+    // Destroy hooks may ask for more destruction; those run in the same pass. The bound guards
+    // against hooks that keep re-creating and destroying objects forever.
+    for (int round = 0; round < 64 && !pendingDestroys.empty(); ++round) {
+        double now = Time::TimeSinceStart();
+        std::vector<PendingDestroy> due;
+        std::vector<PendingDestroy> later;
+        for (auto& p : pendingDestroys) (p.dueTime <= now ? due : later).push_back(std::move(p));
+        pendingDestroys = std::move(later);
+        if (due.empty()) break;
+        for (auto& p : due) {
+            if (SceneObject* o = p.object.Get()) {
+                o->destroying = true;
+                DestroyNow(*o);
+            } else if (SceneComponent* c = p.component.Get()) {
+                c->destroying = true;
+                DestroyComponentNow(*c);
+            }
+        }
+    }
+    Compact();
+}
+
+void World::DestroyNow(SceneObject& object) {
+    object.destroying = true;
+    // Disable the whole tree first, then OnDestroy everywhere, then free it.
+    if (object.activeInHierarchy) {
+        object.activeInHierarchy = false;
+        Deactivate(object);
+        std::vector<Transform*> kids = object.transform.children;
+        for (Transform* k : kids) {
+            k->object.destroying = true;
+            RefreshActive(k->object);
+        }
+    }
+    StopRoutinesOf(object);
+    for (size_t i = 0; i < object.components.size(); ++i) {
+        SceneComponent& c = *object.components[i];
+        c.destroying = true;
+        if (c.created) c.OnDestroy();
+    }
+    while (!object.transform.children.empty()) DestroyNow(object.transform.children.back()->object);
+    if (Transform* p = object.transform.parent) {
+        auto& siblings = p->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform), siblings.end());
+        object.transform.parent = nullptr;
+    }
+    for (auto& c : object.components) {
+        routines.StopAllOf(c.get());
+        if (c->worldIndex >= 0) components[static_cast<size_t>(c->worldIndex)] = nullptr;
+    }
+    pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(),
+                                      [&](SceneComponent* c) { return c->object == &object; }),
+                       pendingStart.end());
+    for (auto& slot : objects) {
+        if (slot.get() == &object) {
+            slot.reset();
+            break;
+        }
+    }
+    needsCompact = true;
+}
+
+void World::DestroyComponentNow(SceneComponent& c) {
+    SceneObject& o = *c.object;
+    routines.StopAllOf(&c);
+    if (c.created && c.enabled && o.activeInHierarchy) c.OnDisable();
+    if (c.created) c.OnDestroy();
+    if (c.worldIndex >= 0) components[static_cast<size_t>(c.worldIndex)] = nullptr;
+    pendingStart.erase(std::remove(pendingStart.begin(), pendingStart.end(), &c), pendingStart.end());
+    auto& list = o.components;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
+    needsCompact = true;
+}
+
+void World::Compact() {
+    if (!needsCompact) return;
+    needsCompact = false;
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+    for (size_t i = 0; i < components.size(); ++i) components[i]->worldIndex = static_cast<int32_t>(i);
+}
+
+void World::DestroySceneObjects() {
+    std::vector<SceneObject*> doomed;
+    for (const auto& o : objects)
+        if (o && !o->isTemplate && !o->transform.parent && !o->surviveSceneLoads) doomed.push_back(o.get());
+    for (SceneObject* o : doomed) DestroyNow(*o);
+    Compact();
+}
+
+void World::RunStarts() {
+    while (!pendingStart.empty()) {
+        std::vector<SceneComponent*> batch;
+        batch.swap(pendingStart);
+        for (SceneComponent* c : batch) {
+            // A component destroyed by an earlier OnStart of this batch is gone from the list.
+            if (c->worldIndex < 0 || components[static_cast<size_t>(c->worldIndex)] != c) continue;
+            if (c->started || !c->IsActiveAndEnabled()) continue;
+            c->started = true;
+            c->OnStart();
+        }
+    }
+}
+
+template <typename Fn>
+void World::ForEachLive(Fn&& fn) {
+    // Components added during the pass wait for the next one; removed ones leave a null slot.
+    size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        SceneComponent* c = components[i];
+        if (c && c->started && c->enabled && c->object->activeInHierarchy) fn(*c);
+    }
+}
+
+void World::RunFrame() {
+    ForEachLive([](SceneComponent& c) { c.OnFrame(); });
+}
+
+void World::RunLateFrame() {
+    ForEachLive([](SceneComponent& c) { c.OnLateFrame(); });
+}
+
+void World::RunPhysicsStep() {
+    ForEachLive([](SceneComponent& c) { c.OnPhysicsStep(); });
+}
+
+SceneObject* World::FindObject(std::string_view name) const {
+    for (const auto& o : objects)
+        if (o && !o->isTemplate && !o->destroying && o->name == name) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> World::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects)
+        if (o && !o->isTemplate && !o->transform.parent) out.push_back(o.get());
+    return out;
+}
+
+}  // namespace arena
