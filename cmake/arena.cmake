@@ -32,7 +32,7 @@ function(arena_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock arena_test_support)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock arena_test_support)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ARENA_BIND_ADDRESS=127.0.0.1;ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255"
     LABELS "${T_LABELS}")
