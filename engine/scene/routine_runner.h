@@ -54,6 +54,7 @@ private:
     std::vector<std::unique_ptr<RoutineRecord>> records;
     uint64_t nextId = 1;
     int resuming = 0;
+    bool anyDead = false;  ///< some record finished or was stopped since the last collection
 };
 
 }  // namespace arena

@@ -120,12 +120,14 @@ void RoutineRunner::Resume(RoutineRecord& r) {
     r.running = false;
     currentRecord = previous;
     if (r.root.done()) r.finished = true;
+    if (r.finished || r.stopped) anyDead = true;
 }
 
 void RoutineRunner::Stop(RoutineHandle handle) {
     for (auto& r : records) {
         if (r->id == handle.id) {
             r->stopped = true;
+            anyDead = true;
             break;
         }
     }
@@ -140,7 +142,10 @@ void RoutineRunner::StopAllOf(const SceneComponent* owner) {
             any = true;
         }
     }
-    if (any) Collect();
+    if (any) {
+        anyDead = true;
+        Collect();
+    }
 }
 
 bool RoutineRunner::IsRunning(RoutineHandle handle) const {
@@ -162,6 +167,7 @@ void RoutineRunner::ResumeFrameWaits() {
         if (r.finished || r.stopped || r.running) continue;
         if (r.owner && r.ownerLife.expired()) {
             r.stopped = true;
+            anyDead = true;
             continue;
         }
         bool due = false;
@@ -187,6 +193,7 @@ void RoutineRunner::ResumeEndOfFrameWaits() {
         if (r.finished || r.stopped || r.running || r.wait != RoutineWait::EndOfFrame) continue;
         if (r.owner && r.ownerLife.expired()) {
             r.stopped = true;
+            anyDead = true;
             continue;
         }
         if (frame >= r.notBeforeFrame) Resume(r);
@@ -198,7 +205,8 @@ void RoutineRunner::ResumeEndOfFrameWaits() {
 
 void RoutineRunner::Collect() {
     // Frames are destroyed only when nothing is executing and no pass is walking the list.
-    if (resuming > 0 || currentRecord != nullptr) return;
+    if (!anyDead || resuming > 0 || currentRecord != nullptr) return;
+    anyDead = false;
     auto dead = std::stable_partition(records.begin(), records.end(),
                                       [](const auto& r) { return !(r->finished || r->stopped); });
     std::vector<std::unique_ptr<RoutineRecord>> doomed;
@@ -210,6 +218,7 @@ void RoutineRunner::Collect() {
 
 void RoutineRunner::Clear() {
     for (auto& r : records) r->stopped = true;
+    anyDead = true;
     int savedResuming = resuming;
     resuming = 0;
     RoutineRecord* savedCurrent = currentRecord;

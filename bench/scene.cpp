@@ -1,0 +1,105 @@
+// Engine overhead of the object model: cloning, frame hooks, routines.
+#include <benchmark/benchmark.h>
+
+#include "engine/app/frame_loop.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+
+namespace arena {
+
+class BenchA : public SceneComponent {
+    ARENA_OBJECT(BenchA, SceneComponent)
+public:
+    int hp = 100;
+    float speed = 5;
+    std::string title = "unit";
+    Ref<SceneObject> target;
+    static void Describe(Fields<BenchA>& f) {
+        f("hp", &BenchA::hp)("speed", &BenchA::speed)("title", &BenchA::title)("target", &BenchA::target);
+    }
+};
+ARENA_REGISTER(BenchA)
+
+class BenchB : public SceneComponent {
+    ARENA_OBJECT(BenchB, SceneComponent)
+public:
+    Vector3 offset;
+    bool flag = true;
+    static void Describe(Fields<BenchB>& f) { f("flag", &BenchB::flag); }
+};
+ARENA_REGISTER(BenchB)
+
+class Ticker : public SceneComponent {
+public:
+    int ticks = 0;
+
+protected:
+    void OnFrame() override { ++ticks; }
+};
+
+namespace {
+
+void Fresh() {
+    World::Reset();
+    FrameLoop::ResetForTests();
+    FrameLoop::UseManualClock();
+}
+
+// A template of 10 objects (root + 9 children) with 3 components each.
+void CloneTemplate(benchmark::State& state) {
+    Fresh();
+    SceneObject* tpl = World::Get().CreateTemplate("Squad");
+    std::vector<SceneObject*> all{tpl};
+    for (int i = 0; i < 9; ++i) all.push_back(World::Get().CreateObject("m", &tpl->GetTransform()));
+    for (SceneObject* o : all) {
+        o->AddComponent<BenchA>()->target = all[1];
+        o->AddComponent<BenchB>();
+        o->AddComponent<BenchA>();
+    }
+    std::vector<SceneObject*> made;
+    for (auto _ : state) {
+        made.push_back(World::Get().Clone(*tpl, {1, 2, 3}, Quaternion::Identity()));
+        if (made.size() == 256) {
+            state.PauseTiming();
+            for (SceneObject* m : made) World::Get().Destroy(m);
+            World::Get().ProcessDestroys();
+            made.clear();
+            state.ResumeTiming();
+        }
+    }
+    World::Reset();
+}
+BENCHMARK(CloneTemplate)->Unit(benchmark::kMicrosecond);
+
+// The whole frame loop with 1,000 objects with one frame-hook component each (hooks are trivial).
+void FrameWithThousandObjects(benchmark::State& state) {
+    Fresh();
+    for (int i = 0; i < 1000; ++i) SceneObject::Create("o")->AddComponent<Ticker>();
+    FrameLoop::StepFrames(1, 0.0f);
+    for (auto _ : state) FrameLoop::StepFrames(1, 0.0f);
+    World::Reset();
+}
+BENCHMARK(FrameWithThousandObjects)->Unit(benchmark::kMicrosecond);
+
+class RoutineHost : public SceneComponent {
+public:
+    TimedRoutine Short() { co_await NextFrame(); }
+};
+
+// Starting 10,000 routines, waiting one frame, and finishing them.
+void TenThousandRoutines(benchmark::State& state) {
+    Fresh();
+    auto* host = SceneObject::Create("host")->AddComponent<RoutineHost>();
+    FrameLoop::StepFrames(1, 0.02f);
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) host->StartRoutine(host->Short());
+        FrameLoop::StepFrames(1, 0.0f);
+    }
+    World::Reset();
+}
+BENCHMARK(TenThousandRoutines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace arena
+
+BENCHMARK_MAIN();
