@@ -1,0 +1,35 @@
+#pragma once
+// The NetConnection of one ENet peer, shared by EnetServer and EnetClient (internal to engine/net).
+
+#include "engine/net/transport.h"
+
+#include <enet/enet.h>
+
+namespace arena {
+
+class EnetConnection final : public NetConnection {
+public:
+    EnetConnection(ENetPeer* peer, size_t maxPacketSize);
+
+    bool Send(NetChannel channel, std::span<const uint8_t> bytes) override;
+    void Disconnect(DisconnectReason reason) override;
+    bool IsConnected() const override { return open && !closing; }
+
+    /// The reason to report for ENet's disconnect event carrying `data`.
+    DisconnectReason ReasonFor(uint32_t data) const;
+
+    ENetPeer* peer;
+    bool open = false;       ///< ENet reported the connection established
+    bool announced = false;  ///< onConnected was raised, so onDisconnected is owed
+    bool closing = false;    ///< Disconnect was called here
+    DisconnectReason localReason = DisconnectReason::None;
+    size_t maxPacketSize;
+};
+
+/// "ip:port".
+std::string EnetAddressText(const ENetAddress& address);
+
+/// ENet's silence timeout for the peer, in seconds (at least 0.05).
+void SetEnetTimeout(ENetPeer* peer, float seconds);
+
+}  // namespace arena

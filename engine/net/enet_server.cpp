@@ -1,0 +1,221 @@
+#include "engine/net/enet_server.h"
+
+#include "engine/base/log.h"
+#include "engine/net/enet_connection.h"
+#include "engine/net/enet_library.h"
+#include "engine/net/net_address.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace arena {
+namespace {
+
+// A flood must not hold the frame; what is left waits for the next poll.
+constexpr int MaxEventsPerPoll = 4096;
+
+}  // namespace
+
+struct EnetServer::Impl {
+    EnetServer& owner;
+    EnetLibraryUse library;
+    EnetServerSettings settings;
+    ENetHost* host = nullptr;
+    std::unordered_map<NetConnectionId, std::unique_ptr<EnetConnection>> connections;
+    // Connections dropped by Stop() during an event live until the event has returned.
+    std::vector<std::unique_ptr<EnetConnection>> dropped;
+    bool polling = false;
+    bool stopRequested = false;
+
+    explicit Impl(EnetServer& owner) : owner(owner) {}
+
+    int OpenCount() const {
+        int count = 0;
+        for (const auto& [id, c] : connections) count += c->announced && !c->closing ? 1 : 0;
+        return count;
+    }
+
+    void OnConnect(ENetPeer* peer) {
+        auto owned = std::make_unique<EnetConnection>(peer, settings.maxPacketSize);
+        EnetConnection& connection = *owned;
+        connection.open = true;
+        peer->data = &connection;
+        SetEnetTimeout(peer, settings.timeoutSeconds);
+        connections.emplace(connection.Id(), std::move(owned));
+        if (OpenCount() >= settings.maxConnections) {
+            Log::Warning("[EnetServer] refused {}: server full ({} connections)", connection.Address(),
+                         settings.maxConnections);
+            connection.Disconnect(DisconnectReason::ServerFull);
+            return;
+        }
+        connection.announced = true;
+        Log::Info("[EnetServer] connection {} from {}", connection.Id(), connection.Address());
+        if (owner.events.onConnected) owner.events.onConnected(connection);
+    }
+
+    void OnReceive(const ENetEvent& event) {
+        auto* connection = static_cast<EnetConnection*>(event.peer->data);
+        if (connection == nullptr || !connection->announced || connection->closing) return;
+        if (event.packet->dataLength > settings.maxPacketSize) {
+            Log::Warning(
+                "[EnetServer] connection {} ({}) sent {} bytes, over the packet limit; disconnecting",
+                connection->Id(), connection->Address(), event.packet->dataLength);
+            connection->Disconnect(DisconnectReason::BadMessage);
+            return;
+        }
+        const auto channel = static_cast<NetChannel>(event.channelID);
+        if (owner.events.onReceived)
+            owner.events.onReceived(*connection, channel, {event.packet->data, event.packet->dataLength});
+    }
+
+    void OnDisconnect(const ENetEvent& event) {
+        auto* connection = static_cast<EnetConnection*>(event.peer->data);
+        event.peer->data = nullptr;
+        if (connection == nullptr) return;
+        const NetConnectionId id = connection->Id();
+        const DisconnectReason reason = connection->ReasonFor(event.data);
+        connection->peer = nullptr;
+        connection->open = false;
+        if (connection->announced) {
+            Log::Info("[EnetServer] connection {} ({}) ended: {}", id, connection->Address(),
+                      DisconnectReasonText(reason));
+            if (owner.events.onDisconnected) owner.events.onDisconnected(*connection, reason);
+        }
+        connections.erase(id);
+    }
+
+    void DestroyHost() {
+        if (host != nullptr) enet_host_destroy(host);
+        host = nullptr;
+        stopRequested = false;
+    }
+};
+
+EnetServer::EnetServer() : impl(std::make_unique<Impl>(*this)) {}
+
+EnetServer::~EnetServer() {
+    Stop();
+}
+
+bool EnetServer::Start(const EnetServerSettings& settings) {
+    if (impl->host != nullptr) {
+        // A Stop() inside an event frees the host only when Poll returns.
+        Log::Warning("[EnetServer] already running (or stopping) on port {}", impl->host->address.port);
+        return false;
+    }
+    if (!impl->library.Ok()) return false;
+    impl->settings = settings;
+    const std::string bindAddress = ResolveBindAddress(settings.bindAddress);
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = settings.port;
+    if (!bindAddress.empty() && enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
+        Log::Error("[EnetServer] bind address '{}' is not a numeric IPv4 address", bindAddress);
+        return false;
+    }
+    const int maxConnections = std::max(settings.maxConnections, 0);
+    const size_t peers =
+        std::min<size_t>(maxConnections + std::max(settings.spareSlots, 1), ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    impl->host = enet_host_create(&address, peers, NetChannelCount, 0, 0);
+    if (impl->host == nullptr) {
+        Log::Error("[EnetServer] could not listen on {}:{} (address in use or not local?)",
+                   bindAddress.empty() ? "0.0.0.0" : bindAddress, settings.port);
+        return false;
+    }
+    impl->host->maximumPacketSize = settings.maxPacketSize;
+    ENetAddress bound{};
+    if (enet_socket_get_address(impl->host->socket, &bound) == 0) impl->host->address = bound;
+    Log::Info("[EnetServer] listening on {} ({} connections)", EnetAddressText(impl->host->address),
+              maxConnections);
+    return true;
+}
+
+void EnetServer::Stop(DisconnectReason reason) {
+    if (impl->host == nullptr || impl->stopRequested) return;
+    const auto code =
+        static_cast<enet_uint32>(reason == DisconnectReason::None ? DisconnectReason::Closed : reason);
+    for (auto& [id, connection] : impl->connections) {
+        if (connection->peer != nullptr) {
+            connection->peer->data = nullptr;
+            // Sent once, unacknowledged: a client that misses it times out instead.
+            enet_peer_disconnect_now(connection->peer, code);
+        }
+        connection->peer = nullptr;
+        connection->closing = true;
+        connection->open = false;
+        impl->dropped.push_back(std::move(connection));
+    }
+    impl->connections.clear();
+    Log::Info("[EnetServer] stopped");
+    if (impl->polling) {
+        impl->stopRequested = true;
+    } else {
+        impl->dropped.clear();
+        impl->DestroyHost();
+    }
+}
+
+bool EnetServer::IsRunning() const {
+    return impl->host != nullptr && !impl->stopRequested;
+}
+
+uint16_t EnetServer::Port() const {
+    return IsRunning() ? impl->host->address.port : 0;
+}
+
+std::string EnetServer::BoundAddress() const {
+    if (!IsRunning()) return {};
+    char ip[64] = "?";
+    enet_address_get_host_ip(&impl->host->address, ip, sizeof ip);
+    return ip;
+}
+
+void EnetServer::SetMaxConnections(int count) {
+    impl->settings.maxConnections = std::max(count, 0);
+}
+
+int EnetServer::MaxConnections() const {
+    return impl->settings.maxConnections;
+}
+
+int EnetServer::ConnectionCount() const {
+    return impl->OpenCount();
+}
+
+NetConnection* EnetServer::Find(NetConnectionId id) const {
+    const auto found = impl->connections.find(id);
+    return found != impl->connections.end() && found->second->announced ? found->second.get() : nullptr;
+}
+
+void EnetServer::Poll() {
+    if (!IsRunning() || impl->polling) return;
+    impl->polling = true;
+    ENetEvent event;
+    for (int i = 0; i < MaxEventsPerPoll && !impl->stopRequested; ++i) {
+        if (enet_host_service(impl->host, &event, 0) <= 0) break;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                impl->OnConnect(event.peer);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                impl->OnReceive(event);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                impl->OnDisconnect(event);
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+    impl->polling = false;
+    impl->dropped.clear();
+    if (impl->stopRequested) impl->DestroyHost();
+}
+
+void EnetServer::Flush() {
+    if (IsRunning()) enet_host_flush(impl->host);
+}
+
+}  // namespace arena

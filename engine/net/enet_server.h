@@ -1,0 +1,63 @@
+#pragma once
+// The server end of the UDP transport over ENet.
+
+#include "engine/net/transport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace arena {
+
+struct EnetServerSettings {
+    std::string bindAddress;    ///< numeric IPv4; empty = every interface. ARENA_BIND_ADDRESS wins when set
+    uint16_t port = 7770;       ///< UDP port; 0 binds any free port (see EnetServer::Port)
+    int maxConnections = 8;     ///< connections beyond are refused with DisconnectReason::ServerFull
+    int spareSlots = 4;         ///< extra ENet peers, so refused clients hear why instead of timing out
+    float timeoutSeconds = 10;  ///< seconds of silence after which a connection ends as Timeout
+    size_t maxPacketSize = 1 << 20;  ///< bytes; bigger packets are neither sent nor accepted
+};
+
+/// Accepts ENet clients on two channels (NetChannel). Call Poll() once a frame to raise the
+/// events, and Flush() after the frame's sends.
+class EnetServer {
+public:
+    TransportEvents events;
+
+    EnetServer();
+    ~EnetServer();
+    EnetServer(const EnetServer&) = delete;
+    EnetServer& operator=(const EnetServer&) = delete;
+
+    /// Binds and listens; false with a log line when the address is bad or the port is taken.
+    [[nodiscard]] bool Start(const EnetServerSettings& settings);
+    /// Tells every client `reason` and drops all connections at once, without onDisconnected:
+    /// the caller is the one ending them. Allowed inside an event.
+    void Stop(DisconnectReason reason = DisconnectReason::ServerStopped);
+    bool IsRunning() const;
+
+    /// The bound port (the real one when started with port 0); 0 when not running.
+    uint16_t Port() const;
+    /// The bound address as "ip"; "0.0.0.0" for every interface.
+    std::string BoundAddress() const;
+
+    /// Takes effect for the next connection; a host with its own local client counts that one itself.
+    void SetMaxConnections(int count);
+    int MaxConnections() const;
+    /// Open connections (announced and not closing).
+    int ConnectionCount() const;
+    /// The connection with this id while it exists, else null.
+    NetConnection* Find(NetConnectionId id) const;
+
+    /// Raises the events of everything received since the last call.
+    void Poll();
+    /// Sends what has been queued.
+    void Flush();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace arena

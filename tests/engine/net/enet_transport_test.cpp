@@ -1,0 +1,313 @@
+#include "engine/base/log.h"
+#include "engine/net/enet_client.h"
+#include "engine/net/enet_server.h"
+#include "engine/net/net_message.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace arena {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one transport end has seen.
+struct Seen {
+    std::vector<NetConnectionId> connected;
+    std::vector<std::string> received;
+    std::vector<DisconnectReason> disconnected;
+
+    TransportEvents Events() {
+        TransportEvents e;
+        e.onConnected = [this](NetConnection& c) { connected.push_back(c.Id()); };
+        e.onReceived = [this](NetConnection&, NetChannel ch, std::span<const uint8_t> b) {
+            received.push_back(std::to_string(static_cast<int>(ch)) + ":" + std::string(b.begin(), b.end()));
+        };
+        e.onDisconnected = [this](NetConnection&, DisconnectReason r) { disconnected.push_back(r); };
+        return e;
+    }
+};
+
+bool SendText(NetConnection* c, NetChannel channel, const std::string& text) {
+    return c != nullptr &&
+           c->Send(channel, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+class EnetTransport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
+        server.events = serverSeen.Events();
+    }
+
+    void StartServer(int maxConnections = 4, float timeoutSeconds = 5) {
+        EnetServerSettings settings;
+        settings.port = 0;
+        settings.maxConnections = maxConnections;
+        settings.timeoutSeconds = timeoutSeconds;
+        ASSERT_TRUE(server.Start(settings));
+        ASSERT_NE(server.Port(), 0);
+    }
+
+    struct Client {
+        EnetClient transport;
+        Seen seen;
+    };
+
+    Client& AddClient(float timeoutSeconds = 5, float connectTimeoutSeconds = 2) {
+        clients.push_back(std::make_unique<Client>());
+        Client& c = *clients.back();
+        c.transport.events = c.seen.Events();
+        EnetClientSettings settings;
+        settings.timeoutSeconds = timeoutSeconds;
+        settings.connectTimeoutSeconds = connectTimeoutSeconds;
+        EXPECT_TRUE(c.transport.Connect("127.0.0.1", server.Port(), settings));
+        return c;
+    }
+
+    /// Polls and flushes everything until done() or the time runs out; returns done().
+    bool Pump(const std::function<bool()>& done, double seconds = 3, bool pollServer = true) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (pollServer) {
+                server.Poll();
+                server.Flush();
+            }
+            for (auto& c : clients) {
+                c->transport.Poll();
+                c->transport.Flush();
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    Client& ConnectedClient() {
+        Client& c = AddClient();
+        const size_t before = serverSeen.connected.size();
+        EXPECT_TRUE(Pump([&] { return c.transport.IsConnected() && serverSeen.connected.size() > before; }));
+        return c;
+    }
+
+    EnetServer server;
+    Seen serverSeen;
+    std::vector<std::unique_ptr<Client>> clients;
+};
+
+TEST_F(EnetTransport, ServerOnPortZeroBindsTheEnvironmentAddressAndReportsItsPort) {
+    StartServer();
+    EXPECT_EQ(server.BoundAddress(), "127.0.0.1");
+    EnetServer second;
+    EnetServerSettings taken;
+    taken.port = server.Port();
+    LogCapture log;
+    EXPECT_FALSE(second.Start(taken));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "could not listen"));
+}
+
+TEST_F(EnetTransport, ExchangesOnBothChannelsInOrder) {
+    StartServer();
+    Client& c = ConnectedClient();
+    NetConnection* atServer = server.Find(serverSeen.connected.at(0));
+    ASSERT_NE(atServer, nullptr);
+    EXPECT_EQ(atServer->Address().rfind("127.0.0.1:", 0), 0u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(SendText(c.transport.Connection(), NetChannel::Reliable, std::to_string(i)));
+    EXPECT_TRUE(SendText(c.transport.Connection(), NetChannel::Unreliable, "move"));
+    EXPECT_TRUE(SendText(atServer, NetChannel::Reliable, "welcome"));
+    ASSERT_TRUE(Pump([&] { return serverSeen.received.size() == 21 && c.seen.received.size() == 1; }));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(serverSeen.received[i], "0:" + std::to_string(i));
+    EXPECT_EQ(serverSeen.received[20], "1:move");
+    EXPECT_EQ(c.seen.received[0], "0:welcome");
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(EnetServer&, NetConnection& atServer, NetConnection& atClient)> close;
+    DisconnectReason clientSees;
+    bool serverEvent;
+    DisconnectReason serverSees;
+};
+
+TEST_F(EnetTransport, TheReasonOfAClosingEndReachesTheOtherEnd) {
+    const std::vector<CloseCase> cases = {
+        {"server kicks with a game code",
+         [](EnetServer&, NetConnection& s, NetConnection&) {
+             s.Disconnect(static_cast<DisconnectReason>(101));
+         },
+         static_cast<DisconnectReason>(101), true, static_cast<DisconnectReason>(101)},
+        {"server drops a bad sender",
+         [](EnetServer&, NetConnection& s, NetConnection&) { s.Disconnect(DisconnectReason::BadMessage); },
+         DisconnectReason::BadMessage, true, DisconnectReason::BadMessage},
+        {"client leaves without a reason",
+         [](EnetServer&, NetConnection&, NetConnection& c) { c.Disconnect(DisconnectReason::None); },
+         DisconnectReason::Closed, true, DisconnectReason::Closed},
+        {"server stops", [](EnetServer& server, NetConnection&, NetConnection&) { server.Stop(); },
+         DisconnectReason::ServerStopped, false, DisconnectReason::None},
+    };
+    for (const CloseCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        serverSeen = {};
+        if (!server.IsRunning()) StartServer();
+        Client& c = ConnectedClient();
+        NetConnection* atServer = server.Find(serverSeen.connected.back());
+        ASSERT_NE(atServer, nullptr);
+        k.close(server, *atServer, *c.transport.Connection());
+        ASSERT_TRUE(Pump([&] {
+            return !c.seen.disconnected.empty() && (!k.serverEvent || !serverSeen.disconnected.empty());
+        }));
+        EXPECT_EQ(c.seen.disconnected, std::vector<DisconnectReason>{k.clientSees});
+        if (k.serverEvent) {
+            EXPECT_EQ(serverSeen.disconnected, std::vector<DisconnectReason>{k.serverSees});
+        } else {
+            EXPECT_TRUE(serverSeen.disconnected.empty());
+        }
+        EXPECT_EQ(c.transport.Connection(), nullptr);
+        EXPECT_EQ(server.ConnectionCount(), 0);
+    }
+}
+
+TEST_F(EnetTransport, ClientBeyondTheLimitIsToldServerFullAndItsSlotStaysFree) {
+    StartServer(1);
+    Client& first = ConnectedClient();
+    LogCapture log;
+    Client& second = AddClient();
+    ASSERT_TRUE(Pump([&] { return !second.seen.disconnected.empty(); }));
+    EXPECT_EQ(second.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ServerFull});
+    EXPECT_EQ(DisconnectReasonText(second.seen.disconnected[0]), "server full");
+    EXPECT_EQ(serverSeen.connected.size(), 1u);
+    EXPECT_TRUE(serverSeen.disconnected.empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "server full"));
+    EXPECT_TRUE(first.transport.IsConnected());
+
+    first.transport.Connection()->Disconnect(DisconnectReason::Closed);
+    ASSERT_TRUE(Pump([&] { return serverSeen.disconnected.size() == 1; }));
+    Client& third = ConnectedClient();
+    EXPECT_TRUE(third.transport.IsConnected());
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST_F(EnetTransport, SilentServerSurfacesAsTimeoutAtTheClient) {
+    StartServer();
+    Client& c = AddClient(0.3f);
+    ASSERT_TRUE(Pump([&] { return c.transport.IsConnected() && !serverSeen.connected.empty(); }));
+    // The server stops answering; only the client is polled from here on.
+    const auto start = Clock::now();
+    ASSERT_TRUE(Pump([&] { return !c.seen.disconnected.empty(); }, 3, false));
+    EXPECT_EQ(c.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::Timeout});
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(EnetTransport, UnansweredConnectEndsAsConnectFailedWithoutConnecting) {
+    // A bound UDP port that never answers.
+    const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    EnetClient client;
+    Seen seen;
+    client.events = seen.Events();
+    EnetClientSettings settings;
+    settings.connectTimeoutSeconds = 0.2f;
+    ASSERT_TRUE(client.Connect("127.0.0.1", ntohs(address.sin_port), settings));
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (seen.disconnected.empty() && Clock::now() < deadline) {
+        client.Poll();
+        client.Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(silent);
+    EXPECT_TRUE(seen.connected.empty());
+    EXPECT_EQ(seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ConnectFailed});
+    EXPECT_EQ(client.Connection(), nullptr);
+}
+
+TEST_F(EnetTransport, GarbageDatagramsAtTheServerPortDoNotDisturbAConnectedClient) {
+    StartServer();
+    Client& c = ConnectedClient();
+    const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 random(1234);
+    std::vector<uint8_t> datagram;
+    for (int i = 0; i < 300; ++i) {
+        datagram.resize(i % 3 == 0 ? i % 9 : random() % 1400);
+        for (uint8_t& b : datagram) b = static_cast<uint8_t>(random());
+        if (i % 5 == 0 && datagram.size() >= 4)
+            datagram[0] = datagram[1] = 0;  // peer id 0, like a real header
+        sendto(raw, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (i % 50 == 0) Pump([] { return false; }, 0.005);
+    }
+    close(raw);
+    EXPECT_TRUE(SendText(c.transport.Connection(), NetChannel::Reliable, "still here"));
+    ASSERT_TRUE(Pump([&] { return !serverSeen.received.empty(); }));
+    EXPECT_EQ(serverSeen.received.back(), "0:still here");
+    EXPECT_TRUE(SendText(server.Find(serverSeen.connected[0]), NetChannel::Reliable, "me too"));
+    ASSERT_TRUE(Pump([&] { return !c.seen.received.empty(); }));
+    EXPECT_TRUE(serverSeen.disconnected.empty());
+    EXPECT_TRUE(c.seen.disconnected.empty());
+    EXPECT_EQ(serverSeen.connected.size(), 1u);
+}
+
+TEST_F(EnetTransport, ServerDropsTheSenderOfAnUnknownMessageAndKeepsServingOthers) {
+    StartServer();
+    MessageHandlers handlers;
+    std::vector<std::string> chat;
+    handlers.Register(10001, [&](NetConnection&, NetReader& r) { chat.push_back(r.ReadString()); });
+    server.events.onReceived = [&](NetConnection& from, NetChannel, std::span<const uint8_t> packet) {
+        if (!handlers.Dispatch(from, packet).Ok()) from.Disconnect(DisconnectReason::BadMessage);
+    };
+    Client& bad = ConnectedClient();
+    Client& good = ConnectedClient();
+    NetWriter w;
+    WriteMessage(w, 4242, [](NetWriter& body) { body.WriteUInt8(1); });
+    LogCapture log;
+    bad.transport.Connection()->Send(NetChannel::Reliable, w);
+    ASSERT_TRUE(Pump([&] { return !bad.seen.disconnected.empty(); }));
+    EXPECT_EQ(bad.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::BadMessage});
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "unknown message id 4242"));
+
+    WriteMessage(w, 10001, [](NetWriter& body) { body.WriteString("gg"); });
+    good.transport.Connection()->Send(NetChannel::Reliable, w);
+    ASSERT_TRUE(Pump([&] { return !chat.empty(); }));
+    EXPECT_EQ(chat, std::vector<std::string>{"gg"});
+    EXPECT_TRUE(good.transport.IsConnected());
+}
+
+TEST_F(EnetTransport, StoppingInsideAnEventEndsThePollSafely) {
+    StartServer();
+    Client& c = ConnectedClient();
+    server.events.onReceived = [&](NetConnection&, NetChannel, std::span<const uint8_t>) { server.Stop(); };
+    SendText(c.transport.Connection(), NetChannel::Reliable, "one");
+    SendText(c.transport.Connection(), NetChannel::Reliable, "two");
+    c.transport.events.onDisconnected = [&](NetConnection&, DisconnectReason r) {
+        c.seen.disconnected.push_back(r);
+        c.transport.Stop();
+    };
+    ASSERT_TRUE(Pump([&] { return !c.seen.disconnected.empty(); }));
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_EQ(c.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ServerStopped});
+}
+
+}  // namespace
+}  // namespace arena
