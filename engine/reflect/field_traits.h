@@ -156,3 +156,6 @@ struct FieldTraits<M, std::enable_if_t<Described<M> && !std::is_polymorphic_v<M>
 };
 
 }  // namespace arena
+
+// Vector, quaternion, colour and rect fields.
+#include "engine/reflect/math_field_traits.h"

@@ -7,6 +7,13 @@
 #include "engine/base/time.h"
 
 namespace arena {
+namespace {
+// Field descriptions address the most-derived object, which need not start at its
+// SceneComponent base.
+void CopyComponentFields(SceneComponent& copy, const SceneComponent& src, CloneContext& ctx) {
+    CopyFields(src.GetType(), dynamic_cast<void*>(&copy), dynamic_cast<const void*>(&src), ctx);
+}
+}  // namespace
 
 World& World::Get() {
     // Never destroyed: components must not run at static destruction time. Reset() empties it.
@@ -124,7 +131,7 @@ SceneObject* World::Clone(const SceneObject& source, Transform* parent) {
     std::vector<std::pair<SceneComponent*, const SceneComponent*>> comps;
     SceneObject* root = CloneTree(source, parent, ctx, made, comps);
     // Fields are copied once the whole tree exists so that inside references can be re-pointed.
-    for (auto& [copy, src] : comps) CopyFields(src->GetType(), copy, src, ctx);
+    for (auto& [copy, src] : comps) CopyComponentFields(*copy, *src, ctx);
     for (SceneObject* o : made) o->building = false;
     RefreshActive(*root);
     return root;
@@ -136,7 +143,7 @@ SceneObject* World::Clone(const SceneObject& source, Vector3 position, Quaternio
     std::vector<std::pair<SceneComponent*, const SceneComponent*>> comps;
     SceneObject* root = CloneTree(source, parent, ctx, made, comps);
     root->transform.SetPositionAndRotation(position, rotation);
-    for (auto& [copy, src] : comps) CopyFields(src->GetType(), copy, src, ctx);
+    for (auto& [copy, src] : comps) CopyComponentFields(*copy, *src, ctx);
     for (SceneObject* o : made) o->building = false;
     RefreshActive(*root);
     return root;

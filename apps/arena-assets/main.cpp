@@ -1,0 +1,98 @@
+// arena-assets: loads the authored content and reports what is wrong with it.
+//   arena-assets check [dir]   every error on its own line (stderr), one summary line (stdout);
+//                              exit code 1 when anything is wrong
+//   arena-assets list [dir]    the data assets by type, the templates and the scenes
+// The folder is, in this order: the argument, ARENA_ASSETS_DIR, the repository's assets folder
+// found above the program, ./assets.
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_database.h"
+#include "engine/base/log.h"
+
+namespace fs = std::filesystem;
+using namespace arena;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: arena-assets check [dir]\n"
+                 "       arena-assets list [dir]\n";
+    return 2;
+}
+
+fs::path DefaultFolder(const char* argv0) {
+    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) program = fs::absolute(argv0, ec);
+    // The build tree sits inside the repository: build/release/apps/arena-assets/arena-assets.
+    for (fs::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "assets", ec)) return dir / "assets";
+        if (dir == dir.root_path()) break;
+    }
+    return "assets";
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Summary(const AssetDatabase& db) {
+    return Count(db.AssetCount(), "data asset", "data assets") + ", " +
+           Count(db.TemplateNames().size(), "template", "templates") + ", " +
+           Count(db.SceneNames().size(), "scene", "scenes");
+}
+
+void PrintErrors(const std::vector<std::string>& errors) {
+    for (const auto& e : errors) std::cerr << e << "\n";
+}
+
+int Check(const fs::path& folder) {
+    AssetDatabase& db = AssetDatabase::Get();
+    (void)db.Load(folder);
+    std::vector<std::string> errors = db.Errors();
+    std::vector<std::string> sceneErrors = db.CheckScenes();
+    errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
+    PrintErrors(errors);
+    std::cout << "arena-assets check " << folder.string() << ": " << Summary(db) << ", "
+              << Count(errors.size(), "error", "errors") << "\n";
+    return errors.empty() ? 0 : 1;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+int List(const fs::path& folder) {
+    AssetDatabase& db = AssetDatabase::Get();
+    bool ok = db.Load(folder);
+    PrintErrors(db.Errors());
+    std::map<std::string, std::vector<std::string>> byType;
+    for (DataAsset* a : db.FindAll(DataAsset::StaticType())) byType[a->GetType().name].push_back(a->Name());
+    std::cout << "assets in " << folder.string() << ": " << Summary(db) << "\n";
+    std::cout << "data assets:\n";
+    for (const auto& [type, names] : byType) std::cout << "  " << type << ": " << JoinNames(names) << "\n";
+    std::cout << "templates: " << JoinNames(db.TemplateNames()) << "\n";
+    std::cout << "scenes: " << JoinNames(db.SceneNames()) << "\n";
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) return Usage();
+    Log::SetConsoleLevel(LogLevel::Warning);
+    const std::string command = argv[1];
+    const fs::path folder = argc == 3 ? fs::path(argv[2]) : DefaultFolder(argv[0]);
+    if (command == "check") return Check(folder);
+    if (command == "list") return List(folder);
+    return Usage();
+}

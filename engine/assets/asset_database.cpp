@@ -1,0 +1,412 @@
+#include "engine/assets/asset_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "engine/assets/asset_file_resolver.h"
+#include "engine/assets/object_tree_builder.h"
+#include "engine/base/log.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+
+namespace fs = std::filesystem;
+
+namespace arena {
+
+struct AssetDatabase::FileLoad {
+    explicit FileLoad(const AssetDatabase& db, std::string relativePath, std::string fileStem)
+        : file(std::move(relativePath)), stem(std::move(fileStem)), resolver(db), builder(ctx, resolver) {
+        ctx.file = file;
+        ctx.resolver = &resolver;
+    }
+    struct PendingAsset {
+        void* self;
+        const TypeInfo* type;
+        const Json* json;
+        std::string path;
+    };
+    std::string file;  ///< relative to the assets folder, shown in errors
+    std::string stem;  ///< file name without extension: default asset name, template or scene id
+    Json json;
+    bool parsed = false;
+    ReadContext ctx;  // deferred "#" fix-ups keep references to it: FileLoad never moves
+    AssetFileResolver resolver;
+    ObjectTreeBuilder builder;
+    std::vector<PendingAsset> pendingAssets;
+};
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool IsJson(const fs::path& p) {
+    return Lower(p.extension().string()) == ".json";
+}
+
+// Reads and parses a file; problems go to the file's context. Duplicate keys count as malformed:
+// the parser would silently keep only one of them.
+bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        ctx.Error("cannot read the file");
+        return false;
+    }
+    std::vector<std::set<std::string>> keys;
+    std::vector<std::string> duplicates;
+    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) keys.emplace_back();
+        if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        if (event == Json::parse_event_t::key && !keys.empty() &&
+            !keys.back().insert(parsed.get<std::string>()).second)
+            duplicates.push_back(parsed.get<std::string>());
+        return true;
+    };
+    try {
+        out = Json::parse(text.str(), callback);
+    } catch (const Json::exception& e) {
+        std::string message = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, ..." -> "parse error at line 3, ..."
+        if (auto close = message.find("] "); message.rfind("[json.", 0) == 0 && close != std::string::npos)
+            message.erase(0, close + 2);
+        ctx.Error("malformed JSON: " + message);
+        return false;
+    }
+    for (const auto& key : duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
+    return duplicates.empty();
+}
+
+// The .json files under `dir`, sorted by relative path. Without `recursive`, files in subfolders
+// are reported: they would otherwise be skipped without a word.
+std::vector<fs::path> ListJson(const fs::path& root, const std::string& dir, bool recursive,
+                               std::vector<std::string>& errors) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(root / dir, ec)) return out;
+    for (auto it = fs::recursive_directory_iterator(root / dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || !IsJson(it->path())) continue;
+        fs::path rel = fs::relative(it->path(), root, ec);
+        if (!recursive && it.depth() > 0)
+            errors.push_back(rel.generic_string() + ": not loaded: only files directly in " + dir +
+                             "/ are read");
+        else
+            out.push_back(rel);
+    }
+    if (ec) errors.push_back(dir + ": cannot list the folder: " + ec.message());
+    std::sort(out.begin(), out.end(),
+              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+    return out;
+}
+
+// The type right below DataAsset: asset names are unique among all types sharing it.
+const TypeInfo* RootOf(const TypeInfo& type) {
+    const TypeInfo* t = &type;
+    while (t->Base() && t->Base() != &DataAsset::StaticType()) t = t->Base();
+    return t;
+}
+
+DataAsset* AsDataAsset(const TypeInfo& type, void* self) {
+    for (const TypeInfo* t = &type; t->Base(); t = t->Base()) self = t->toBase(self);
+    return static_cast<DataAsset*>(self);
+}
+
+}  // namespace
+
+AssetDatabase::AssetDatabase() = default;
+// No world calls here: the process-wide instance goes at static destruction time.
+AssetDatabase::~AssetDatabase() = default;
+
+AssetDatabase& AssetDatabase::Get() {
+    static AssetDatabase db;
+    return db;
+}
+
+void AssetDatabase::Reset() {
+    for (auto& [name, root] : templates)
+        if (SceneObject* o = root.Get()) World::Get().Destroy(o);
+    templates.clear();
+    templateNames.clear();
+    scenes.clear();
+    sceneNames.clear();
+    byRoot.clear();
+    assets.clear();
+    errors.clear();
+    files.clear();
+    folder.clear();
+}
+
+bool AssetDatabase::Load(const fs::path& assetsFolder) {
+    Reset();
+    folder = assetsFolder;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        errors.push_back(folder.string() + ": no assets folder there");
+        return false;
+    }
+    IndexFiles();
+
+    auto open = [&](const std::string& dir, bool recursive) {
+        std::vector<std::unique_ptr<FileLoad>> loads;
+        for (const fs::path& rel : ListJson(folder, dir, recursive, errors)) {
+            auto f = std::make_unique<FileLoad>(*this, rel.generic_string(), rel.stem().string());
+            f->parsed = ParseFile(folder / rel, f->ctx, f->json);
+            loads.push_back(std::move(f));
+        }
+        return loads;
+    };
+    auto data = open("data", true);
+    auto tpls = open("templates", false);
+    auto scns = open("scenes", false);
+
+    // Everything a reference may name exists before any field is read, so file order never matters.
+    for (auto& f : data)
+        if (f->parsed) CreateDataAssets(*f);
+    for (auto& f : tpls)
+        if (f->parsed) BuildTemplate(*f);
+    for (auto& f : data) {
+        for (const auto& p : f->pendingAssets) {
+            std::optional<ReadContext::Scope> s;
+            if (!p.path.empty()) s.emplace(f->ctx, p.path);
+            ReadFields(*p.type, p.self, *p.json, f->ctx, {"type", "name"});
+        }
+        f->pendingAssets.clear();
+    }
+    for (auto& f : tpls) f->builder.ReadComponentFields();
+    for (auto& f : data) f->ctx.RunDeferred();
+    for (auto& f : tpls) f->ctx.RunDeferred();
+    for (auto& f : scns)
+        if (f->parsed) AddScene(*f);
+
+    for (auto* group : {&data, &tpls, &scns})
+        for (auto& f : *group) errors.insert(errors.end(), f->ctx.errors.begin(), f->ctx.errors.end());
+    return errors.empty();
+}
+
+void AssetDatabase::IndexFiles() {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) found.push_back(fs::relative(it->path(), folder, ec));
+    std::sort(found.begin(), found.end());
+    for (const fs::path& rel : found) {
+        fs::path withoutExtension = rel.parent_path() / rel.stem();
+        files.emplace(Lower(rel.generic_string()), folder / rel);
+        files.emplace(Lower(withoutExtension.generic_string()), folder / rel);
+    }
+}
+
+std::optional<fs::path> AssetDatabase::ResolveFile(std::string_view path) const {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || p.front() == '/') return std::nullopt;
+    for (const auto& part : fs::path(p))
+        if (part == "..") return std::nullopt;
+    auto it = files.find(Lower(p));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+}
+
+void AssetDatabase::CreateDataAssets(FileLoad& f) {
+    if (f.json.is_array()) {
+        for (size_t i = 0; i < f.json.size(); ++i) {
+            ReadContext::Scope s(f.ctx, "[" + std::to_string(i) + "]");
+            CreateDataAsset(f, f.json[i], f.stem);
+        }
+    } else if (f.json.is_object()) {
+        CreateDataAsset(f, f.json, f.stem);
+    } else {
+        f.ctx.Error("expected an asset object or an array of them, got " + detail::JsonTypeName(f.json));
+    }
+}
+
+void AssetDatabase::CreateDataAsset(FileLoad& f, const Json& json, const std::string& defaultName) {
+    ReadContext& ctx = f.ctx;
+    if (!json.is_object()) {
+        ctx.Error("expected an asset object {\"type\": ...}, got " + detail::JsonTypeName(json));
+        return;
+    }
+    const std::string path = ctx.PathText();
+    auto typeIt = json.find("type");
+    if (typeIt == json.end()) {
+        ctx.Error("asset has no \"type\"");
+        return;
+    }
+    const TypeInfo* type = nullptr;
+    {
+        ReadContext::Scope s(ctx, "type");
+        if (!typeIt->is_string()) {
+            ctx.Error("expected a type name, got " + detail::JsonTypeName(*typeIt));
+            return;
+        }
+        const std::string& typeName = typeIt->get_ref<const std::string&>();
+        type = TypeRegistry::Find(typeName);
+        if (!type) {
+            ctx.Error("unknown type '" + typeName + "'");
+            return;
+        }
+        if (type->kind != TypeKind::DataAsset) {
+            ctx.Error("'" + typeName + "' is not a data asset type");
+            return;
+        }
+        if (type->IsAbstract()) {
+            ctx.Error("'" + typeName + "' is abstract and cannot be created");
+            return;
+        }
+    }
+    std::string name = defaultName;
+    auto nameIt = json.find("name");
+    if (nameIt != json.end()) {
+        ReadContext::Scope s(ctx, "name");
+        if (!nameIt->is_string() || nameIt->get_ref<const std::string&>().empty()) {
+            ctx.Error("expected a non-empty asset name, got " + detail::JsonTypeName(*nameIt));
+            return;
+        }
+        name = nameIt->get<std::string>();
+    }
+    const TypeInfo* root = RootOf(*type);
+    auto& names = byRoot[root];
+    if (auto it = names.find(name); it != names.end()) {
+        std::optional<ReadContext::Scope> s;
+        if (nameIt != json.end()) s.emplace(ctx, "name");
+        ctx.Error("duplicate " + root->name + " asset name '" + name + "', also in " +
+                  assets[it->second].file);
+        return;
+    }
+    void* self = type->create();
+    DataAsset* asset = AsDataAsset(*type, self);
+    asset->SetName(name);
+    names.emplace(name, assets.size());
+    assets.push_back({std::unique_ptr<DataAsset>(asset), self, type, f.file});
+    f.pendingAssets.push_back({self, type, &json, path});
+}
+
+void AssetDatabase::BuildTemplate(FileLoad& f) {
+    SceneObject* root = f.builder.BuildTemplate(f.json, f.stem);
+    if (!root) return;
+    templates.emplace(f.stem, Ref<SceneObject>(root));
+    templateNames.push_back(f.stem);
+}
+
+void AssetDatabase::AddScene(FileLoad& f) {
+    ReadContext& ctx = f.ctx;
+    if (!f.json.is_object()) {
+        ctx.Error("expected a scene object {\"objects\": [...]}, got " + detail::JsonTypeName(f.json));
+        return;
+    }
+    bool ok = true;
+    for (auto it = f.json.begin(); it != f.json.end(); ++it) {
+        if (it.key() == "objects") continue;
+        ReadContext::Scope s(ctx, it.key());
+        ctx.Error("unknown key of a scene (only \"objects\")");
+        ok = false;
+    }
+    auto objects = f.json.find("objects");
+    if (objects == f.json.end()) {
+        ctx.Error("scene has no \"objects\"");
+        return;
+    }
+    if (!objects->is_array()) {
+        ReadContext::Scope s(ctx, "objects");
+        ctx.Error("expected an array of objects, got " + detail::JsonTypeName(*objects));
+        return;
+    }
+    if (!ok) return;
+    scenes.emplace(f.stem, SceneSource{f.file, std::move(f.json)});
+    sceneNames.push_back(f.stem);
+    SceneManager::RegisterScene(f.stem,
+                                [this, alive = std::weak_ptr<LifeToken>(life)](const std::string& name) {
+                                    if (alive.expired()) {
+                                        Log::Error("Scene '{}': its asset database is gone", name);
+                                        return false;
+                                    }
+                                    SceneBuild build = BuildScene(name);
+                                    for (const auto& e : build.errors) Log::Error("{}", e);
+                                    return build.Ok();
+                                });
+}
+
+AssetDatabase::SceneBuild AssetDatabase::BuildScene(std::string_view name, bool activate) {
+    SceneBuild out;
+    auto it = scenes.find(name);
+    if (it == scenes.end()) {
+        out.errors.push_back("no scene named '" + std::string(name) + "' in the asset database");
+        return out;
+    }
+    const SceneSource& scene = it->second;
+    ReadContext ctx;
+    ctx.file = scene.file;
+    AssetFileResolver resolver(*this);
+    ctx.resolver = &resolver;
+    ObjectTreeBuilder builder(ctx, resolver);
+    {
+        ReadContext::Scope s(ctx, "objects");
+        const Json& objects = scene.json["objects"];
+        for (size_t i = 0; i < objects.size(); ++i) {
+            ReadContext::Scope item(ctx, "[" + std::to_string(i) + "]");
+            if (SceneObject* root = builder.BuildSceneRoot(objects[i])) out.roots.push_back(root);
+        }
+    }
+    builder.ReadComponentFields();
+    ctx.RunDeferred();
+    if (activate) builder.ActivateSceneRoots();
+    out.errors = std::move(ctx.errors);
+    return out;
+}
+
+std::vector<std::string> AssetDatabase::CheckScenes() {
+    std::vector<std::string> all;
+    for (const std::string& name : sceneNames) {
+        SceneBuild build = BuildScene(name, false);
+        all.insert(all.end(), build.errors.begin(), build.errors.end());
+        // Never activated, so no hook runs on the way out either.
+        for (SceneObject* root : build.roots) World::Get().Destroy(root);
+    }
+    return all;
+}
+
+DataAsset* AssetDatabase::Find(const TypeInfo& type, std::string_view name) const {
+    auto lookup = [&](const std::map<std::string, size_t, std::less<>>& names) -> DataAsset* {
+        auto it = names.find(name);
+        if (it == names.end()) return nullptr;
+        const AssetEntry& e = assets[it->second];
+        return e.type->IsA(type) ? e.asset.get() : nullptr;
+    };
+    if (&type == &DataAsset::StaticType()) {
+        // Any type: names may repeat across root types, so take the first in load order.
+        for (const AssetEntry& e : assets)
+            if (e.asset->Name() == name) return e.asset.get();
+        return nullptr;
+    }
+    auto r = byRoot.find(RootOf(type));
+    return r == byRoot.end() ? nullptr : lookup(r->second);
+}
+
+std::vector<DataAsset*> AssetDatabase::FindAll(const TypeInfo& type) const {
+    std::vector<DataAsset*> out;
+    for (const AssetEntry& e : assets)
+        if (e.type->IsA(type)) out.push_back(e.asset.get());
+    return out;
+}
+
+std::string AssetDatabase::FileOf(const DataAsset& asset) const {
+    for (const AssetEntry& e : assets)
+        if (e.asset.get() == &asset) return e.file;
+    return {};
+}
+
+SceneObject* AssetDatabase::FindTemplate(std::string_view name) const {
+    auto it = templates.find(name);
+    return it == templates.end() ? nullptr : it->second.Get();
+}
+
+}  // namespace arena
