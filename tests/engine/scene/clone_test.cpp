@@ -91,9 +91,10 @@ TEST_F(CloneTest, InsideReferencesPointIntoTheCloneAndOutsideOnesStay) {
 
     // A clone of a clone is independent of the first.
     SceneObject* second = world().Clone(*copy);
+    Ref<Linker> first(ca);
     Destroy(copy);
     world().ProcessDestroys();
-    EXPECT_FALSE(ca->child.IsUnset());
+    EXPECT_FALSE(first);
     auto* sa = second->GetComponent<Linker>();
     EXPECT_TRUE(sa->child);
     EXPECT_EQ(&sa->child->GetTransform().Parent()->Object(), second);
