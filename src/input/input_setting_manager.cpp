@@ -1,0 +1,26 @@
+#include "src/input/input_setting_manager.h"
+
+#include "src/core/singleton.h"
+#include "src/core/static_reset.h"
+
+namespace arena {
+
+ARENA_REGISTER(InputSetting)
+ARENA_REGISTER(InputSettingManager)
+
+namespace {
+SingletonSlot<InputSettingManager> slot;
+const bool resetRegistered = StaticResets::Add([] { slot.Reset(); });
+}  // namespace
+
+InputSettingManager* InputSettingManager::Singleton() {
+    return slot.Get();
+}
+
+void InputSettingManager::OnCreate() {
+    if (!slot.Claim(this)) return;
+    Object().SetSurviveSceneLoads();
+    for (const InputSetting& s : settings) bindings[s.keyName] = s.keyCode;
+}
+
+}  // namespace arena
