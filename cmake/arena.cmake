@@ -37,3 +37,20 @@ function(arena_test name)
     PROPERTIES ENVIRONMENT "ARENA_BIND_ADDRESS=127.0.0.1;ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255"
     LABELS "${T_LABELS}")
 endfunction()
+
+# arena_link_whole(<target>)
+# Links the whole engine and game into a program. Types register their names from static
+# initialisers in their own .cpp files, which nothing else references; a plain static link would
+# drop them and every asset would read as an unknown type. The archives are named once inside
+# --whole-archive ahead of everything else; CMake's own WHOLE_ARCHIVE feature would wrap every
+# repeated occurrence of a library on the link line and define its symbols twice.
+function(arena_link_whole target)
+  target_link_libraries(${target} PRIVATE arena_engine arena_game)
+  get_target_property(engine_libs arena_engine INTERFACE_LINK_LIBRARIES)
+  get_target_property(game_libs arena_game INTERFACE_LINK_LIBRARIES)
+  set(files)
+  foreach(lib ${game_libs} ${engine_libs})
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_options(${target} PRIVATE LINKER:--whole-archive ${files} LINKER:--no-whole-archive)
+endfunction()

@@ -1,0 +1,7 @@
+#include "src/data/attack_animation.h"
+
+namespace arena {
+
+ARENA_REGISTER(AttackAnimation)
+
+}  // namespace arena

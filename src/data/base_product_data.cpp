@@ -1,0 +1,7 @@
+#include "src/data/base_product_data.h"
+
+namespace arena {
+
+ARENA_REGISTER(BaseProductData)
+
+}  // namespace arena

@@ -1,0 +1,7 @@
+#include "src/data/character_attributes.h"
+
+namespace arena {
+
+ARENA_REGISTER(CharacterAttributes)
+
+}  // namespace arena

@@ -1,0 +1,7 @@
+#include "src/data/head_data.h"
+
+namespace arena {
+
+ARENA_REGISTER(HeadData)
+
+}  // namespace arena

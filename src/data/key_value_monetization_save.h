@@ -1,0 +1,34 @@
+#pragma once
+// KeyValueMonetizationSave: balances and bought items in plain form.
+//   "SaveCurrency_<id>"    int     the balance
+//   "SavePurchasedItems"   string  JSON of PurchasedItems
+// Stored bought-items text that is not valid JSON reads as an empty record (with an error line
+// naming the key) and is kept under "SavePurchasedItems.unreadable" by the next Add/Remove.
+
+#include <string_view>
+
+#include "src/data/base_monetization_save.h"
+
+namespace arena {
+
+class KeyValueMonetizationSave : public BaseMonetizationSave {
+    ARENA_OBJECT(KeyValueMonetizationSave, BaseMonetizationSave)
+public:
+    static constexpr std::string_view Tag = "KeyValueMonetizationSave";
+    static constexpr std::string_view KeyCurrencyName = "SaveCurrency";
+    static constexpr std::string_view KeyPurchasedItemsName = "SavePurchasedItems";
+
+    int32_t GetCurrency(const std::string& name) const override;
+    void SetCurrency(const std::string& name, int32_t amount) override;
+    bool AddCurrency(const std::string& name, int32_t amount) override;
+    PurchasedItems GetPurchasedItems() const override;
+    void SetPurchasedItems(const PurchasedItems& purchasedItems) override;
+    void AddPurchasedItem(const std::string& itemName) override;
+    void RemovePurchasedItem(const std::string& itemName) override;
+
+private:
+    /// False when stored text exists but is not readable (`out` is then empty).
+    bool ReadPurchasedItems(PurchasedItems& out) const;
+};
+
+}  // namespace arena

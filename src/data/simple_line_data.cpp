@@ -1,0 +1,27 @@
+#include "src/data/simple_line_data.h"
+
+#include "engine/base/random.h"
+#include "engine/scene/transform.h"
+
+namespace arena {
+
+ARENA_REGISTER(SimpleLineData)
+
+Vector3 SimpleLineData::GetFromPosition() const {
+    return GetTransform().Position() + fromPoint;
+}
+
+Vector3 SimpleLineData::GetToPosition() const {
+    return GetTransform().Position() + toPoint;
+}
+
+Vector3 SimpleLineData::GetRandomPosition() const {
+    const float t = Random::Range(0.0f, 1.0f);
+    Vector3 p = fromPoint + (toPoint - fromPoint) * t;
+    if (isFixRandomX) p.x = fixRandomX;
+    if (isFixRandomY) p.y = fixRandomY;
+    if (isFixRandomZ) p.z = fixRandomZ;
+    return GetTransform().Position() + p;
+}
+
+}  // namespace arena

@@ -1,0 +1,334 @@
+// Both balance and bought-items stores: shared behaviour, the stored layout, encryption, unreadable
+// stored values and durability across a killed process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "engine/base/log.h"
+#include "engine/crypto/base64.h"
+#include "src/data/encryption_utility.h"
+#include "tests/src/data/data_fixture.h"
+
+namespace arena {
+namespace {
+
+using testing::DataTest;
+using testing::kTestSalt;
+
+template <typename Store>
+class StoreTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        CreateManager<Store>();
+    }
+};
+
+using StoreTypes = ::testing::Types<KeyValueMonetizationSave, AesKeyValueMonetizationSave>;
+TYPED_TEST_SUITE(StoreTest, StoreTypes);
+
+TYPED_TEST(StoreTest, IsTheStoreAuthoredOnTheManager) {
+    EXPECT_NE(dynamic_cast<TypeParam*>(MonetizationManager::Save()), nullptr);
+}
+
+TYPED_TEST(StoreTest, FreshStoreReadsStartAmountsAndAnEmptyRecordWithoutWriting) {
+    BaseMonetizationSave& save = this->Save();
+    EXPECT_EQ(save.GetCurrency("COIN"), 100);
+    EXPECT_EQ(save.GetCurrency("GEM"), 0);
+    EXPECT_TRUE(save.GetPurchasedItems().itemNames.empty());
+    for (const char* key : {"SaveCurrency_COIN", "SavePurchasedItems", "AesSaveCurrency_COIN",
+                            "AesSaveCurrencyIV_COIN", "AesSavePurchasedItems", "AesSavePurchasedItemsIV"})
+        EXPECT_FALSE(this->Prefs().HasKey(key)) << key;
+}
+
+TYPED_TEST(StoreTest, AddCurrencyRefusesNegativeAndOverflowingResults) {
+    BaseMonetizationSave& save = this->Save();
+    EXPECT_TRUE(save.AddCurrency("COIN", -100));  // exactly zero is allowed
+    EXPECT_EQ(save.GetCurrency("COIN"), 0);
+    EXPECT_FALSE(save.AddCurrency("COIN", -1));
+    EXPECT_EQ(save.GetCurrency("COIN"), 0);
+
+    EXPECT_TRUE(save.AddCurrency("GEM", 1500));
+    EXPECT_EQ(save.GetCurrency("GEM"), 1500);
+    EXPECT_FALSE(save.AddCurrency("GEM", -1501));
+    EXPECT_FALSE(save.AddCurrency("GEM", std::numeric_limits<int32_t>::max()));
+    EXPECT_EQ(save.GetCurrency("GEM"), 1500);
+
+    // A stored negative balance cannot wrap round to a positive one.
+    save.SetCurrency("COIN", -2000000000);
+    EXPECT_FALSE(save.AddCurrency("COIN", -2000000000));
+    EXPECT_EQ(save.GetCurrency("COIN"), -2000000000);
+}
+
+TYPED_TEST(StoreTest, UnregisteredCurrenciesReadZeroAndAreNeverWritten) {
+    BaseMonetizationSave& save = this->Save();
+    save.SetCurrency("GOLD", 10);
+    EXPECT_FALSE(save.AddCurrency("GOLD", 10));
+    EXPECT_EQ(save.GetCurrency("GOLD"), 0);
+    EXPECT_FALSE(this->Prefs().HasKey("SaveCurrency_GOLD"));
+    EXPECT_FALSE(this->Prefs().HasKey("AesSaveCurrency_GOLD"));
+}
+
+TYPED_TEST(StoreTest, PurchasedItemsKeepOrderAndHoldEachIdOnce) {
+    BaseMonetizationSave& save = this->Save();
+    save.AddPurchasedItem("Sword");
+    save.AddPurchasedItem("Shield");
+    save.AddPurchasedItem("Sword");
+    EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
+    save.RemovePurchasedItem("Helmet");
+    EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
+    save.RemovePurchasedItem("Sword");
+    EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Shield"}));
+    EXPECT_FALSE(save.GetPurchasedItems().Contains("shield"));  // case-sensitive
+}
+
+TYPED_TEST(StoreTest, NothingWrittenIsLostWhenTheProcessIsKilled) {
+    // The child opens the store file itself: an SQLite connection must not cross a fork.
+    PrefsStore::ResetDefaultForTests();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        BaseMonetizationSave& save = *MonetizationManager::Save();
+        if (!save.AddCurrency("COIN", 250)) _exit(1);
+        save.SetCurrency("GEM", 7);
+        save.AddPurchasedItem("Sword");
+        save.AddPurchasedItem("Shield");
+        raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+    PrefsStore::ResetDefaultForTests();
+    BaseMonetizationSave& save = this->Save();
+    EXPECT_EQ(save.GetCurrency("COIN"), 350);
+    EXPECT_EQ(save.GetCurrency("GEM"), 7);
+    EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
+}
+
+// Plain store.
+
+using PlainStoreTest = StoreTest<KeyValueMonetizationSave>;
+
+TEST_F(PlainStoreTest, StoresBalancesAsIntsAndItemsAsCompactJson) {
+    Save().SetCurrency("COIN", 1500);
+    EXPECT_EQ(Prefs().GetInt("SaveCurrency_COIN"), 1500);
+    Save().SetPurchasedItems({});
+    EXPECT_EQ(Prefs().GetString("SavePurchasedItems"), R"({"itemNames":[]})");
+    EXPECT_EQ(Prefs().GetString("SavePurchasedItems").size(), 16u);
+    Save().AddPurchasedItem("Sword");
+    EXPECT_EQ(Prefs().GetString("SavePurchasedItems"), R"({"itemNames":["Sword"]})");
+}
+
+TEST_F(PlainStoreTest, RecordTextWithoutTheFieldReadsEmpty) {
+    for (const char* text : {"{}", R"({"other":1})", "  {}\n"}) {
+        Prefs().SetString("SavePurchasedItems", text);
+        LogCapture log;
+        EXPECT_TRUE(Save().GetPurchasedItems().itemNames.empty()) << text;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0) << text;
+    }
+}
+
+TEST_F(PlainStoreTest, UnreadableRecordIsReportedKeptOnReadAndSetAsideBeforeAWrite) {
+    for (const char* text : {"not json", R"({"itemNames":"Sword"})", "[]"}) {
+        Prefs().DeleteAll();
+        Prefs().SetString("SavePurchasedItems", text);
+        LogCapture log;
+        EXPECT_TRUE(Save().GetPurchasedItems().itemNames.empty()) << text;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "'SavePurchasedItems'")) << text;
+        EXPECT_EQ(Prefs().GetString("SavePurchasedItems"), text);
+
+        Save().AddPurchasedItem("Sword");
+        EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Sword"});
+        EXPECT_EQ(Prefs().GetString("SavePurchasedItems.unreadable"), text);
+    }
+}
+
+// Encrypted store.
+
+class AesStoreTest : public StoreTest<AesKeyValueMonetizationSave> {
+protected:
+    AesKeyValueMonetizationSave& Aes() { return *static_cast<AesKeyValueMonetizationSave*>(&Save()); }
+    std::vector<uint8_t> StoredCipherBytes(const char* key) {
+        auto bytes = Base64::Decode(Prefs().GetString(key));
+        return bytes ? bytes.value() : std::vector<uint8_t>{};
+    }
+};
+
+TEST_F(AesStoreTest, BalanceRoundTripsUnderAFreshIvEveryWrite) {
+    Save().SetCurrency("COIN", 1500);
+    const std::string firstCipher = Prefs().GetString("AesSaveCurrency_COIN");
+    const std::string firstIv = Prefs().GetString("AesSaveCurrencyIV_COIN");
+    EXPECT_EQ(Save().GetCurrency("COIN"), 1500);
+    Save().SetCurrency("COIN", 1500);
+    EXPECT_NE(Prefs().GetString("AesSaveCurrency_COIN"), firstCipher);
+    EXPECT_NE(Prefs().GetString("AesSaveCurrencyIV_COIN"), firstIv);
+    EXPECT_EQ(Save().GetCurrency("COIN"), 1500);
+    Save().SetCurrency("COIN", -42);
+    EXPECT_EQ(Save().GetCurrency("COIN"), -42);
+    EXPECT_FALSE(Prefs().HasKey("SaveCurrency_COIN"));  // the stores share no keys
+}
+
+TEST_F(AesStoreTest, StoredValuesAreZeroPaddedBlocksUnderTheStoredIv) {
+    Save().SetCurrency("COIN", 1500);
+    const std::string iv = Prefs().GetString("AesSaveCurrencyIV_COIN");
+    ASSERT_EQ(iv.size(), 16u);
+    EXPECT_EQ(iv[8], '-');
+    EXPECT_EQ(iv[13], '-');
+    EXPECT_EQ(StoredCipherBytes("AesSaveCurrency_COIN").size(), 16u);
+    auto plain = EncryptionUtility::AESDecrypt(Prefs().GetString("AesSaveCurrency_COIN"), kTestSalt, iv);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain.value(), std::string("1500") + std::string(12, '\0'));
+
+    Save().SetPurchasedItems({});  // 16 bytes of JSON: one block, no padding block
+    EXPECT_EQ(StoredCipherBytes("AesSavePurchasedItems").size(), 16u);
+    plain = EncryptionUtility::AESDecrypt(Prefs().GetString("AesSavePurchasedItems"), kTestSalt,
+                                          Prefs().GetString("AesSavePurchasedItemsIV"));
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain.value(), R"({"itemNames":[]})");
+}
+
+TEST_F(AesStoreTest, LogsTheRecordTextOnEveryReadAndWrite) {
+    LogCapture log;
+    Save().AddPurchasedItem("Sword");
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "[AesKeyValueMonetizationSave] Loading Items From Json: {}"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Info, R"([AesKeyValueMonetizationSave] Saving Items To Json: {"itemNames":["Sword"]})"));
+    log.Clear();
+    (void)Save().GetPurchasedItems();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text,
+              R"([AesKeyValueMonetizationSave] Loading Items From Json: {"itemNames":["Sword"]})");
+}
+
+TEST_F(AesStoreTest, UnreadableStoredTextIsReportedNeverRewrittenByReadsAndSetAsideByAdds) {
+    const auto validCipher = [](const std::string& text, const std::string& salt) {
+        return EncryptionUtility::AESEncrypt(text, salt, "0123456789abcdef").value();
+    };
+    struct Case {
+        const char* what;
+        std::string cipherText;
+    };
+    const std::vector<Case> cases = {
+        {"not Base64", "not base64!"},
+        {"not whole blocks", Base64::Encode(std::vector<uint8_t>(10, 7))},
+        {"another key", validCipher("1234", "another-salt-16b")},
+        {"not a number / not JSON", validCipher("twelve", kTestSalt)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prefs().DeleteAll();
+        Prefs().SetString("AesSaveCurrency_COIN", c.cipherText);
+        Prefs().SetString("AesSaveCurrencyIV_COIN", "0123456789abcdef");
+        Prefs().SetString("AesSavePurchasedItems", c.cipherText);
+        Prefs().SetString("AesSavePurchasedItemsIV", "0123456789abcdef");
+
+        LogCapture log;
+        EXPECT_EQ(Save().GetCurrency("COIN"), 0);
+        EXPECT_TRUE(Save().GetPurchasedItems().itemNames.empty());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "AesSaveCurrency_COIN"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "AesSavePurchasedItems"));
+        EXPECT_EQ(Prefs().GetString("AesSaveCurrency_COIN"), c.cipherText);
+        EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems"), c.cipherText);
+
+        EXPECT_TRUE(Save().AddCurrency("COIN", 30));
+        Save().AddPurchasedItem("Sword");
+        EXPECT_EQ(Save().GetCurrency("COIN"), 30);
+        EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Sword"});
+        EXPECT_EQ(Prefs().GetString("AesSaveCurrency_COIN.unreadable"), c.cipherText);
+        EXPECT_EQ(Prefs().GetString("AesSaveCurrencyIV_COIN.unreadable"), "0123456789abcdef");
+        EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems.unreadable"), c.cipherText);
+    }
+}
+
+TEST_F(AesStoreTest, ASecondUnreadableValueNeverReplacesAnEarlierKeptOne) {
+    Prefs().SetString("AesSavePurchasedItems", "first");
+    Prefs().SetString("AesSavePurchasedItemsIV", "0123456789abcdef");
+    Save().AddPurchasedItem("Sword");
+    Prefs().SetString("AesSavePurchasedItems", "second");
+    Save().AddPurchasedItem("Shield");
+    EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems.unreadable"), "first");
+    EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems.unreadable.2"), "second");
+    EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Shield"});
+}
+
+TEST_F(AesStoreTest, BadKeysStoreNothingAndReportTheFailure) {
+    for (const char* salt : {"", "short-key"}) {
+        SCOPED_TRACE(salt);
+        Prefs().DeleteAll();
+        Aes().salt = salt;
+        LogCapture log;
+        Save().SetCurrency("COIN", 5);
+        EXPECT_FALSE(Save().AddCurrency("COIN", 5));
+        Save().AddPurchasedItem("Sword");
+        EXPECT_FALSE(Prefs().HasKey("AesSaveCurrency_COIN"));
+        EXPECT_FALSE(Prefs().HasKey("AesSaveCurrencyIV_COIN"));
+        EXPECT_FALSE(Prefs().HasKey("AesSavePurchasedItems"));
+        EXPECT_FALSE(Prefs().HasKey("AesSavePurchasedItemsIV"));
+        EXPECT_EQ(Save().GetCurrency("COIN"), 100);
+        EXPECT_GE(log.Count(LogLevel::Error), 3);
+        if (*salt == '\0') {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Key"));
+        }
+    }
+}
+
+TEST_F(AesStoreTest, TheKeyNeverReachesTheLog) {
+    LogCapture log;
+    Save().AddCurrency("COIN", 5);
+    Save().AddPurchasedItem("Sword");
+    Prefs().SetString("AesSaveCurrency_COIN", "broken");
+    (void)Save().GetCurrency("COIN");
+    for (const LogLine& line : log.Lines())
+        EXPECT_EQ(line.text.find(kTestSalt), std::string::npos) << line.text;
+}
+
+// EncryptionUtility.
+
+TEST(EncryptionUtilityTest, GeneratedIvsAreTheStartOfARandomUuid) {
+    const std::string a = EncryptionUtility::GenerateIV();
+    ASSERT_EQ(a.size(), 16u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i == 8 || i == 13)
+            EXPECT_EQ(a[i], '-');
+        else
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(a[i])) && !std::isupper(a[i])) << a;
+    }
+    EXPECT_NE(EncryptionUtility::GenerateIV(), a);
+}
+
+TEST(EncryptionUtilityTest, MissingArgumentsAreNamedInOrder) {
+    EXPECT_EQ(EncryptionUtility::AESEncrypt("", kTestSalt, "0123456789abcdef").error().parameter,
+              "plainText");
+    EXPECT_EQ(EncryptionUtility::AESEncrypt("1500", "", "").error().parameter, "Key");
+    EXPECT_EQ(EncryptionUtility::AESEncrypt("1500", kTestSalt, "").error().parameter, "IV");
+    EXPECT_EQ(EncryptionUtility::AESDecrypt("", kTestSalt, "0123456789abcdef").error().parameter,
+              "cipherText");
+}
+
+TEST(EncryptionUtilityTest, TextAndByteOverloadsAgree) {
+    const std::string key = kTestSalt;
+    const std::string iv = "0123456789abcdef";
+    const std::span<const uint8_t> keyBytes(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+    const std::span<const uint8_t> ivBytes(reinterpret_cast<const uint8_t*>(iv.data()), iv.size());
+    const std::string cipher = EncryptionUtility::AESEncrypt("héllo", key, iv).value();
+    EXPECT_EQ(EncryptionUtility::AESEncrypt("héllo", keyBytes, ivBytes).value(), cipher);
+    EXPECT_EQ(EncryptionUtility::AESDecrypt(cipher, keyBytes, ivBytes).value(),
+              std::string("héllo") + std::string(10, '\0'));
+}
+
+TEST(EncryptionUtilityTest, Md5IsLowercaseHex) {
+    EXPECT_EQ(EncryptionUtility::MD5Encrypt(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(EncryptionUtility::MD5Encrypt("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    const uint8_t bytes[] = {'a', 'b', 'c'};
+    EXPECT_EQ(EncryptionUtility::MD5Encrypt(std::span<const uint8_t>(bytes)),
+              "900150983cd24fb0d6963f7d28e17f72");
+}
+
+}  // namespace
+}  // namespace arena
