@@ -1,0 +1,59 @@
+#pragma once
+// Physics: the settings and queries of the physics world that game code reads and calls.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/vector.h"
+
+namespace arena {
+
+class Collider;
+
+class Physics {
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+    static constexpr Vector3 kDefaultGravity{0, -9.81f, 0};
+
+    /// World units per second squared; (0, -9.81, 0) unless changed.
+    static Vector3 Gravity() { return gravity; }
+    static void SetGravity(Vector3 g);
+
+    /// Objects on layers a and b (0-31, a may equal b) stop colliding, and their pairs raise no
+    /// trigger or contact events; pairs already touching see their exit at the next step.
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int a, int b);
+    /// Bits (1 << layer) of the layers that `layer` collides with.
+    static uint32_t CollisionMask(int layer);
+
+    /// Every collider (triggers included) on a layer in `layerMask` that touches the sphere, in
+    /// creation order of the colliders, as the physics world stands (see SyncTransforms). The
+    /// colliders of a rigid body count as on the layer of the body's object. The pointers are
+    /// valid until objects are next destroyed.
+    static std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
+                                                uint32_t layerMask = kAllLayers);
+    /// The same into `results` (cleared first), without allocating once it has grown; returns the count.
+    static int OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& results,
+                             uint32_t layerMask = kAllLayers);
+
+    /// Queries see the poses and layers of the last fixed step; this brings in transforms and
+    /// layers that game code changed since, at once.
+    static void SyncTransforms();
+
+    /// Creates the physics world and adds it to the frame loop (colliders and bodies do this
+    /// themselves when they first need it).
+    static void Install();
+    /// Drops the physics world (components still in it leave silently) and restores the default
+    /// gravity and layer matrix. Test fixtures call this before World::Reset.
+    static void ResetForTests();
+
+private:
+    friend class PhysicsWorld;
+    static Vector3 gravity;
+    static std::array<uint32_t, kLayerCount> collisionMasks;
+    static uint64_t layerMatrixVersion;  ///< bumped on every matrix change
+};
+
+}  // namespace arena

@@ -1,0 +1,256 @@
+// PhysicsWorld's fixed step (poses in and out, the sweep of fast triggers) and its queries.
+#include <algorithm>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/scene_object.h"
+
+namespace arena {
+
+using detail::AbsScale;
+using detail::BodyBinding;
+using detail::ColliderBinding;
+using detail::FromBt;
+using detail::ObjectPose;
+using detail::PoseVersion;
+using detail::ShapeFrame;
+using detail::ToBt;
+
+// --- The step -----------------------------------------------------------------------------
+
+void PhysicsWorld::PushPoses() {
+    if (layerMatrixVersion != Physics::layerMatrixVersion) RefilterAll();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody& rb = *bodies[i];
+        BodyBinding& b = *rb.binding;
+        const Transform& t = rb.GetTransform();
+        if (rb.Object().Layer() != b.layer || t.Parent() != b.parent) {
+            RebuildBody(rb);
+            continue;
+        }
+        const uint64_t v = PoseVersion(t);
+        if (v == b.poseVersion) continue;
+        if (OwnScaleChanged(b, rb)) continue;  // rebuilt at the new pose
+        const btTransform objectPose = ObjectPose(t);
+        const btTransform pose = objectPose * b.centerOffset;
+        b.body->setWorldTransform(pose);
+        // A kinematic body keeps its previous pose there: Bullet derives its velocity from both.
+        if (!b.kinematic) b.body->setInterpolationWorldTransform(pose);
+        b.poseVersion = v;
+        PlaceFollowers(b, objectPose);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        Collider& c = *colliders[i];
+        ColliderBinding& b = *c.binding;
+        const Transform& t = c.GetTransform();
+        if (t.Parent() != b.parent) {
+            DetachCollider(c);
+            AttachCollider(c);
+            continue;
+        }
+        if (Rigidbody* rb = b.body) {
+            // Colliders on the body's own object move with it (their scale is checked above).
+            if (&c.Object() != &rb->Object() &&
+                PoseVersion(t) - PoseVersion(rb->GetTransform()) != b.poseVersion) {
+                if (!(AbsScale(t) == b.builtScale))
+                    RefreshCollider(c);
+                else
+                    RebuildBody(*rb);
+            }
+            continue;
+        }
+        if (c.Object().Layer() != b.layer) {
+            b.layer = c.Object().Layer();
+            RemoveFromBullet(*b.object);
+            AddToBullet(*b.object, b.layer);
+        }
+        const uint64_t v = PoseVersion(t);
+        if (v == b.poseVersion) continue;
+        if (!(AbsScale(t) == b.builtScale)) {
+            RefreshCollider(c);
+            continue;
+        }
+        b.object->setWorldTransform(ObjectPose(t) * ShapeFrame(c));
+        world.updateSingleAabb(b.object.get());
+        b.poseVersion = v;
+    }
+}
+
+void PhysicsWorld::PullPoses() {
+    for (Rigidbody* rb : bodies) {
+        BodyBinding& b = *rb->binding;
+        if (b.kinematic) continue;
+        const btTransform objectPose = b.body->getWorldTransform() * b.centerOffset.inverse();
+        Transform& t = rb->GetTransform();
+        t.SetPositionAndRotation(FromBt(objectPose.getOrigin()), FromBt(objectPose.getRotation()));
+        b.poseVersion = PoseVersion(t);
+        PlaceFollowers(b, objectPose);
+    }
+}
+
+void PhysicsWorld::SyncTransforms() {
+    PushPoses();
+    aabbsDirty = true;
+}
+
+void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
+    PushPoses();
+    fastTriggers.clear();
+    for (Rigidbody* rb : bodies) {
+        const BodyBinding& b = *rb->binding;
+        if (b.triggerSweepRadius > 0 &&
+            b.body->getLinearVelocity().length() * fixedDeltaTime > b.triggerSweepRadius)
+            fastTriggers.push_back({rb, b.body->getWorldTransform().getOrigin()});
+    }
+    // One step of exactly the fixed step: maxSubSteps 0 makes Bullet take the time step as given.
+    world.stepSimulation(fixedDeltaTime, 0);
+    aabbsDirty = true;
+    SweepFastTriggers();
+    PullPoses();
+    FindFastTriggerTouches();
+    tracker.Update(*this, dispatcher, fastTriggerTouches);
+}
+
+void PhysicsWorld::SweepFastTriggers() {
+    if (fastTriggers.empty()) return;
+    world.updateAabbs();
+    aabbsDirty = false;
+    for (const FastTrigger& f : fastTriggers) {
+        BodyBinding& b = *f.rigidbody->binding;
+        btRigidBody& body = *b.body;
+        Collider* self = b.shapeColliders[0];
+        const btVector3 end = body.getWorldTransform().getOrigin();
+        // The first solid surface on the way that it was not already touching stops it there,
+        // a few millimetres in, so that the touch is reported while it is at the surface.
+        struct Callback final : btCollisionWorld::ClosestConvexResultCallback {
+            Callback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+            PhysicsWorld* physics;
+            btRigidBody* me;
+            Collider* self;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                return proxy->m_clientObject != me &&
+                       physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy);
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+                if (!r.m_hitCollisionObject->hasContactResponse()) return 1;
+                const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+                Collider* other = physics->ColliderAt(r.m_hitCollisionObject, child);
+                if (!other || physics->tracker.Touching(*self, *other)) return 1;
+                return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+            }
+        } callback(f.start, end);
+        callback.physics = this;
+        callback.me = &body;
+        callback.self = self;
+        btSphereShape sphere(b.triggerSweepRadius);
+        const btTransform from(btQuaternion::getIdentity(), f.start), to(btQuaternion::getIdentity(), end);
+        world.convexSweepTest(&sphere, from, to, callback);
+        if (!callback.hasHit()) continue;
+        const btVector3 path = end - f.start;
+        const btScalar length = path.length();
+        const btScalar along = std::min(length, callback.m_closestHitFraction * length + 0.005f);
+        btTransform pose = body.getWorldTransform();
+        pose.setOrigin(f.start + path * (along / length));
+        body.setWorldTransform(pose);
+        body.setInterpolationWorldTransform(pose);
+    }
+}
+
+void PhysicsWorld::FindFastTriggerTouches() {
+    fastTriggerTouches.clear();
+    for (const FastTrigger& f : fastTriggers) {
+        btRigidBody& body = *f.rigidbody->binding->body;
+        // Manifolds hold the touches found before the step moved the bodies: a fast trigger
+        // stopped at a wall would only see it at the next step, which carries it on through. So
+        // fast triggers also report what they touch where this step left them.
+        if (aabbsDirty) {
+            world.updateAabbs();
+            aabbsDirty = false;
+        }
+        struct Callback final : btCollisionWorld::ContactResultCallback {
+            PhysicsWorld* physics;
+            btRigidBody* me;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                return proxy->m_clientObject != me &&
+                       physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy);
+            }
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                                     const btCollisionObjectWrapper* w1, int, int index1) override {
+                if (cp.getDistance() > detail::kTouchDistance) return 0;
+                Collider* a = physics->ColliderAt(w0->getCollisionObject(), index0);
+                Collider* b = physics->ColliderAt(w1->getCollisionObject(), index1);
+                if (a && b && a != b) physics->fastTriggerTouches.emplace_back(a, b);
+                return 0;
+            }
+        } callback;
+        callback.physics = this;
+        callback.me = &body;
+        callback.m_closestDistanceThreshold = detail::kTouchDistance;
+        world.contactTest(&body, callback);
+    }
+}
+
+// --- Queries ------------------------------------------------------------------------------
+
+Collider* PhysicsWorld::ColliderAt(const btCollisionObject* o, int childIndex) const {
+    switch (o->getUserIndex()) {
+        case detail::kColliderObject:
+            return static_cast<const ColliderBinding*>(o->getUserPointer())->collider;
+        case detail::kBodyObject: {
+            const auto* b = static_cast<const BodyBinding*>(o->getUserPointer());
+            if (b->compound) {
+                return childIndex >= 0 && static_cast<size_t>(childIndex) < b->shapeColliders.size()
+                           ? b->shapeColliders[static_cast<size_t>(childIndex)]
+                           : nullptr;
+            }
+            return b->shapeColliders.size() == 1 ? b->shapeColliders[0] : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+int PhysicsWorld::OverlapSphere(Vector3 center, float radius, uint32_t layerMask,
+                                std::vector<Collider*>& out) {
+    out.clear();
+    if (!(radius >= 0)) return 0;
+    if (aabbsDirty) {
+        // Bullet refreshes moving bounds at the start of a step; queries between steps need them now.
+        world.updateAabbs();
+        aabbsDirty = false;
+    }
+    queryShape.setUnscaledRadius(std::max(radius, 1e-4f));
+    queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+
+    struct Callback final : btCollisionWorld::ContactResultCallback {
+        const PhysicsWorld* physics;
+        const btCollisionObject* query;
+        uint32_t mask;
+        std::vector<Collider*>* found;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                                 const btCollisionObjectWrapper* w1, int, int index1) override {
+            if (cp.getDistance() > detail::kTouchDistance) return 0;  // near, not touching
+            bool queryFirst = w0->getCollisionObject() == query;
+            const btCollisionObject* other = queryFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+            if (Collider* c = physics->ColliderAt(other, queryFirst ? index1 : index0)) found->push_back(c);
+            return 0;
+        }
+    } callback;
+    callback.physics = this;
+    callback.query = &queryObject;
+    callback.mask = layerMask;
+    callback.found = &out;
+    callback.m_closestDistanceThreshold = detail::kTouchDistance;
+    world.contactTest(&queryObject, callback);
+    std::sort(out.begin(), out.end(),
+              [](const Collider* a, const Collider* b) { return a->CreationOrder() < b->CreationOrder(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return static_cast<int>(out.size());
+}
+
+}  // namespace arena

@@ -1,0 +1,5 @@
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace arena::testing {
+ARENA_REGISTER(PhysicsRecorder)
+}
