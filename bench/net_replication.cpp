@@ -1,0 +1,252 @@
+// Replication cost on the server and the latency of a command answered by a client call.
+//
+//   ./build/bench/bench_net_replication
+//
+// BM_ReplicationPass/N: 100 spawned objects x 2 behaviours x 3 changed fields, sent to N ready ENet
+// connections on 127.0.0.1: setting the fields, writing the blocks, queuing the packets and
+// flushing them. The clients drain their sockets with the timer paused.
+// BM_CommandRoundTrip: a client's command whose body answers with a client call, server and client
+// in this process over loopback ENet, frames run back to back (no frame-rate sleep).
+// BM_CommandRoundTripAt60Hz: the same with frames held at 60 per second, as the programs run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/app/frame_loop.h"
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/net/enet_client.h"
+#include "engine/net/net_identity.h"
+#include "engine/net/net_layer_messages.h"
+#include "engine/net/net_manager.h"
+#include "engine/net/synced_field.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+
+namespace arena {
+namespace {
+
+class BenchUnit : public NetBehaviour {
+    ARENA_OBJECT(BenchUnit, NetBehaviour)
+public:
+    SyncedField<int32_t> hp{this, 0x1};
+    SyncedField<int32_t> armor{this, 0x2};
+    SyncedField<int32_t> ammo{this, 0x4};
+    int pongs = 0;
+
+    bool WriteState(NetWriter& w, bool initial) override {
+        return WriteSyncedFields(w, initial, hp, armor, ammo);
+    }
+    void ReadState(NetReader& r, bool initial) override { ReadSyncedFields(r, initial, hp, armor, ammo); }
+
+    void OnCmdPing(int32_t sequence) { ClientCall(&BenchUnit::RpcPong, sequence); }
+    void RpcPong(int32_t) { ++pongs; }
+    void Ping(int32_t sequence) { Command(&BenchUnit::OnCmdPing, sequence); }
+};
+
+ARENA_REGISTER(BenchUnit)
+ARENA_NET_COMMAND(BenchUnit, OnCmdPing)
+ARENA_NET_CLIENT_CALL(BenchUnit, RpcPong)
+
+void Quiet() {
+    Log::SetConsoleLevel(LogLevel::Error);
+    setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
+    World::Reset();
+    SceneManager::ResetForTests();
+    FrameLoop::ResetForTests();
+    FrameLoop::UseManualClock();
+    NetManager::ResetForTests();
+}
+
+SceneObject* UnitTemplate() {
+    SceneObject* t = World::Get().CreateTemplate("Unit");
+    t->AddComponent<NetIdentity>();
+    t->AddComponent<BenchUnit>();
+    t->AddComponent<BenchUnit>();
+    return t;
+}
+
+NetManager* MakeManager(const char* name, SceneObject* unit) {
+    auto* m = SceneObject::Create(name)->AddComponent<NetManager>();
+    m->RegisterTemplate("Unit", unit);
+    m->playerTemplate = TemplateRef<SceneObject>(unit, "Unit");
+    m->networkPort = 0;
+    return m;
+}
+
+struct RawClient {
+    EnetClient transport;
+    size_t stateBytes = 0;
+    int statePackets = 0;
+    bool ready = false;
+};
+
+void BM_ReplicationPass(benchmark::State& state) {
+    Quiet();
+    SceneObject* unit = UnitTemplate();
+    NetManager* server = MakeManager("Server", unit);
+    server->maxConnections = 40;
+    server->sendInterval = 0;
+    if (!server->StartServer()) return state.SkipWithError("server did not start");
+    std::vector<BenchUnit*> behaviours;
+    for (int i = 0; i < 100; ++i) {
+        SceneObject* o = World::Get().Clone(*unit);
+        server->Spawn(o);
+        for (BenchUnit* b : o->GetComponents<BenchUnit>()) behaviours.push_back(b);
+    }
+    std::vector<std::unique_ptr<RawClient>> clients;
+    const int connectionCount = static_cast<int>(state.range(0));
+    for (int i = 0; i < connectionCount; ++i) {
+        auto c = std::make_unique<RawClient>();
+        RawClient* raw = c.get();
+        raw->transport.events.onConnected = [raw](NetConnection& conn) {
+            NetWriter w;
+            WriteMessage(w, LayerMessageId::Ready, [](NetWriter& b) { SceneNameMessage{}.Write(b); });
+            conn.Send(NetChannel::Reliable, w);
+            raw->ready = true;
+        };
+        raw->transport.events.onReceived = [raw](NetConnection&, NetChannel, std::span<const uint8_t> bytes) {
+            if (bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == LayerMessageId::StateUpdate) {
+                raw->stateBytes += bytes.size();
+                ++raw->statePackets;
+            }
+        };
+        if (!raw->transport.Connect("127.0.0.1", server->Port()))
+            return state.SkipWithError("connect failed");
+        clients.push_back(std::move(c));
+    }
+    auto drain = [&] {
+        server->NetworkReceive();
+        for (auto& c : clients) {
+            c->transport.Poll();
+            c->transport.Flush();
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto allReady = [&] {
+        const std::vector<NetConnection*> connections = server->Connections();
+        return connections.size() == static_cast<size_t>(connectionCount) &&
+               std::all_of(connections.begin(), connections.end(),
+                           [](NetConnection* c) { return c->isReady; });
+    };
+    while (!allReady()) {
+        drain();
+        server->NetworkSend();
+        if (std::chrono::steady_clock::now() > deadline)
+            return state.SkipWithError("clients did not get ready");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 50; ++i) {
+        drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& c : clients) c->stateBytes = c->statePackets = 0;
+
+    int32_t value = 0;
+    for (auto _ : state) {
+        // New values every pass, all of them two bytes packed, so the byte count is steady.
+        value = 1000 + (value + 1) % 1000;
+        for (BenchUnit* b : behaviours) {
+            b->hp = value;
+            b->armor = value;
+            b->ammo = value;
+        }
+        server->NetworkSend();
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+    for (int i = 0; i < 200; ++i) {
+        drain();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const RawClient& first = *clients.front();
+    state.counters["bytesPerConnection"] =
+        benchmark::Counter(static_cast<double>(first.stateBytes) / static_cast<double>(state.iterations()));
+    state.counters["packetsPerConnection"] =
+        benchmark::Counter(static_cast<double>(first.statePackets) / static_cast<double>(state.iterations()));
+    clients.clear();
+    World::Reset();
+}
+BENCHMARK(BM_ReplicationPass)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+struct Pair {
+    NetManager* server = nullptr;
+    NetManager* client = nullptr;
+    BenchUnit* mine = nullptr;
+};
+
+bool Connect(Pair& p) {
+    SceneObject* unit = UnitTemplate();
+    p.server = MakeManager("Server", unit);
+    if (!p.server->StartServer()) return false;
+    p.client = MakeManager("Client", unit);
+    p.client->networkPort = p.server->Port();
+    if (!p.client->StartClient()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (p.client->LocalPlayers().empty()) {
+        FrameLoop::RunFrame();
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    p.mine = p.client->LocalPlayers().front()->GetComponent<BenchUnit>();
+    return true;
+}
+
+void BM_CommandRoundTrip(benchmark::State& state) {
+    Quiet();
+    Pair p;
+    if (!Connect(p)) return state.SkipWithError("could not join");
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const int before = p.mine->pongs;
+        p.mine->Ping(static_cast<int32_t>(frames));
+        while (p.mine->pongs == before) {
+            FrameLoop::StepFrames(1, 1.0f / 60);
+            ++frames;
+        }
+    }
+    state.counters["framesPerRoundTrip"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    World::Reset();
+}
+BENCHMARK(BM_CommandRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_CommandRoundTripAt60Hz(benchmark::State& state) {
+    Quiet();
+    Pair p;
+    if (!Connect(p)) return state.SkipWithError("could not join");
+    Time::Reset(std::make_shared<RealClock>());
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    int64_t frames = 0;
+    auto frame = [&] {
+        FrameLoop::RunFrame();
+        ++frames;
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    };
+    frame();
+    for (auto _ : state) {
+        const int before = p.mine->pongs;
+        const int64_t start = frames;
+        p.mine->Ping(static_cast<int32_t>(frames));
+        while (p.mine->pongs == before && frames - start < 60) frame();
+        state.counters["framesPerRoundTrip"] += static_cast<double>(frames - start);
+    }
+    state.counters["framesPerRoundTrip"] /= static_cast<double>(state.iterations());
+    World::Reset();
+    FrameLoop::UseManualClock();
+}
+BENCHMARK(BM_CommandRoundTripAt60Hz)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace arena
+
+BENCHMARK_MAIN();

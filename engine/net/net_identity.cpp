@@ -1,0 +1,41 @@
+#include "engine/net/net_identity.h"
+
+#include "engine/net/net_behaviour.h"
+#include "engine/net/net_manager.h"
+#include "engine/reflect/field_traits.h"
+
+namespace arena {
+
+ARENA_REGISTER(NetIdentity)
+
+NetConnection* NetIdentity::ConnectionToClient() const {
+    NetManager* m = manager.Get();
+    return m != nullptr && isServer ? m->FindConnection(ownerConnection) : nullptr;
+}
+
+void NetIdentity::CollectBehaviours() {
+    behaviours.clear();
+    for (NetBehaviour* b : Object().GetComponents<NetBehaviour>()) {
+        b->behaviourIndex = static_cast<int>(behaviours.size());
+        behaviours.emplace_back(b);
+    }
+}
+
+void NetIdentity::ClearNetworkState() {
+    netId = EmptyNetId;
+    isServer = false;
+    isClient = false;
+    isLocalPlayer = false;
+    hasAuthority = false;
+    spawning = false;
+    awaitingSpawn = false;
+    playerControllerId = -1;
+    ownerConnection = 0;
+    manager.Reset();
+}
+
+void NetIdentity::OnDestroy() {
+    if (NetManager* m = manager.Get()) m->IdentityDestroyed(*this);
+}
+
+}  // namespace arena

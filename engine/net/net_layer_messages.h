@@ -1,0 +1,102 @@
+#pragma once
+// Bodies of the layer's own messages (ids in net_message_ids.h). Each format is written and read
+// here, side by side, in one field order; docs/protocol.md gives byte examples. Blocks of behaviour
+// state are opaque here: the manager frames them, the behaviours fill them.
+
+#include "engine/base/quaternion.h"
+#include "engine/base/vector.h"
+#include "engine/net/net_id.h"
+#include "engine/net/net_reader.h"
+#include "engine/net/net_writer.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace arena {
+
+/// Highest player-controller id a client may ask for.
+inline constexpr int16_t MaxPlayerControllerId = 31;
+
+/// SceneChange: the online scene the client must hold; "" = none (stay in the current scene).
+/// Ready: the scene the client holds, so a ready meant for an earlier scene is recognised.
+struct SceneNameMessage {
+    std::string sceneName;
+    void Write(NetWriter& w) const { w.WriteString(sceneName); }
+    [[nodiscard]] bool Read(NetReader& r) {
+        sceneName = r.ReadString();
+        return r.Ok();
+    }
+};
+
+/// AddPlayer: the player-controller id (packed u32, 0-31) and the game's extra message (bytes and size).
+struct AddPlayerMessage {
+    int16_t playerControllerId = 0;
+    std::span<const uint8_t> extraMessage;  ///< a view into the writer's or reader's bytes
+
+    void Write(NetWriter& w) const;
+    [[nodiscard]] bool Read(NetReader& r);
+};
+
+/// What a Spawn's u32 names, and how the receiver sees the object.
+namespace SpawnFlags {
+inline constexpr uint8_t Owned = 1;        ///< the receiving client owns the object
+inline constexpr uint8_t LocalPlayer = 2;  ///< ... and it is that client's player object
+inline constexpr uint8_t SceneObject = 4;  ///< the id is a scene id, else a template id
+inline constexpr uint8_t Known = Owned | LocalPlayer | SceneObject;
+}  // namespace SpawnFlags
+
+/// Spawn, up to the behaviour blocks: NetId, u8 flags, u32 template or scene id, position, rotation,
+/// [packed player-controller id, for LocalPlayer], then u8 block count and per behaviour in index
+/// order (packed byte length, initial block).
+struct SpawnHeader {
+    NetId netId = EmptyNetId;
+    uint8_t flags = 0;
+    uint32_t templateOrSceneId = 0;
+    Vector3 position;
+    Quaternion rotation;
+    int16_t playerControllerId = -1;  ///< sent only with LocalPlayer
+    uint8_t blockCount = 0;
+
+    void Write(NetWriter& w) const;
+    [[nodiscard]] bool Read(NetReader& r);
+};
+
+/// Command, ClientCall and TargetCall, up to the arguments: NetId, u8 behaviour index, u32 call id.
+struct CallHeader {
+    NetId netId = EmptyNetId;
+    uint8_t behaviourIndex = 0;
+    uint32_t callId = 0;
+
+    void Write(NetWriter& w) const;
+    [[nodiscard]] bool Read(NetReader& r);
+};
+
+/// ListChange, up to the operation's own values: NetId, u8 behaviour index, u8 list index, u8 op.
+struct ListChangeHeader {
+    NetId netId = EmptyNetId;
+    uint8_t behaviourIndex = 0;
+    uint8_t listIndex = 0;
+    uint8_t op = 0;
+
+    void Write(NetWriter& w) const;
+    [[nodiscard]] bool Read(NetReader& r);
+};
+
+/// Transform: NetId, u8 behaviour index, u8 flags (1 = velocity follows), position, rotation,
+/// [velocity]. A value that is not finite is a fault.
+struct TransformMessage {
+    static constexpr uint8_t HasVelocity = 1;
+
+    NetId netId = EmptyNetId;
+    uint8_t behaviourIndex = 0;
+    uint8_t flags = 0;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 velocity;
+
+    void Write(NetWriter& w) const;
+    [[nodiscard]] bool Read(NetReader& r);
+};
+
+}  // namespace arena

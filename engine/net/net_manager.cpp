@@ -1,0 +1,489 @@
+#include "engine/net/net_manager.h"
+
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/net/enet_client.h"
+#include "engine/net/enet_server.h"
+#include "engine/net/local_connection_pair.h"
+#include "engine/net/net_behaviour.h"
+#include "engine/net/net_hash.h"
+#include "engine/net/net_identity.h"
+#include "engine/net/net_layer_messages.h"
+#include "engine/reflect/field_traits.h"
+#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+
+#include <algorithm>
+
+namespace arena {
+namespace {
+
+Ref<NetManager>& SingletonSlot() {
+    static Ref<NetManager> slot;
+    return slot;
+}
+
+}  // namespace
+
+void NetManager::Describe(Fields<NetManager>& f) {
+    f("networkAddress", &NetManager::networkAddress)("networkPort", &NetManager::networkPort);
+    f("maxConnections", &NetManager::maxConnections);
+    f("onlineScene", &NetManager::onlineScene)("offlineScene", &NetManager::offlineScene);
+    f("sendInterval", &NetManager::sendInterval)("autoCreatePlayer", &NetManager::autoCreatePlayer);
+    f("playerTemplate", &NetManager::playerTemplate)("spawnTemplates", &NetManager::spawnTemplates);
+    f("connectTimeout", &NetManager::connectTimeout)("timeout", &NetManager::timeout);
+}
+
+ARENA_REGISTER(NetManager)
+
+NetManager::NetManager() {
+    RegisterLayerHandlers();
+}
+
+NetManager::~NetManager() = default;
+
+NetManager* NetManager::Singleton() {
+    Ref<NetManager>& slot = SingletonSlot();
+    if (!slot) slot.Reset(World::Get().FindFirstOfType<NetManager>(true));
+    return slot.Get();
+}
+
+void NetManager::ResetForTests() {
+    SingletonSlot().Reset();
+}
+
+void NetManager::OnCreate() {
+    if (!SingletonSlot()) SingletonSlot().Reset(this);
+    // The manager carries the session across scene loads, the online and offline scene included.
+    Object().SetSurviveSceneLoads(true);
+    FrameLoop::AddSystem(this);
+    sceneLoadedSubscription = SceneManager::SceneLoaded().Add(
+        [this](const std::string& name, LoadSceneMode) { HandleSceneLoaded(name); });
+    if (playerTemplate) RegisterTemplate(playerTemplate);
+    for (const auto& t : spawnTemplates)
+        if (t) RegisterTemplate(t);
+}
+
+void NetManager::OnDestroy() {
+    Shutdown();
+    FrameLoop::RemoveSystem(this);
+    SceneManager::SceneLoaded().Remove(sceneLoadedSubscription);
+    if (SingletonSlot().Get() == this) SingletonSlot().Reset();
+}
+
+void NetManager::Shutdown() {
+    // Quiet: no hooks and no scene loads, the manager itself is going.
+    shuttingDown = true;
+    if (client) client->Stop();
+    if (server) server->Stop(DisconnectReason::ServerStopped);
+    RetireLocalPair();
+    for (auto& [id, ref] : spawned)
+        if (NetIdentity* identity = ref.Get()) identity->ClearNetworkState();
+    spawned.clear();
+    heldSceneObjects.clear();
+    connections.clear();
+    serverActive = false;
+    clientActive = false;
+    shuttingDown = false;
+}
+
+bool NetManager::StartServer() {
+    return StartServerTransport(false);
+}
+
+bool NetManager::StartServerTransport(bool host) {
+    if (serverActive) {
+        Log::Warning("[NetManager] the server is already running on port {}", Port());
+        return false;
+    }
+    if (clientActive) {
+        Log::Error("[NetManager] cannot start a server while a client runs; StartHost starts both");
+        return false;
+    }
+    if (networkPort < 0 || networkPort > 65535) {
+        Log::Error("[NetManager] network port {} is not a UDP port", networkPort);
+        return false;
+    }
+    EnetServerSettings settings;
+    settings.port = static_cast<uint16_t>(networkPort);
+    // A host's own client takes one of the connections without an ENet slot.
+    settings.maxConnections = std::max(0, host ? maxConnections - 1 : maxConnections);
+    settings.timeoutSeconds = timeout;
+    if (!server) server = std::make_unique<EnetServer>();
+    server->events = ServerTransportEvents();
+    if (!server->Start(settings)) return false;
+    serverActive = true;
+    connections.clear();
+    networkSceneName.clear();
+    serverLoadingScene.clear();
+    Log::Info("[NetManager] server started on port {}", Port());
+    OnStartServer();
+    if (!serverActive) return false;  // stopped by the hook
+    const std::string& active = SceneManager::ActiveSceneName();
+    if (!onlineScene.empty() && onlineScene != active && SceneManager::HasScene(onlineScene)) {
+        ServerChangeScene(onlineScene);
+    } else {
+        if (!onlineScene.empty() && onlineScene != active)
+            Log::Error("[NetManager] online scene '{}' is not known; serving the current scene", onlineScene);
+        networkSceneName = onlineScene == active ? onlineScene : std::string();
+        AssignSceneIds(active);
+        SpawnSceneObjects();
+    }
+    return serverActive;
+}
+
+TransportEvents NetManager::ServerTransportEvents() {
+    TransportEvents events;
+    events.onConnected = [this](NetConnection& c) { ServerConnected(c); };
+    events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
+        ServerReceived(c, b);
+    };
+    events.onDisconnected = [this](NetConnection& c, DisconnectReason) { ServerDisconnected(c); };
+    return events;
+}
+
+bool NetManager::StartHost() {
+    if (!StartServerTransport(true)) return false;
+    localPair = std::make_unique<LocalConnectionPair>();
+    // The pair's events check that it is still the current one: a pair stopped during its own
+    // Poll goes on delivering what it holds, and that must reach nobody.
+    LocalConnectionPair* pair = localPair.get();
+    auto current = [this, pair] { return localPair.get() == pair; };
+    pair->serverEvents.onConnected = [this, current](NetConnection& c) {
+        if (current()) ServerConnected(c);
+    };
+    pair->serverEvents.onReceived = [this, current](NetConnection& c, NetChannel,
+                                                    std::span<const uint8_t> b) {
+        if (current()) ServerReceived(c, b);
+    };
+    pair->serverEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason) {
+        if (current()) ServerDisconnected(c);
+    };
+    pair->clientEvents.onConnected = [this, current](NetConnection& c) {
+        if (current()) ClientConnected(c);
+    };
+    pair->clientEvents.onReceived = [this, current](NetConnection& c, NetChannel,
+                                                    std::span<const uint8_t> b) {
+        if (current()) ClientReceived(c, b);
+    };
+    pair->clientEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason r) {
+        if (current()) ClientDisconnected(c, r);
+    };
+    ResetClientState();
+    clientActive = true;
+    Log::Info("[NetManager] host started on port {}", Port());
+    OnStartClient();
+    return serverActive && clientActive;
+}
+
+bool NetManager::StartClient() {
+    if (clientActive) {
+        Log::Warning("[NetManager] the client is already running");
+        return false;
+    }
+    if (serverActive) {
+        Log::Error("[NetManager] cannot start a client next to a running server; use StartHost");
+        return false;
+    }
+    if (networkPort <= 0 || networkPort > 65535) {
+        Log::Error("[NetManager] network port {} is not a UDP port to connect to", networkPort);
+        return false;
+    }
+    if (!client) client = std::make_unique<EnetClient>();
+    client->events.onConnected = [this](NetConnection& c) { ClientConnected(c); };
+    client->events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
+        ClientReceived(c, b);
+    };
+    client->events.onDisconnected = [this](NetConnection& c, DisconnectReason r) {
+        ClientDisconnected(c, r);
+    };
+    EnetClientSettings settings;
+    settings.connectTimeoutSeconds = connectTimeout;
+    settings.timeoutSeconds = timeout;
+    if (!client->Connect(networkAddress, static_cast<uint16_t>(networkPort), settings)) return false;
+    ResetClientState();
+    clientActive = true;
+    OnStartClient();
+    return clientActive;
+}
+
+void NetManager::StopClient() {
+    if (!clientActive) return;
+    OnStopClient();
+    if (!clientActive) return;  // stopped again by the hook
+    for (const Ref<NetIdentity>& ref : SpawnedSnapshot())
+        if (NetIdentity* identity = ref.Get()) StopOnClient(*identity);
+    if (localPair) {
+        // The server side loses its own client like any other.
+        NetConnection& serverSide = localPair->ServerSide();
+        if (connections.contains(serverSide.Id())) ServerDisconnected(serverSide);
+        RetireLocalPair();
+    } else {
+        if (client) client->Stop();
+        for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
+            NetIdentity* identity = ref.Get();
+            if (identity == nullptr) continue;
+            if (identity->IsSceneObject()) {
+                identity->ClearNetworkState();
+                identity->Object().SetActive(true);
+            } else {
+                World::Get().Destroy(&identity->Object());
+                identity->ClearNetworkState();
+            }
+        }
+        for (auto& [sceneId, ref] : heldSceneObjects) {
+            if (NetIdentity* identity = ref.Get()) {
+                identity->awaitingSpawn = false;
+                identity->Object().SetActive(true);
+            }
+        }
+        spawned.clear();
+        heldSceneObjects.clear();
+    }
+    clientActive = false;
+    ResetClientState();
+    Log::Info("[NetManager] client stopped");
+    if (!serverActive) LoadOfflineScene();
+}
+
+void NetManager::StopServer() {
+    if (!serverActive) return;
+    if (clientActive && localPair) StopClient();
+    OnStopServer();
+    if (!serverActive) return;
+    for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
+        NetIdentity* identity = ref.Get();
+        if (identity == nullptr) continue;
+        const bool sceneObject = identity->IsSceneObject();
+        identity->ClearNetworkState();
+        if (!sceneObject) World::Get().Destroy(&identity->Object());
+    }
+    spawned.clear();
+    server->Stop(DisconnectReason::ServerStopped);
+    connections.clear();
+    serverActive = false;
+    networkSceneName.clear();
+    serverLoadingScene.clear();
+    Log::Info("[NetManager] server stopped");
+    LoadOfflineScene();
+}
+
+void NetManager::StopHost() {
+    StopClient();
+    StopServer();
+}
+
+void NetManager::RetireLocalPair() {
+    if (localPair) retiredPairs.push_back(std::move(localPair));
+}
+
+void NetManager::LoadOfflineScene() {
+    if (shuttingDown || offlineScene.empty() || offlineScene == SceneManager::ActiveSceneName()) return;
+    if (!SceneManager::HasScene(offlineScene)) {
+        Log::Error("[NetManager] offline scene '{}' is not known", offlineScene);
+        return;
+    }
+    SceneManager::LoadScene(offlineScene);
+}
+
+bool NetManager::IsClientConnected() const {
+    const NetConnection* c = ClientConnection();
+    return clientActive && c != nullptr && c->IsConnected();
+}
+
+uint16_t NetManager::Port() const {
+    return serverActive && server ? server->Port() : 0;
+}
+
+int NetManager::PlayerCount() const {
+    int count = 0;
+    for (NetConnection* c : Connections())
+        for (const PlayerController& p : PlayerControllers(*c)) count += p.object ? 1 : 0;
+    return count;
+}
+
+std::vector<NetConnection*> NetManager::Connections() const {
+    std::vector<NetConnection*> out;
+    out.reserve(connections.size());
+    for (const auto& [id, c] : connections) out.push_back(c);
+    return out;
+}
+
+NetConnection* NetManager::FindConnection(NetConnectionId id) const {
+    const auto found = connections.find(id);
+    return found == connections.end() ? nullptr : found->second;
+}
+
+NetConnection* NetManager::ClientConnection() const {
+    if (!clientActive) return nullptr;
+    if (localPair) return &localPair->ClientSide();
+    return client ? client->Connection() : nullptr;
+}
+
+bool NetManager::IsLocalConnection(const NetConnection& connection) const {
+    return localPair && &localPair->ServerSide() == &connection;
+}
+
+bool NetManager::RegisterTemplate(const TemplateRef<SceneObject>& templ) {
+    return RegisterTemplate(templ.Name(), templ.Get());
+}
+
+bool NetManager::RegisterTemplate(const std::string& name, SceneObject* templ) {
+    if (templ == nullptr || !templ->IsTemplate() || name.empty()) {
+        Log::Error("[NetManager] '{}' is not a template and cannot be registered for spawning", name);
+        return false;
+    }
+    auto* identity = templ->GetComponent<NetIdentity>();
+    if (identity == nullptr) {
+        Log::Error("[NetManager] template '{}' has no NetIdentity and cannot be spawned", name);
+        return false;
+    }
+    const uint32_t id = NetNameHash(name);
+    const auto found = templates.find(id);
+    if (found != templates.end() && found->second.name != name) {
+        Log::Error("[NetManager] templates '{}' and '{}' have the same id {}; rename one", found->second.name,
+                   name, id);
+        return false;
+    }
+    identity->templateId = id;
+    templates[id] = {name, Ref<SceneObject>(templ)};
+    return true;
+}
+
+SceneObject* NetManager::FindTemplate(uint32_t templateId) const {
+    const auto found = templates.find(templateId);
+    return found == templates.end() ? nullptr : found->second.root.Get();
+}
+
+NetIdentity* NetManager::FindObject(arena::NetId netId) const {
+    const auto found = spawned.find(netId);
+    return found == spawned.end() ? nullptr : found->second.Get();
+}
+
+std::vector<Ref<NetIdentity>> NetManager::SpawnedSnapshot() const {
+    std::vector<Ref<NetIdentity>> out;
+    out.reserve(spawned.size());
+    for (const auto& [id, ref] : spawned) out.push_back(ref);
+    return out;
+}
+
+NetBehaviour* NetManager::BehaviourAt(NetIdentity& identity, uint8_t index) const {
+    const auto& list = identity.Behaviours();
+    return index < list.size() ? list[index].Get() : nullptr;
+}
+
+bool NetManager::CheckGameMessageId(MessageId id) const {
+    if (id >= FirstGameMessageId) return true;
+    Log::Error("[NetManager] message id {} belongs to the layer; game messages start at {}", id,
+               FirstGameMessageId);
+    return false;
+}
+
+void NetManager::RegisterServerHandler(MessageId id, MessageHandlers::Handler handler) {
+    if (CheckGameMessageId(id)) serverHandlers.Register(id, std::move(handler));
+}
+
+void NetManager::RegisterClientHandler(MessageId id, MessageHandlers::Handler handler) {
+    if (CheckGameMessageId(id)) clientHandlers.Register(id, std::move(handler));
+}
+
+void NetManager::UnregisterServerHandler(MessageId id) {
+    if (CheckGameMessageId(id)) serverHandlers.Unregister(id);
+}
+
+void NetManager::UnregisterClientHandler(MessageId id) {
+    if (CheckGameMessageId(id)) clientHandlers.Unregister(id);
+}
+
+bool NetManager::SendToClient(NetConnection& connection, MessageId id, const NetMessage& message,
+                              NetChannel channel) {
+    WriteMessage(messageWriter, id, message);
+    return connection.Send(channel, messageWriter);
+}
+
+int NetManager::SendToReady(MessageId id, const NetMessage& message, NetChannel channel) {
+    WriteMessage(messageWriter, id, message);
+    return SendToReadyClients(messageWriter.Bytes(), channel, true);
+}
+
+int NetManager::SendToAll(MessageId id, const NetMessage& message, NetChannel channel) {
+    WriteMessage(messageWriter, id, message);
+    int count = 0;
+    for (NetConnection* c : Connections()) count += c->Send(channel, messageWriter) ? 1 : 0;
+    return count;
+}
+
+bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChannel channel) {
+    NetConnection* c = ClientConnection();
+    if (c == nullptr) {
+        Log::Warning("[NetManager] message {} not sent: no client is connected", id);
+        return false;
+    }
+    WriteMessage(messageWriter, id, message);
+    return c->Send(channel, messageWriter);
+}
+
+void NetManager::NetworkReceive() {
+    retiredPairs.clear();
+    if (server) server->Poll();
+    if (localPair) localPair->Poll();
+    if (client) client->Poll();
+    retiredPairs.clear();
+}
+
+void NetManager::NetworkSend() {
+    if (serverActive) {
+        const double now = Time::UnscaledTime();
+        if (now - lastReplicationTime >= sendInterval - 1e-6) {
+            lastReplicationTime = now;
+            ReplicationPass();
+        }
+        server->Flush();
+    }
+    if (client && !localPair) client->Flush();
+    retiredPairs.clear();
+}
+
+void NetManager::HandleSceneLoaded(const std::string& sceneName) {
+    if (serverActive && sceneName == serverLoadingScene) {
+        serverLoadingScene.clear();
+        AssignSceneIds(sceneName);
+        SpawnSceneObjects();
+        for (NetConnection* c : Connections()) SendSceneName(*c);
+        OnServerSceneChanged(sceneName);
+    } else if (clientActive && !serverActive && sceneName == clientLoadingScene) {
+        clientLoadingScene.clear();
+        AssignSceneIds(sceneName);
+        HoldClientSceneObjects();
+        FinishClientSceneChange(true);
+    }
+}
+
+void NetManager::AssignSceneIds(const std::string& sceneName) {
+    // The scene's networked objects in creation order, numbered alike in every process that
+    // built the same scene. Authored ids are kept and take no number.
+    uint32_t ordinal = 0;
+    for (NetIdentity* identity : World::Get().FindAllOfType<NetIdentity>(true)) {
+        if (identity->templateId != 0 || identity->IsSpawned() || identity->sceneId != 0) continue;
+        identity->sceneId = NetNameHash(sceneName + "/" + std::to_string(++ordinal));
+    }
+}
+
+void NetManager::ServerChangeScene(const std::string& sceneName) {
+    if (!serverActive) {
+        Log::Warning("[NetManager] ServerChangeScene('{}') called without an active server", sceneName);
+        return;
+    }
+    if (!SceneManager::HasScene(sceneName)) {
+        Log::Error("[NetManager] cannot change to scene '{}': no such scene", sceneName);
+        return;
+    }
+    networkSceneName = sceneName;
+    serverLoadingScene = sceneName;
+    for (NetConnection* c : Connections()) c->isReady = false;
+    // Loads now outside a frame (HandleSceneLoaded runs inside), else at the end of this frame.
+    SceneManager::LoadScene(sceneName);
+}
+
+}  // namespace arena

@@ -1,0 +1,441 @@
+// The server side of NetManager: connections, the client messages it accepts, spawning, players
+// and the replication pass.
+
+#include "engine/base/log.h"
+#include "engine/net/enet_server.h"
+#include "engine/net/local_connection_pair.h"
+#include "engine/net/net_behaviour.h"
+#include "engine/net/net_identity.h"
+#include "engine/net/net_layer_messages.h"
+#include "engine/net/net_manager.h"
+#include "engine/net/net_transform.h"
+#include "engine/scene/world.h"
+
+#include <algorithm>
+
+namespace arena {
+namespace {
+
+// A state update packet is closed once it passes this, so one packet never grows without bound.
+constexpr size_t MaxStateUpdateBytes = 16 * 1024;
+
+const std::vector<PlayerController>& NoPlayers() {
+    static const std::vector<PlayerController> none;
+    return none;
+}
+
+}  // namespace
+
+void NetManager::RegisterLayerHandlers() {
+    serverHandlers.Register(LayerMessageId::Ready,
+                            [this](NetConnection& c, NetReader& r) { ServerHandleReady(c, r); });
+    serverHandlers.Register(LayerMessageId::AddPlayer,
+                            [this](NetConnection& c, NetReader& r) { ServerHandleAddPlayer(c, r); });
+    serverHandlers.Register(LayerMessageId::Command,
+                            [this](NetConnection& c, NetReader& r) { ServerHandleCommand(c, r); });
+    serverHandlers.Register(LayerMessageId::Transform, [this](NetConnection& c, NetReader& r) {
+        NetTransform::HandleServerMessage(*this, c, r);
+    });
+
+    clientHandlers.Register(LayerMessageId::SceneChange,
+                            [this](NetConnection&, NetReader& r) { ClientHandleSceneChange(r); });
+    clientHandlers.Register(LayerMessageId::Spawn,
+                            [this](NetConnection&, NetReader& r) { ClientHandleSpawn(r); });
+    clientHandlers.Register(LayerMessageId::Destroy,
+                            [this](NetConnection&, NetReader& r) { ClientHandleDestroy(r); });
+    clientHandlers.Register(LayerMessageId::StateUpdate,
+                            [this](NetConnection&, NetReader& r) { ClientHandleStateUpdate(r); });
+    clientHandlers.Register(LayerMessageId::ClientCall, [this](NetConnection&, NetReader& r) {
+        ClientHandleCall(r, NetCallKind::ClientCall);
+    });
+    clientHandlers.Register(LayerMessageId::TargetCall, [this](NetConnection&, NetReader& r) {
+        ClientHandleCall(r, NetCallKind::TargetCall);
+    });
+    clientHandlers.Register(LayerMessageId::ListChange,
+                            [this](NetConnection&, NetReader& r) { ClientHandleListChange(r); });
+    clientHandlers.Register(LayerMessageId::Transform, [this](NetConnection&, NetReader& r) {
+        NetTransform::HandleClientMessage(*this, r);
+    });
+}
+
+void NetManager::ServerConnected(NetConnection& connection) {
+    if (!serverActive) {
+        connection.Disconnect(DisconnectReason::ServerStopped);
+        return;
+    }
+    connections[connection.Id()] = &connection;
+    connection.SetState(std::make_unique<NetServerConnectionState>());
+    connection.isReady = false;
+    Log::Info("[NetManager] client connection {} ({}) connected", connection.Id(), connection.Address());
+    OnServerConnect(connection);
+    // While the server changes scene, the scene's name goes to everyone once it has loaded.
+    if (serverLoadingScene.empty() && connection.IsConnected()) SendSceneName(connection);
+}
+
+void NetManager::ServerReceived(NetConnection& connection, std::span<const uint8_t> packet) {
+    if (!serverActive || !connection.IsConnected()) return;
+    const DispatchResult result = serverHandlers.Dispatch(connection, packet);
+    if (!result.Ok() && connection.IsConnected()) {
+        Log::Warning("[NetManager] disconnecting client connection {} ({}): bad message (id {})",
+                     connection.Id(), connection.Address(), result.id);
+        connection.Disconnect(DisconnectReason::BadMessage);
+    }
+}
+
+void NetManager::ServerDisconnected(NetConnection& connection) {
+    if (connections.erase(connection.Id()) == 0) return;
+    Log::Info("[NetManager] client connection {} ({}) disconnected", connection.Id(), connection.Address());
+    OnServerDisconnect(connection);
+    // What it owned and is left falls back to the server.
+    for (auto& [id, ref] : spawned) {
+        NetIdentity* identity = ref.Get();
+        if (identity != nullptr && identity->ownerConnection == connection.Id()) {
+            identity->ownerConnection = 0;
+            identity->hasAuthority = true;
+        }
+    }
+}
+
+void NetManager::OnServerDisconnect(NetConnection& connection) {
+    DestroyPlayersForConnection(connection);
+}
+
+void NetManager::SendSceneName(NetConnection& connection) {
+    WriteMessage(messageWriter, LayerMessageId::SceneChange,
+                 [&](NetWriter& w) { SceneNameMessage{networkSceneName}.Write(w); });
+    connection.Send(NetChannel::Reliable, messageWriter);
+}
+
+void NetManager::ServerHandleReady(NetConnection& connection, NetReader& reader) {
+    SceneNameMessage message;
+    if (!message.Read(reader)) return;
+    if (connection.isReady) return;
+    if (!serverLoadingScene.empty() || message.sceneName != networkSceneName) {
+        // Meant for a scene the server has left; the client says ready again for the new one.
+        Log::Info("[NetManager] connection {} is ready for scene '{}', the server runs '{}'; ignored",
+                  connection.Id(), message.sceneName, networkSceneName);
+        return;
+    }
+    OnServerReady(connection);
+}
+
+void NetManager::OnServerReady(NetConnection& connection) {
+    SetClientReady(connection);
+}
+
+void NetManager::SetClientReady(NetConnection& connection) {
+    if (!serverActive || connection.isReady) return;
+    connection.isReady = true;
+    for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
+        NetIdentity* identity = ref.Get();
+        if (identity == nullptr || !identity->isServer || !connection.IsConnected()) continue;
+        if (IsLocalConnection(connection)) {
+            StartOnHostClient(*identity);
+        } else {
+            objectWriter.Reset();
+            WriteInitialBlocks(*identity, objectWriter);
+            SendSpawn(connection, *identity, objectWriter.Bytes());
+        }
+    }
+}
+
+void NetManager::ServerHandleAddPlayer(NetConnection& connection, NetReader& reader) {
+    AddPlayerMessage message;
+    if (!message.Read(reader)) return;
+    if (!connection.isReady) {
+        Log::Warning("[NetManager] connection {} asked for a player before it was ready; ignored",
+                     connection.Id());
+        return;
+    }
+    NetReader extra(message.extraMessage);
+    OnServerAddPlayer(connection, message.playerControllerId, extra);
+    if (!extra.Ok()) reader.Fail(extra.Error());
+}
+
+void NetManager::OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId, NetReader&) {
+    if (!playerTemplate) {
+        Log::Error("[NetManager] connection {} asked for a player, but no player template is set",
+                   connection.Id());
+        return;
+    }
+    SceneObject* player = World::Get().Clone(*playerTemplate.Get());
+    AddPlayerForConnection(connection, player, playerControllerId);
+}
+
+void NetManager::ServerHandleCommand(NetConnection& connection, NetReader& reader) {
+    CallHeader header;
+    if (!header.Read(reader)) return;
+    const NetCallInfo* call = NetCallRegistry::Find(header.callId);
+    if (call == nullptr || call->kind != NetCallKind::Command) return reader.Fail("unknown command id");
+    NetIdentity* identity = FindObject(header.netId);
+    if (identity == nullptr || !identity->isServer) {
+        Log::Info("[NetManager] command {} from connection {} for unknown object {}; ignored", call->name,
+                  connection.Id(), header.netId);
+        return;
+    }
+    NetBehaviour* behaviour = BehaviourAt(*identity, header.behaviourIndex);
+    if (behaviour == nullptr) return reader.Fail("behaviour index out of range");
+    if (identity->ownerConnection != connection.Id()) {
+        Log::Warning(
+            "[NetManager] dropped command {} on object {} from connection {}: it does not own the object",
+            call->name, header.netId, connection.Id());
+        return;
+    }
+    if (!call->invoke(*behaviour, reader) && reader.Ok()) reader.Fail("command of another class");
+}
+
+bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
+    if (!serverActive) {
+        Log::Warning("[NetManager] Spawn of '{}' called without an active server",
+                     object ? object->Name() : "null");
+        return false;
+    }
+    NetIdentity* identity = object ? object->GetComponent<NetIdentity>() : nullptr;
+    if (identity == nullptr || object->IsTemplate() || object->IsDestroying()) {
+        Log::Error("[NetManager] cannot spawn '{}': not a live object with a NetIdentity",
+                   object ? object->Name() : "null");
+        return false;
+    }
+    if (identity->IsSpawned()) {
+        Log::Warning("[NetManager] '{}' is already spawned as {}", object->Name(), identity->netId);
+        return false;
+    }
+    if (identity->templateId == 0 && identity->sceneId == 0) {
+        Log::Error("[NetManager] cannot spawn '{}': it comes from no registered template and no scene",
+                   object->Name());
+        return false;
+    }
+    identity->CollectBehaviours();
+    if (identity->behaviours.size() > 255) {
+        Log::Error("[NetManager] cannot spawn '{}': more than 255 NetBehaviours", object->Name());
+        return false;
+    }
+    identity->netId = nextNetId++;
+    identity->manager.Reset(this);
+    identity->isServer = true;
+    identity->ownerConnection = owner ? owner->Id() : 0;
+    identity->hasAuthority = owner == nullptr;
+    identity->spawning = true;
+    spawned[identity->netId] = Ref<NetIdentity>(identity);
+    for (const auto& b : identity->behaviours)
+        if (NetBehaviour* behaviour = b.Get()) behaviour->OnStartServer();
+    identity->spawning = false;
+    if (!identity->IsSpawned()) return false;  // unspawned by a hook
+
+    objectWriter.Reset();
+    WriteInitialBlocks(*identity, objectWriter);
+    for (NetConnection* c : Connections()) {
+        if (!c->isReady) continue;
+        if (IsLocalConnection(*c))
+            StartOnHostClient(*identity);
+        else
+            SendSpawn(*c, *identity, objectWriter.Bytes());
+    }
+    // Everyone who sees the object has its whole state now.
+    for (const auto& b : identity->behaviours)
+        if (NetBehaviour* behaviour = b.Get()) behaviour->ClearDirtyBits();
+    return true;
+}
+
+void NetManager::WriteInitialBlocks(NetIdentity& identity, NetWriter& out) {
+    for (const auto& b : identity.behaviours) {
+        blockWriter.Reset();
+        if (NetBehaviour* behaviour = b.Get()) behaviour->WriteState(blockWriter, true);
+        out.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
+        out.WriteBytes(blockWriter.Bytes());
+    }
+}
+
+void NetManager::SendSpawn(NetConnection& connection, NetIdentity& identity,
+                           std::span<const uint8_t> blocks) {
+    SpawnHeader header;
+    header.netId = identity.netId;
+    const bool owned = identity.ownerConnection == connection.Id();
+    header.flags = (owned ? SpawnFlags::Owned : 0) |
+                   (owned && identity.playerControllerId >= 0 ? SpawnFlags::LocalPlayer : 0) |
+                   (identity.IsSceneObject() ? SpawnFlags::SceneObject : 0);
+    header.templateOrSceneId = identity.IsSceneObject() ? identity.sceneId : identity.templateId;
+    const Transform& t = identity.Object().GetTransform();
+    header.position = t.Position();
+    header.rotation = t.Rotation();
+    header.playerControllerId = identity.playerControllerId;
+    header.blockCount = static_cast<uint8_t>(identity.behaviours.size());
+    WriteMessage(messageWriter, LayerMessageId::Spawn, [&](NetWriter& w) {
+        header.Write(w);
+        w.WriteBytes(blocks);
+    });
+    connection.Send(NetChannel::Reliable, messageWriter);
+}
+
+void NetManager::StartOnHostClient(NetIdentity& identity) {
+    // The host's own client sees the server's object itself: only the client-side start runs.
+    const bool owned = localPair && identity.ownerConnection == localPair->ServerSide().Id();
+    const bool becomesLocalPlayer = owned && identity.playerControllerId >= 0 && !identity.isLocalPlayer;
+    const bool starts = !identity.isClient;
+    identity.isClient = true;
+    if (owned) identity.hasAuthority = true;
+    if (becomesLocalPlayer) identity.isLocalPlayer = true;
+    for (const auto& b : identity.behaviours) {
+        NetBehaviour* behaviour = b.Get();
+        if (behaviour == nullptr) continue;
+        if (starts) behaviour->OnStartClient();
+        if (becomesLocalPlayer) behaviour->OnStartLocalPlayer();
+    }
+}
+
+void NetManager::Unspawn(SceneObject* object) {
+    NetIdentity* identity = object ? object->GetComponent<NetIdentity>() : nullptr;
+    if (identity == nullptr || !identity->isServer || identity->manager.Get() != this) return;
+    SendDestroy(*identity);
+    for (NetConnection* c : Connections()) {
+        auto* state = c->State<NetServerConnectionState>();
+        if (state == nullptr) continue;
+        std::erase_if(state->players, [&](const PlayerController& p) { return p.object.Get() == object; });
+    }
+    spawned.erase(identity->netId);
+    identity->ClearNetworkState();
+}
+
+void NetManager::Destroy(SceneObject* object) {
+    World::Get().Destroy(object);
+}
+
+void NetManager::SendDestroy(NetIdentity& identity) {
+    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(identity.netId); });
+    SendToReadyClients(messageWriter.Bytes(), NetChannel::Reliable, false);
+    if (identity.isClient) StopOnClient(identity);
+}
+
+void NetManager::IdentityDestroyed(NetIdentity& identity) {
+    if (identity.isServer && serverActive) {
+        SendDestroy(identity);
+    } else if (identity.isClient) {
+        StopOnClient(identity);
+    }
+    const auto found = spawned.find(identity.netId);
+    if (found != spawned.end() && found->second.Get() == &identity) spawned.erase(found);
+    if (identity.sceneId != 0) {
+        const auto held = heldSceneObjects.find(identity.sceneId);
+        if (held != heldSceneObjects.end() && held->second.Get() == &identity) heldSceneObjects.erase(held);
+    }
+}
+
+void NetManager::SpawnSceneObjects() {
+    for (NetIdentity* identity : World::Get().FindAllOfType<NetIdentity>(false))
+        if (identity->IsSceneObject() && !identity->IsSpawned()) Spawn(&identity->Object());
+}
+
+bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* player,
+                                        int16_t playerControllerId) {
+    if (!serverActive) {
+        Log::Warning("[NetManager] AddPlayerForConnection called without an active server");
+        return false;
+    }
+    auto* state = connection.State<NetServerConnectionState>();
+    NetIdentity* identity = player ? player->GetComponent<NetIdentity>() : nullptr;
+    if (state == nullptr || identity == nullptr) {
+        Log::Error("[NetManager] cannot add a player for connection {}: no such connection or no NetIdentity",
+                   connection.Id());
+        return false;
+    }
+    if (playerControllerId < 0 || playerControllerId > MaxPlayerControllerId) {
+        Log::Error("[NetManager] player controller id {} is out of range 0-{}", playerControllerId,
+                   MaxPlayerControllerId);
+        return false;
+    }
+    for (const PlayerController& p : state->players) {
+        if (p.playerControllerId == playerControllerId && p.object) {
+            Log::Error("[NetManager] connection {} already has player {}", connection.Id(),
+                       playerControllerId);
+            return false;
+        }
+    }
+    std::erase_if(state->players, [](const PlayerController& p) { return !p.object; });
+    identity->playerControllerId = playerControllerId;
+    if (!identity->IsSpawned()) {
+        if (!Spawn(player, &connection)) return false;
+    } else {
+        // Already networked: hand it over and tell everyone who sees it (clients update their copy).
+        identity->ownerConnection = connection.Id();
+        identity->hasAuthority = false;
+        objectWriter.Reset();
+        WriteInitialBlocks(*identity, objectWriter);
+        for (NetConnection* c : Connections()) {
+            if (!c->isReady) continue;
+            if (IsLocalConnection(*c))
+                StartOnHostClient(*identity);
+            else
+                SendSpawn(*c, *identity, objectWriter.Bytes());
+        }
+    }
+    state->players.push_back({playerControllerId, Ref<SceneObject>(player)});
+    return true;
+}
+
+void NetManager::DestroyPlayersForConnection(NetConnection& connection) {
+    auto* state = connection.State<NetServerConnectionState>();
+    if (state == nullptr) return;
+    for (const PlayerController& p : state->players)
+        if (SceneObject* object = p.object.Get()) World::Get().Destroy(object);
+    state->players.clear();
+}
+
+const std::vector<PlayerController>& NetManager::PlayerControllers(const NetConnection& connection) const {
+    const auto* state = connection.State<NetServerConnectionState>();
+    return state ? state->players : NoPlayers();
+}
+
+int NetManager::SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,
+                                   NetConnectionId except) {
+    int count = 0;
+    for (const auto& [id, c] : connections) {
+        if (id == except || !c->isReady || (!includeLocal && IsLocalConnection(*c))) continue;
+        count += c->Send(channel, packet) ? 1 : 0;
+    }
+    return count;
+}
+
+void NetManager::ReplicationPass() {
+    // Every ready client gets the same bytes; the host's own client shares the objects.
+    std::vector<NetConnection*> targets;
+    for (NetConnection* c : Connections())
+        if (c->isReady && !IsLocalConnection(*c)) targets.push_back(c);
+    auto flush = [&] {
+        if (stateWriter.Size() > 2)
+            for (NetConnection* c : targets) c->Send(NetChannel::Reliable, stateWriter);
+        stateWriter.Reset();
+        stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
+    };
+    stateWriter.Reset();
+    stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
+    for (auto& [netId, ref] : spawned) {
+        NetIdentity* identity = ref.Get();
+        if (identity == nullptr || !identity->isServer) continue;
+        objectWriter.Reset();
+        uint8_t blocks = 0;
+        for (size_t i = 0; i < identity->behaviours.size(); ++i) {
+            NetBehaviour* behaviour = identity->behaviours[i].Get();
+            if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
+            if (targets.empty()) {
+                behaviour->ClearDirtyBits();
+                continue;
+            }
+            blockWriter.Reset();
+            const bool changed = behaviour->WriteState(blockWriter, false);
+            behaviour->ClearDirtyBits();
+            if (!changed) continue;
+            objectWriter.WriteUInt8(static_cast<uint8_t>(i));
+            objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
+            objectWriter.WriteBytes(blockWriter.Bytes());
+            ++blocks;
+        }
+        if (blocks == 0) continue;
+        stateWriter.WriteNetId(netId);
+        stateWriter.WriteUInt8(blocks);
+        stateWriter.WriteBytes(objectWriter.Bytes());
+        if (stateWriter.Size() >= MaxStateUpdateBytes) flush();
+    }
+    flush();
+}
+
+}  // namespace arena
