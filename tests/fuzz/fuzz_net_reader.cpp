@@ -95,7 +95,8 @@ void FuzzPrimitives(std::span<const uint8_t> input) {
         if (r.Ok()) {
             const size_t used = r.Position() - before;
             Check(used == w.Size());
-            Check(std::memcmp(payload.data() + before, w.Data(), used) == 0);
+            // An empty payload has no data pointer; memcmp must not see it.
+            Check(used == 0 || std::memcmp(payload.data() + before, w.Data(), used) == 0);
         } else {
             Check(r.Remaining() == 0);
             Check(r.Position() <= payload.size());
