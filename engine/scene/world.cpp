@@ -293,7 +293,8 @@ void World::RunStarts() {
         for (SceneComponent* c : batch) {
             // A component destroyed by an earlier OnStart of this batch is gone from the list.
             if (c->worldIndex < 0 || components[static_cast<size_t>(c->worldIndex)] != c) continue;
-            if (c->started || !c->IsActiveAndEnabled()) continue;
+            // An object that asked for its own destruction in OnCreate (a duplicate singleton) never starts.
+            if (c->started || !c->IsActiveAndEnabled() || c->destroying || c->object->destroying) continue;
             c->started = true;
             c->OnStart();
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/reflect/data_asset.h"
+#include "engine/scene/ref.h"
 
 namespace arena {
 
@@ -31,17 +32,17 @@ public:
     std::string title;
     std::string description;
     int32_t defaultBotCount = 0;
-    int32_t botCount = 0;          ///< bots to add when the match starts
+    int32_t botCount = 0;  ///< bots to add when the match starts
     int32_t defaultMatchTime = 0;
-    int32_t matchTime = 0;         ///< seconds; 0 or less: no time limit
+    int32_t matchTime = 0;  ///< seconds; 0 or less: no time limit
     int32_t defaultMatchKill = 0;
-    int32_t matchKill = 0;         ///< 0 or less: no kill limit
+    int32_t matchKill = 0;  ///< 0 or less: no kill limit
     int32_t defaultMatchScore = 0;
-    int32_t matchScore = 0;        ///< 0 or less: no score limit
+    int32_t matchScore = 0;  ///< 0 or less: no score limit
 
     // Run time, reset by StartMatch.
-    float matchStartTime = 0;  ///< unscaled seconds
-    BaseNetworkGameManager* networkManager = nullptr;
+    float matchStartTime = 0;                    ///< unscaled seconds
+    Ref<BaseNetworkGameManager> networkManager;  ///< the match's manager; empty once it is gone
     bool isBotAdded = false;
 
     const std::string& Title() const { return title; }
@@ -66,7 +67,8 @@ public:
     virtual bool ShowZeroKillCountWhenDead() const { return false; }
     virtual bool ShowZeroAssistCountWhenDead() const { return false; }
     virtual bool ShowZeroDieCountWhenDead() const { return false; }
-    virtual bool CanCharacterRespawn(BaseNetworkGameCharacter& character, const RespawnParams& extraParams) = 0;
+    virtual bool CanCharacterRespawn(BaseNetworkGameCharacter& character,
+                                     const RespawnParams& extraParams) = 0;
     virtual bool RespawnCharacter(BaseNetworkGameCharacter& character, const RespawnParams& extraParams) = 0;
     virtual void AddBots();
     /// Current settings from "BotCount", "MatchTime", "MatchKill", "MatchScore"; a present value that
@@ -81,15 +83,20 @@ public:
 
     static void Describe(Fields<BaseNetworkGameRule>& f) {
         f("title", &BaseNetworkGameRule::title)("description", &BaseNetworkGameRule::description);
-        f("defaultBotCount", &BaseNetworkGameRule::defaultBotCount)("botCount", &BaseNetworkGameRule::botCount);
-        f("defaultMatchTime", &BaseNetworkGameRule::defaultMatchTime)("matchTime", &BaseNetworkGameRule::matchTime);
-        f("defaultMatchKill", &BaseNetworkGameRule::defaultMatchKill)("matchKill", &BaseNetworkGameRule::matchKill);
+        f("defaultBotCount", &BaseNetworkGameRule::defaultBotCount);
+        f("botCount", &BaseNetworkGameRule::botCount);
+        f("defaultMatchTime", &BaseNetworkGameRule::defaultMatchTime);
+        f("matchTime", &BaseNetworkGameRule::matchTime);
+        f("defaultMatchKill", &BaseNetworkGameRule::defaultMatchKill);
+        f("matchKill", &BaseNetworkGameRule::matchKill);
         f("defaultMatchScore", &BaseNetworkGameRule::defaultMatchScore);
         f("matchScore", &BaseNetworkGameRule::matchScore);
     }
 
 protected:
     void SetIsMatchEnded(bool v) { isMatchEnded = v; }
+    /// Unscaled seconds since StartMatch.
+    float ElapsedMatchTime() const;
 
 private:
     bool isMatchEnded = false;

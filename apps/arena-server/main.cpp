@@ -1,0 +1,149 @@
+// arena-server: the headless dedicated server. Loads the assets and the boot scene (catalog, economy
+// and network manager), lets the catalog's dedicated start-up read the match flags and start the
+// server, and serves until SIGINT or SIGTERM: clients are told the server stopped, the key-value
+// store is flushed, and the exit code is 0. See --help; event lines on stdout, log lines on stderr.
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "apps/arena-server/server_options.h"
+#include "apps/arena-server/server_reporter.h"
+#include "engine/app/application.h"
+#include "engine/app/frame_loop.h"
+#include "engine/assets/asset_database.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/storage/prefs_store.h"
+#include "src/match/base_network_game_instance.h"
+#include "src/match/base_network_game_manager.h"
+
+namespace fs = std::filesystem;
+using namespace arena;
+using server::Emit;
+using server::Token;
+
+namespace {
+
+void OnStopSignal(int signal) {
+    server::stopSignal = signal;
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+fs::path AssetsFolder(const server::ServerOptions& options) {
+    if (!options.assetsFolder.empty()) return options.assetsFolder;
+    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+    // The build tree sits inside the repository: build/apps/arena-server/arena-server.
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path dir = program.parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_regular_file(dir / "assets" / "scenes" / "Boot.json", ec)) return dir / "assets";
+        if (dir == dir.root_path()) break;
+    }
+    return "assets";
+}
+
+/// The rule the start-up will pick (the -gameRule name, else the first one); null for none.
+BaseNetworkGameRule* ChosenRule(const std::vector<std::string>& args) {
+    auto& rules = BaseNetworkGameInstance::GameRules();
+    if (rules.Empty()) return nullptr;
+    const std::string name = GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_RULE).value_or("");
+    if (name.empty()) return rules.At(0).second;
+    BaseNetworkGameRule* const* found = rules.Find(name);
+    return found ? *found : nullptr;
+}
+
+/// Checks what the start-up cannot report itself; false when the server cannot run as asked.
+bool CheckConfiguration(const server::ServerOptions& options, const std::vector<std::string>& args,
+                        BaseNetworkGameManager& manager) {
+    const std::string ruleName = GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_RULE).value_or("");
+    BaseNetworkGameRule* rule = ChosenRule(args);
+    if (!ruleName.empty() && rule == nullptr) {
+        std::string known;
+        for (const auto& [name, r] : BaseNetworkGameInstance::GameRules())
+            known += (known.empty() ? "" : ",") + name;
+        Emit("event=unknown_rule rule=" + Token(ruleName) + " known=" + Token(known) +
+             " running=without_rule");
+    }
+    if (rule != nullptr && !options.ruleConfigs.empty()) rule->ReadConfigs(options.ruleConfigs);
+    const std::string scene =
+        GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
+    if (!scene.empty() && !SceneManager::HasScene(scene)) {
+        Emit("event=error reason=unknown_scene scene=" + Token(scene));
+        return false;
+    }
+    return true;
+}
+
+int Fail(const std::string& reason, const std::string& detail) {
+    Emit("event=error reason=" + reason + " " + detail);
+    World::Reset();
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Application::SetCommandLine(argc, argv);
+    const std::vector<std::string>& args = Application::CommandLineArgs();
+    server::ServerOptions options;
+    std::string error;
+    if (!server::ParseServerOptions(args, options, error)) {
+        std::cerr << "arena-server: " << error << "\n" << server::ServerUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << server::ServerUsage();
+        return 0;
+    }
+    if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
+    InstallSignalHandlers();
+    Application::SetHeadless(true);
+
+    const fs::path folder = AssetsFolder(options);
+    AssetDatabase& assets = AssetDatabase::Get();
+    if (!assets.Load(folder)) {
+        // Whatever loaded cleanly is usable; the broken parts are named on stderr.
+        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
+        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
+                         Token(folder.string())));
+    }
+    if (!SceneManager::HasScene(options.bootScene))
+        return Fail("no_boot_scene",
+                    "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));
+    SceneManager::LoadScene(options.bootScene);
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager == nullptr) return Fail("no_network_manager", "scene=" + Token(options.bootScene));
+    if (!CheckConfiguration(options, args, *manager)) {
+        World::Reset();
+        return 2;
+    }
+
+    SceneObject* reporterObject = SceneObject::Create("ServerReporter");
+    reporterObject->SetSurviveSceneLoads(true);
+    auto* reporter = reporterObject->AddComponent<server::ServerReporter>();
+    reporter->manager = manager;
+    reporter->printScores = options.printScores;
+    reporter->duration = options.duration;
+
+    int code = FrameLoop::Run();
+    const bool startFailed = reporter->startFailed;
+    manager = BaseNetworkGameManager::Singleton();
+    if (manager != nullptr) {
+        manager->OnApplicationQuit();
+        // Clients learn why the connection ends (DisconnectReason::ServerStopped).
+        manager->StopServer();
+    }
+    if (!PrefsStore::Default().Flush()) code = code == 0 ? 1 : code;
+    Emit(fmt::format("event=server_stopped code={}", code));
+    World::Reset();
+    return startFailed ? 1 : code;
+}

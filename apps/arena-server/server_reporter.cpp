@@ -1,0 +1,113 @@
+#include "apps/arena-server/server_reporter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "engine/app/application.h"
+#include "engine/base/time.h"
+#include "engine/net/net_identity.h"
+#include "src/match/base_network_game_manager.h"
+
+namespace arena::server {
+
+ARENA_REGISTER(ServerReporter)
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void Emit(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Token(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ',' || c == ':') c = '_';
+    return out.empty() ? "-" : out;
+}
+
+void ServerReporter::OnFrame() {
+    BaseNetworkGameManager* m = manager.Get();
+    if (m == nullptr) return;
+    if (!started) {
+        // Every OnStart ran before this first frame step, the dedicated start-up with them.
+        started = true;
+        if (!m->IsServerActive()) {
+            Emit(fmt::format("event=server_start_failed port={}", m->networkPort));
+            startFailed = true;
+            Application::Quit(1);
+            return;
+        }
+        ReportStart(*m);
+    }
+    if (stopSignal != 0) {
+        Emit(fmt::format("event=stop_requested signal={}", static_cast<int>(stopSignal)));
+        stopSignal = 0;
+        Application::Quit(0);
+    }
+    if (duration > 0 && Time::RealTimeSinceStartup() >= duration) {
+        Emit("event=duration_reached");
+        duration = 0;
+        Application::Quit(0);
+    }
+    if (!m->IsServerActive()) return;
+    ReportConnections(*m);
+    if (!matchEnded && m->gameRule != nullptr && m->gameRule->IsMatchEnded()) {
+        matchEnded = true;
+        Emit("event=match_ended rule=" + Token(m->gameRule->Name()));
+    }
+    if (printScores && Time::UnscaledTime() >= nextScoresAt) {
+        nextScoresAt = Time::UnscaledTime() + 1.0;
+        ReportScores(*m);
+    }
+}
+
+void ServerReporter::ReportStart(BaseNetworkGameManager& m) {
+    const BaseNetworkGameRule* rule = m.gameRule;
+    Emit(fmt::format("event=server_started port={} rule={} bots={} scene={} max_connections={} pid={}",
+                     m.Port(), rule ? Token(rule->Name()) : "none", rule ? rule->botCount : 0,
+                     Token(m.onlineScene), m.maxConnections, static_cast<long>(getpid())));
+}
+
+void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
+    std::map<NetConnectionId, Seen> now;
+    for (NetConnection* c : m.Connections()) {
+        Seen& seen = now[c->Id()];
+        const auto before = connections.find(c->Id());
+        const Seen old = before != connections.end() ? before->second : Seen{};
+        if (before == connections.end())
+            Emit(fmt::format("event=client_connected id={} address={}", c->Id(), Token(c->Address())));
+        seen.ready = c->isReady;
+        if (seen.ready && !old.ready) Emit(fmt::format("event=client_ready id={}", c->Id()));
+        for (const PlayerController& p : m.PlayerControllers(*c)) {
+            SceneObject* object = p.object.Get();
+            if (object == nullptr) continue;
+            if (++seen.players <= old.players) continue;
+            const auto* character = object->GetComponent<BaseNetworkGameCharacter>();
+            const auto* identity = object->GetComponent<NetIdentity>();
+            Emit(fmt::format("event=player_added id={} netid={} name={} characters={}", c->Id(),
+                             identity ? identity->GetNetId() : 0,
+                             Token(character ? character->playerName.Get() : std::string()),
+                             m.Characters().size()));
+        }
+    }
+    for (const auto& [id, seen] : connections)
+        if (now.find(id) == now.end())
+            Emit(fmt::format("event=client_disconnected id={} characters={}", id, m.Characters().size()));
+    connections = std::move(now);
+}
+
+void ServerReporter::ReportScores(BaseNetworkGameManager& m) {
+    std::string rows;
+    const std::vector<NetworkGameScore> scores = m.GetSortedScores();
+    for (const NetworkGameScore& s : scores) {
+        if (!rows.empty()) rows += ',';
+        rows += fmt::format("{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName), s.score, s.killCount,
+                            s.assistCount, s.dieCount);
+    }
+    Emit(fmt::format("event=scores count={} rows={}", scores.size(), rows.empty() ? "-" : rows));
+}
+
+}  // namespace arena::server

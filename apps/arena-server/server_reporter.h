@@ -1,0 +1,57 @@
+#pragma once
+// ServerReporter: follows the running match and prints one event line per notable change on
+// stdout (flushed per line): connections, players, the end of the match, and the score table once
+// a second when asked. It also ends the frame loop when a stop signal arrived or the run's time is up.
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <map>
+#include <string>
+
+#include "engine/net/transport.h"
+#include "engine/scene/scene_component.h"
+
+namespace arena {
+
+class BaseNetworkGameManager;
+
+namespace server {
+
+/// Set by the SIGINT / SIGTERM handler.
+extern volatile std::sig_atomic_t stopSignal;
+
+/// One event line: "event=<name>" and the fields, flushed at once.
+void Emit(const std::string& line);
+/// A value that holds no white space or separators, for event fields ("-" for an empty one).
+std::string Token(const std::string& text);
+
+class ServerReporter : public SceneComponent {
+    ARENA_OBJECT(ServerReporter, SceneComponent)
+public:
+    Ref<BaseNetworkGameManager> manager;
+    bool printScores = false;
+    double duration = 0;  ///< seconds; 0 = no limit
+    /// Set once the server failed to start (the program exits with 1).
+    bool startFailed = false;
+
+protected:
+    void OnFrame() override;
+
+private:
+    void ReportStart(BaseNetworkGameManager& m);
+    void ReportConnections(BaseNetworkGameManager& m);
+    void ReportScores(BaseNetworkGameManager& m);
+
+    struct Seen {
+        bool ready = false;
+        int players = 0;
+    };
+    bool started = false;
+    bool matchEnded = false;
+    double nextScoresAt = 0;
+    std::map<NetConnectionId, Seen> connections;
+};
+
+}  // namespace server
+}  // namespace arena

@@ -1,0 +1,110 @@
+#include "src/match/base_network_game_instance.h"
+
+#include "engine/app/application.h"
+#include "engine/base/log.h"
+#include "src/core/singleton.h"
+#include "src/core/static_reset.h"
+#include "src/match/base_network_game_manager.h"
+
+namespace arena {
+
+ARENA_REGISTER(BaseNetworkGameInstance)
+
+namespace {
+
+SingletonSlot<BaseNetworkGameInstance>& Slot() {
+    static SingletonSlot<BaseNetworkGameInstance> slot;
+    return slot;
+}
+
+OrderedMap<std::string, BaseNetworkGameRule*>& RuleRegistry() {
+    static OrderedMap<std::string, BaseNetworkGameRule*> rules;
+    return rules;
+}
+
+OrderedMap<std::string, MapSelection>& MapRegistry() {
+    static OrderedMap<std::string, MapSelection> maps;
+    return maps;
+}
+
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    Slot().Reset();
+    RuleRegistry().Clear();
+    MapRegistry().Clear();
+});
+
+}  // namespace
+
+BaseNetworkGameInstance* BaseNetworkGameInstance::Singleton() {
+    return Slot().Get();
+}
+
+OrderedMap<std::string, BaseNetworkGameRule*>& BaseNetworkGameInstance::GameRules() {
+    return RuleRegistry();
+}
+
+OrderedMap<std::string, MapSelection>& BaseNetworkGameInstance::MapListBySceneNames() {
+    return MapRegistry();
+}
+
+void BaseNetworkGameInstance::OnCreate() {
+    if (!Slot().Claim(this)) {
+        isDuplicate = true;
+        return;
+    }
+    Object().SetSurviveSceneLoads(true);
+    SetupMaps();
+}
+
+void BaseNetworkGameInstance::SetupMaps() {
+    MapRegistry().Clear();
+    RuleRegistry().Clear();
+    for (const MapSelection& map : maps) {
+        for (BaseNetworkGameRule* rule : map.availableGameRules)
+            if (rule != nullptr) RuleRegistry().Add(rule->Name(), rule);
+        MapRegistry().Set(map.scene.SceneName(), map);
+    }
+}
+
+void BaseNetworkGameInstance::OnStart() {
+    // A duplicate still starts in the frame its destruction waits for.
+    if (isDuplicate || Slot().Get() != this) return;
+    DedicatedServerStartUp(Application::CommandLineArgs());
+}
+
+bool BaseNetworkGameInstance::DedicatedServerStartUp(const std::vector<std::string>& args) {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager == nullptr) return false;
+    if (!Application::IsHeadless() && !GameArgs::IsArgsProvided(&args, ARG_SERVER_START)) return false;
+    ConfigureDedicatedServer(*manager, args);
+    manager->StartDedicateServer();
+    return true;
+}
+
+void BaseNetworkGameInstance::ConfigureDedicatedServer(BaseNetworkGameManager& manager,
+                                                       const std::vector<std::string>& args) {
+    Application::SetTargetFrameRate(kDedicatedFrameRate);
+    Log::Info("Running as server in batch mode");
+    manager.networkPort = GameArgs::ReadArgsInt(&args, ARG_SERVER_PORT, manager.networkPort);
+    manager.maxConnections = GameArgs::ReadArgsInt(&args, ARG_SERVER_MAX_CONNECTIONS, manager.maxConnections);
+    manager.onlineScene =
+        GameArgs::ReadArgs(&args, ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
+
+    if (!GameRules().Empty()) {
+        BaseNetworkGameRule* rule = GameRules().At(0).second;
+        const std::string ruleName = GameArgs::ReadArgs(&args, ARG_SERVER_GAME_RULE).value_or("");
+        if (!ruleName.empty()) {
+            BaseNetworkGameRule* const* found = GameRules().Find(ruleName);
+            rule = found != nullptr ? *found : nullptr;
+            if (rule == nullptr)
+                Log::Warning(
+                    "[BaseNetworkGameInstance] no game rule named '{}'; the server runs without a rule",
+                    ruleName);
+        }
+        const int32_t botCount = GameArgs::ReadArgsInt(&args, ARG_SERVER_BOT_COUNT, 0);
+        if (rule != nullptr) rule->botCount = botCount;
+        manager.gameRule = rule;
+    }
+}
+
+}  // namespace arena

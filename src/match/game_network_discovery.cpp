@@ -1,0 +1,7 @@
+#include "src/match/game_network_discovery.h"
+
+namespace arena {
+
+ARENA_REGISTER(GameNetworkDiscovery)
+
+}  // namespace arena

@@ -1,0 +1,211 @@
+// The match framework between processes: arena-server runs a match on 127.0.0.1 and
+// match-test-client joins it with the game's messages; the tests read the events both print.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "tests/integration/child_process.h"
+#include "tests/support/test_support.h"
+
+namespace arena::testing {
+namespace {
+
+class MatchProcesses : public ::testing::Test {
+protected:
+    /// Starts arena-server on a free port with the shipped assets; returns it once it serves.
+    ChildProcess& StartServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"-gameServerPort", "0",
+                                      "--assets",        (SourceDir() / "assets").string(),
+                                      "--data-dir",      (data.Path() / "server").string(),
+                                      "--duration",      "40"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
+        const auto started = server.WaitFor("server_started", {}, 20);
+        EXPECT_TRUE(started) << "server did not start";
+        port = started ? ChildProcess::Field(*started, "port") : "0";
+        return server;
+    }
+    ChildProcess& StartClient(const std::string& name, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--port", port, "--name", name, "--duration", "30"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Start(name, BinaryDir() / "tests" / "match-test-client", args);
+    }
+    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
+                        const std::vector<std::string>& args) {
+        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".log")));
+        labels.push_back(label);
+        return *children.back();
+    }
+
+    /// Indexes of the lines of `event` (with `fields`) read so far.
+    static std::vector<size_t> Find(const ChildProcess& p, const std::string& event,
+                                    std::initializer_list<std::string> fields = {}) {
+        std::vector<size_t> at;
+        const std::string head = "event=" + event + " ";
+        for (size_t i = 0; i < p.Lines().size(); ++i) {
+            const std::string padded = p.Lines()[i] + " ";
+            if (padded.compare(0, head.size(), head) != 0) continue;
+            bool all = true;
+            for (const std::string& f : fields) all = all && padded.find(" " + f + " ") != std::string::npos;
+            if (all) at.push_back(i);
+        }
+        return at;
+    }
+    /// Waits until `count` such lines have been read.
+    static bool WaitForCount(ChildProcess& p, const std::string& event, size_t count,
+                             std::initializer_list<std::string> fields = {}, double seconds = 15) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (Find(p, event, fields).size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            p.Pump();
+        }
+        return true;
+    }
+
+    void SetUp() override { ASSERT_EQ(setenv("ARENA_DATA_DIR", (data.Path() / "tests").c_str(), 1), 0); }
+    void TearDown() override {
+        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
+            children[i]->Pump();
+            std::cerr << "---- " << labels[i] << " stdout\n";
+            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
+            std::ifstream err(children[i]->StderrFile());
+            std::cerr << "---- " << labels[i] << " stderr\n" << err.rdbuf() << "\n";
+        }
+        children.clear();  // kills whatever still runs
+    }
+
+    TempDir logs;
+    TempDir data;
+    std::string port = "0";
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<std::string> labels;
+};
+
+TEST_F(MatchProcesses, ReadyClientGetsScoresRuleAndStatusThenBothOnceASecond) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--print-scores"});
+    ASSERT_TRUE(server.WaitFor("server_started", {"rule=Deathmatch", "bots=2"}, 1));
+    ChildProcess& client = StartClient("alice");
+    ASSERT_TRUE(client.WaitFor("match_status", {}, 15));
+    const size_t scores = Find(client, "scores").at(0);
+    const size_t rule = Find(client, "game_rule", {"name=Deathmatch", "known=1", "current=Deathmatch"}).at(0);
+    const size_t status = Find(client, "match_status", {"ended=0"}).at(0);
+    EXPECT_LT(scores, rule) << "on ready: the score table, the rule, then the match status";
+    EXPECT_LT(rule, status);
+    ASSERT_TRUE(client.WaitFor("local_player", {"name=alice"}));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice", "characters=3"}));
+
+    // Both keep coming once a second; the table holds the bots and the player.
+    ASSERT_TRUE(WaitForCount(client, "match_status", 4));
+    ASSERT_TRUE(WaitForCount(client, "scores", 4, {"count=3"}));
+    EXPECT_NE(client.WaitFor("scores", {"count=3"})->find(":alice:"), std::string::npos);
+    EXPECT_EQ(Find(client, "game_rule").size(), 1u) << "the rule name is sent once, on ready";
+}
+
+TEST_F(MatchProcesses, AfterTheRuleEndsTheMatchScoresStopAndStatusGoesOn) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2"});
+    ChildProcess& early = StartClient("early");
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch"}, 15));
+    ASSERT_TRUE(early.WaitFor("match_status", {"ended=1", "latched=1"}, 5));
+    ASSERT_TRUE(WaitForCount(early, "match_status", 2, {"ended=1"}));
+    const size_t firstEnded = Find(early, "match_status", {"ended=1"}).at(0);
+    EXPECT_LT(Find(early, "scores").back(), firstEnded) << "no score table after the end";
+
+    // A client that joins later gets the rule and the status, but no table.
+    ChildProcess& late = StartClient("late");
+    ASSERT_TRUE(late.WaitFor("local_player", {"name=late"}, 15));
+    ASSERT_TRUE(late.WaitFor("game_rule", {"name=Deathmatch"}));
+    ASSERT_TRUE(WaitForCount(late, "match_status", 2, {"ended=1"}));
+    EXPECT_TRUE(Find(late, "scores").empty());
+}
+
+TEST_F(MatchProcesses, ClientThatDoesNotKnowTheRuleKeepsItsOwn) {
+    StartServer({"-gameRule", "Deathmatch"});
+    ChildProcess& client = StartClient("bob", {"--known-rules", "Endless", "--initial-rule", "Endless"});
+    EXPECT_TRUE(client.WaitFor("game_rule", {"name=Deathmatch", "known=0", "current=Endless"}, 15));
+}
+
+TEST_F(MatchProcesses, DisconnectTakesTheCharacterOutOfTheRegistry) {
+    ChildProcess& server = StartServer({"-gameBotCount", "1", "--print-scores"});
+    ChildProcess& client = StartClient("carol", {"--leave-after", "1"});
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=carol", "characters=2"}, 15));
+    ASSERT_TRUE(client.WaitFor("leaving", {}, 10));
+    const auto gone = server.WaitFor("client_disconnected", {"characters=1"}, 10);
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(client.WaitExit(10), 0);
+    // The next tables list the bot alone.
+    const size_t at = Find(server, "client_disconnected").at(0);
+    ASSERT_TRUE(WaitForCount(server, "scores", Find(server, "scores").size() + 1));
+    EXPECT_GT(Find(server, "scores", {"count=1"}).back(), at);
+}
+
+TEST_F(MatchProcesses, SigtermStopsTheServerCleanlyAndTellsTheClients) {
+    ChildProcess& server = StartServer();
+    ChildProcess& client = StartClient("dave");
+    ASSERT_TRUE(client.WaitFor("local_player", {}, 15));
+    const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    EXPECT_TRUE(server.Has("server_stopped", {"code=0"}));
+    EXPECT_TRUE(client.WaitFor("client_error", {"code=6"}, 10)) << "told: server stopped";
+}
+
+struct BadStart {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* expectedEvent;  ///< on stdout; null when the complaint goes to stderr
+};
+
+TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
+    const std::vector<BadStart> cases = {
+        {{"--no-such-flag"}, 2, nullptr},
+        {{"--duration", "soon"}, 2, nullptr},
+        {{"-gameServerPort", "70000"}, 1, "server_start_failed"},
+        {{"-gameOnlineScene", "Nowhere"}, 2, "error"},
+    };
+    for (const BadStart& c : cases) {
+        std::vector<std::string> args{"--assets",   (SourceDir() / "assets").string(),
+                                      "--data-dir", data.Path().string(),
+                                      "--duration", "20"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess server(BinaryDir() / "apps" / "arena-server" / "arena-server", args,
+                            logs.Path() / "bad.log");
+        EXPECT_EQ(server.WaitExit(15), c.exitCode) << c.args.front();
+        if (c.expectedEvent) {
+            EXPECT_TRUE(server.Has(c.expectedEvent)) << c.args.front();
+        } else {
+            std::ifstream err(logs.Path() / "bad.log");
+            const std::string text((std::istreambuf_iterator<char>(err)), {});
+            EXPECT_NE(text.find("usage: arena-server"), std::string::npos) << c.args.front();
+        }
+    }
+}
+
+TEST_F(MatchProcesses, UnknownRuleRunsTheMatchWithoutARule) {
+    ChildProcess& server = StartServer({"-gameRule", "NoSuchMode", "-gameBotCount", "3", "--print-scores"});
+    EXPECT_TRUE(server.Has("unknown_rule", {"rule=NoSuchMode", "running=without_rule"}));
+    EXPECT_TRUE(server.Has("server_started", {"rule=none", "bots=0"}));
+    // Scores still go out; no bots were added.
+    EXPECT_TRUE(WaitForCount(server, "scores", 2, {"count=0"}));
+}
+
+TEST_F(MatchProcesses, HelpPrintsTheFlags) {
+    ChildProcess help(BinaryDir() / "apps" / "arena-server" / "arena-server", {"--help"},
+                      logs.Path() / "help.log");
+    ASSERT_EQ(help.WaitExit(10), 0);
+    std::string text;
+    for (const std::string& line : help.Lines()) text += line + "\n";
+    for (const char* flag :
+         {"-gameServerPort", "-gameRule", "-gameBotCount", "--print-scores", "--rule-config"})
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
+}  // namespace arena::testing
