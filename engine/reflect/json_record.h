@@ -13,7 +13,8 @@ template <Described T>
 std::string ToJson(const T& record) {
     Json j = Json::object();
     WriteFields(T::StaticType(), &record, j);
-    return j.dump();
+    // Text that is not UTF-8 is written with U+FFFD instead of throwing: records carry player input.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 /// Parses JSON text into the record's described fields. Missing fields keep their values, unknown

@@ -169,3 +169,13 @@ TEST(JsonRecordTest, ReadingToleratesMissingFieldsUnknownKeysAndTrailingNuls) {
 
 }  // namespace
 }  // namespace arena
+
+namespace arena {
+namespace {
+TEST(JsonRecordTest, TextThatIsNotUtf8IsReplacedNotThrown) {
+    Inventory inv;
+    inv.itemNames = {std::string("a\xff") + "b"};
+    EXPECT_EQ(ToJson(inv), "{\"itemNames\":[\"a\xEF\xBF\xBD" "b\"],\"count\":0}");
+}
+}  // namespace
+}  // namespace arena
