@@ -203,6 +203,10 @@ std::optional<StoredValue> PrefsDatabase::Find(std::string_view key, std::string
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
             v.text.assign(text, static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         }
+        if (v.storageClass == SQLITE_BLOB) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
+            if (bytes) v.text.assign(bytes, static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+        }
     } else if (code != SQLITE_DONE) {
         error = sqlite3_errmsg(db);
     }

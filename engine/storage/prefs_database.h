@@ -21,7 +21,7 @@ struct StoredValue {
     int storageClass = 0;  ///< SQLite's type of the value column (SQLITE_INTEGER, ...)
     int64_t integer = 0;
     double real = 0;
-    std::string text;
+    std::string text;  ///< the text, or the bytes of a blob
 };
 
 struct OpenFailure {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -218,6 +219,42 @@ float PrefsStore::GetFloat(std::string_view key, float defaultValue) const {
     if (v->storageClass == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();  // how NaN is kept
     if (v->storageClass != SQLITE_FLOAT) return Malformed(key, Describe(), defaultValue);
     return static_cast<float>(v->real);
+}
+
+std::optional<std::string> PrefsStore::FindString(std::string_view key) const {
+    auto v = Read(key);
+    if (!v || v->kind != static_cast<int>(ValueKind::String) || v->storageClass != SQLITE_TEXT)
+        return std::nullopt;
+    return std::move(v->text);
+}
+
+std::optional<int32_t> PrefsStore::FindInt(std::string_view key) const {
+    auto v = Read(key);
+    if (!v || v->kind != static_cast<int>(ValueKind::Int) || v->storageClass != SQLITE_INTEGER ||
+        v->integer < std::numeric_limits<int32_t>::min() || v->integer > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(v->integer);
+}
+
+std::optional<std::string> PrefsStore::GetValueText(std::string_view key) const {
+    auto v = Read(key);
+    if (!v) return std::nullopt;
+    switch (v->storageClass) {
+        case SQLITE_INTEGER:
+            return std::to_string(v->integer);
+        case SQLITE_FLOAT: {
+            // A float written by SetFloat prints as that float ("0.1", not its double widening).
+            char text[64];
+            const auto end = v->kind == static_cast<int>(ValueKind::Float)
+                                 ? std::to_chars(text, text + sizeof text, static_cast<float>(v->real)).ptr
+                                 : std::to_chars(text, text + sizeof text, v->real).ptr;
+            return std::string(text, end);
+        }
+        case SQLITE_NULL:
+            return v->kind == static_cast<int>(ValueKind::Float) ? "nan" : "";
+        default:  // text, or the bytes of a blob
+            return std::move(v->text);
+    }
 }
 
 bool PrefsStore::HasKey(std::string_view key) const {

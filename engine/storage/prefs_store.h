@@ -55,6 +55,16 @@ public:
     void SetInt(std::string_view key, int32_t value);
     void SetFloat(std::string_view key, float value);
 
+    /// The value under `key` when it is stored as a readable value of that type; nullopt when the
+    /// key is absent or holds another type or a malformed value. Unlike Get*, a malformed value is
+    /// not logged: the caller knows what the key means and reports it.
+    std::optional<std::string> FindString(std::string_view key) const;
+    std::optional<int32_t> FindInt(std::string_view key) const;
+    /// The text of whatever is stored under `key`, of any type: a string as it is, an int in
+    /// decimal, a float in its shortest exact form ("nan", "inf"), a hand-edited value as its bytes.
+    /// Nullopt when absent. For keeping a value before it is replaced by one of another type.
+    std::optional<std::string> GetValueText(std::string_view key) const;
+
     /// True for a key holding a value of any type.
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/base/log.h"
 #include "engine/base/parse.h"
@@ -32,37 +33,49 @@ enum class Stored { Absent, Partial, Undecryptable, Ok };
 
 struct Decrypted {
     Stored state = Stored::Absent;
-    std::string text;  ///< the plain text without its zero padding, when Ok
+    std::string text;     ///< the plain text without its zero padding, when Ok
+    std::string problem;  ///< the error line for a pair that is stored but cannot be read
 };
 
-/// Decrypts the value under `key` with the IV under `ivKey`; logs an error naming the key when the
-/// pair is stored but cannot be decrypted.
+/// Decrypts the value under `key` with the IV under `ivKey`.
 Decrypted DecryptStored(const std::string& key, const std::string& ivKey, const std::string& salt) {
     PrefsStore& prefs = PrefsStore::Default();
-    const std::string cipherText = prefs.GetString(key);
-    const std::string iv = prefs.GetString(ivKey);
+    const std::optional<std::string> storedCipher = prefs.FindString(key);
+    const std::optional<std::string> storedIv = prefs.FindString(ivKey);
+    for (const std::string* k : {&key, &ivKey}) {
+        if ((k == &key ? storedCipher : storedIv) || !prefs.HasKey(*k)) continue;
+        return {Stored::Partial,
+                {},
+                fmt::format("[{}] '{}' holds a value that is not text; reading '{}' as nothing stored",
+                            Save::Tag, *k, key)};
+    }
+    const std::string cipherText = storedCipher.value_or("");
+    const std::string iv = storedIv.value_or("");
     if (cipherText.empty() && iv.empty()) return {};
     if (cipherText.empty() || iv.empty()) {
-        Log::Error("[{}] '{}' is stored without '{}'; reading it as nothing stored", Save::Tag,
-                   cipherText.empty() ? ivKey : key, cipherText.empty() ? key : ivKey);
-        return {Stored::Partial, {}};
+        return {Stored::Partial,
+                {},
+                fmt::format("[{}] '{}' is stored without '{}'; reading it as nothing stored", Save::Tag,
+                            cipherText.empty() ? ivKey : key, cipherText.empty() ? key : ivKey)};
     }
     CryptoResult<std::string> plain = EncryptionUtility::AESDecrypt(cipherText, salt, iv);
     if (!plain) {
-        Log::Error("[{}] Cannot decrypt '{}': {}", Save::Tag, key, plain.error().message);
-        return {Stored::Undecryptable, {}};
+        return {Stored::Undecryptable,
+                {},
+                fmt::format("[{}] Cannot decrypt '{}': {}", Save::Tag, key, plain.error().message)};
     }
-    Decrypted out{Stored::Ok, std::move(plain).value()};
+    Decrypted out{Stored::Ok, std::move(plain).value(), {}};
     StripTrailingNuls(out.text);
     return out;
 }
 
 }  // namespace
 
-AesKeyValueMonetizationSave::Read AesKeyValueMonetizationSave::ReadBalance(const std::string& name,
-                                                                           int32_t startAmount) const {
+BaseMonetizationSave::StoredBalance AesKeyValueMonetizationSave::ReadBalance(const std::string& name,
+                                                                             int32_t startAmount) const {
     const std::string key = CurrencyKey(name);
     const Decrypted d = DecryptStored(key, CurrencyIVKey(name), salt);
+    if (!d.problem.empty()) ReportUnreadable(key, d.problem);
     switch (d.state) {
         case Stored::Absent:
             return {startAmount, true};
@@ -75,26 +88,31 @@ AesKeyValueMonetizationSave::Read AesKeyValueMonetizationSave::ReadBalance(const
     }
     int32_t value = 0;
     if (!text::TryParseInt(d.text, value)) {
-        Log::Error(
-            "[{}] The balance stored under '{}' is not a number (was the key changed?); reading it as 0", Tag,
-            key);
+        ReportUnreadable(key, fmt::format("[{}] The balance stored under '{}' is not a number (was the key "
+                                          "changed?); reading it as 0",
+                                          Tag, key));
         return {0, false};
     }
     return {value, true};
 }
 
-bool AesKeyValueMonetizationSave::WriteBalance(const std::string& name, int32_t amount) {
-    const std::string iv = EncryptionUtility::GenerateIV();
-    CryptoResult<std::string> cipherText = EncryptionUtility::AESEncrypt(std::to_string(amount), salt, iv);
+std::optional<AesKeyValueMonetizationSave::Sealed> AesKeyValueMonetizationSave::Seal(
+    std::string_view what, const std::string& plainText) const {
+    Sealed sealed{{}, EncryptionUtility::GenerateIV()};
+    CryptoResult<std::string> cipherText = EncryptionUtility::AESEncrypt(plainText, salt, sealed.iv);
     if (!cipherText) {
-        Log::Error("[{}] Cannot store the balance of '{}': {}", Tag, name, cipherText.error().message);
-        return false;
+        Log::Error("[{}] Cannot store {}: {}", Tag, what, cipherText.error().message);
+        return std::nullopt;
     }
+    sealed.cipherText = std::move(cipherText).value();
+    return sealed;
+}
+
+bool AesKeyValueMonetizationSave::Store(std::string_view key, std::string_view ivKey, const Sealed& sealed) {
     PrefsStore& prefs = PrefsStore::Default();
-    prefs.SetString(CurrencyKey(name), cipherText.value());
-    prefs.SetString(CurrencyIVKey(name), iv);
-    (void)prefs.Flush();
-    return true;
+    prefs.SetString(key, sealed.cipherText);
+    prefs.SetString(ivKey, sealed.iv);
+    return FlushWritten({key, ivKey});
 }
 
 int32_t AesKeyValueMonetizationSave::GetCurrency(const std::string& name) const {
@@ -105,49 +123,49 @@ int32_t AesKeyValueMonetizationSave::GetCurrency(const std::string& name) const 
 
 void AesKeyValueMonetizationSave::SetCurrency(const std::string& name, int32_t amount) {
     if (!FindCurrency(name)) return;
-    (void)WriteBalance(name, amount);
+    if (const auto sealed = Seal(fmt::format("the balance of '{}'", name), std::to_string(amount)))
+        (void)Store(CurrencyKey(name), CurrencyIVKey(name), *sealed);
 }
 
 bool AesKeyValueMonetizationSave::AddCurrency(const std::string& name, int32_t amount) {
     const InGameCurrencySetting* currency = FindCurrency(name);
     if (!currency) return false;
-    const Read current = ReadBalance(name, currency->startAmount);
+    const StoredBalance current = ReadBalance(name, currency->startAmount);
     // Wide sum: a change past either end of the int32 range is refused instead of wrapping.
     const int64_t sum = int64_t{current.value} + amount;
     if (sum < 0 || sum > std::numeric_limits<int32_t>::max()) return false;
-    if (!current.readable) KeepUnreadable(Tag, {CurrencyKey(name), CurrencyIVKey(name)});
-    return WriteBalance(name, static_cast<int32_t>(sum));
+    // Encrypted before anything is set aside: a write that cannot happen copies nothing.
+    const auto sealed = Seal(fmt::format("the balance of '{}'", name), std::to_string(sum));
+    if (!sealed) return false;
+    const std::string key = CurrencyKey(name);
+    const std::string ivKey = CurrencyIVKey(name);
+    if (!current.readable && !SetAsideUnreadable(Tag, {key, ivKey})) return false;
+    return Store(key, ivKey, *sealed);
 }
 
 bool AesKeyValueMonetizationSave::ReadPurchasedItems(PurchasedItems& out) const {
     out = {};
     const std::string key(KeyPurchasedItemsName);
     const Decrypted d = DecryptStored(key, std::string(KeyPurchasedItemsIVName), salt);
+    if (!d.problem.empty()) ReportUnreadable(key, d.problem);
     if (d.state == Stored::Undecryptable) return false;
     const std::string json = d.state == Stored::Ok ? d.text : "{}";
     Log::Info("[AesKeyValueMonetizationSave] Loading Items From Json: {}", json);
     if (!PurchasedItems::FromJsonText(json, out)) {
-        Log::Error("[{}] The bought items stored under '{}' are not a readable record; reading them as empty",
-                   Tag, key);
+        ReportUnreadable(key,
+                         fmt::format("[{}] The bought items stored under '{}' are not a readable record; "
+                                     "reading them as empty",
+                                     Tag, key));
         return false;
     }
     return d.state != Stored::Partial;
 }
 
-bool AesKeyValueMonetizationSave::WritePurchasedItems(const PurchasedItems& items) {
+std::optional<AesKeyValueMonetizationSave::Sealed> AesKeyValueMonetizationSave::SealPurchasedItems(
+    const PurchasedItems& items) const {
     const std::string json = items.ToJsonText();
     Log::Info("[AesKeyValueMonetizationSave] Saving Items To Json: {}", json);
-    const std::string iv = EncryptionUtility::GenerateIV();
-    CryptoResult<std::string> cipherText = EncryptionUtility::AESEncrypt(json, salt, iv);
-    if (!cipherText) {
-        Log::Error("[{}] Cannot store the bought items: {}", Tag, cipherText.error().message);
-        return false;
-    }
-    PrefsStore& prefs = PrefsStore::Default();
-    prefs.SetString(KeyPurchasedItemsName, cipherText.value());
-    prefs.SetString(KeyPurchasedItemsIVName, iv);
-    (void)prefs.Flush();
-    return true;
+    return Seal("the bought items", json);
 }
 
 BaseMonetizationSave::PurchasedItems AesKeyValueMonetizationSave::GetPurchasedItems() const {
@@ -157,21 +175,28 @@ BaseMonetizationSave::PurchasedItems AesKeyValueMonetizationSave::GetPurchasedIt
 }
 
 void AesKeyValueMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
-    (void)WritePurchasedItems(purchasedItems);
+    if (const auto sealed = SealPurchasedItems(purchasedItems))
+        (void)Store(KeyPurchasedItemsName, KeyPurchasedItemsIVName, *sealed);
 }
 
 void AesKeyValueMonetizationSave::AddPurchasedItem(const std::string& itemName) {
     PurchasedItems items;
-    if (!ReadPurchasedItems(items)) KeepUnreadable(Tag, {KeyPurchasedItemsName, KeyPurchasedItemsIVName});
+    const bool readable = ReadPurchasedItems(items);
     if (!items.Contains(itemName)) items.Add(itemName);
-    (void)WritePurchasedItems(items);
+    const auto sealed = SealPurchasedItems(items);
+    if (!sealed) return;
+    if (!readable && !SetAsideUnreadable(Tag, {KeyPurchasedItemsName, KeyPurchasedItemsIVName})) return;
+    (void)Store(KeyPurchasedItemsName, KeyPurchasedItemsIVName, *sealed);
 }
 
 void AesKeyValueMonetizationSave::RemovePurchasedItem(const std::string& itemName) {
     PurchasedItems items;
-    if (!ReadPurchasedItems(items)) KeepUnreadable(Tag, {KeyPurchasedItemsName, KeyPurchasedItemsIVName});
+    const bool readable = ReadPurchasedItems(items);
     items.Remove(itemName);
-    (void)WritePurchasedItems(items);
+    const auto sealed = SealPurchasedItems(items);
+    if (!sealed) return;
+    if (!readable && !SetAsideUnreadable(Tag, {KeyPurchasedItemsName, KeyPurchasedItemsIVName})) return;
+    (void)Store(KeyPurchasedItemsName, KeyPurchasedItemsIVName, *sealed);
 }
 
 }  // namespace arena

@@ -10,12 +10,14 @@
 // or wrongly sized salt makes every write fail with an error line and store nothing.
 //
 // Unreadable stored values: cipher text that is not Base64, not whole cipher blocks, that cannot
-// be decrypted (no key), or a cipher text without its IV, give an error line naming the key and
-// read as the fallback: 0 for a balance (the same as a balance that does not decrypt to a number,
-// e.g. after the salt changed) and an empty record for bought items (also when the decrypted text
-// is not JSON). Reading never writes; Add/Remove keep the unreadable value under
-// "<key>.unreadable" (cipher text and IV alike) before they write the new one.
+// be decrypted (no key), a cipher text without its IV, or a cipher text or IV that is not text, give
+// an error line naming the key (once until it is written again) and read as the fallback: 0 for a
+// balance that is stored but does not decrypt to a number (e.g. after the salt changed), the start
+// amount for one whose cipher text or IV is missing or not text, an empty record for bought items.
+// Reading never writes; Add/Remove keep the unreadable value under "<key>.unreadable" (cipher text
+// and IV alike) in the same flush as the new value, after that value was encrypted.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,15 +49,18 @@ public:
     }
 
 private:
-    struct Read {
-        int32_t value = 0;
-        bool readable = true;
+    struct Sealed {
+        std::string cipherText;
+        std::string iv;
     };
-    Read ReadBalance(const std::string& name, int32_t startAmount) const;
-    bool WriteBalance(const std::string& name, int32_t amount);
-    /// False when stored text exists but is not readable (`out` is then empty).
+    StoredBalance ReadBalance(const std::string& name, int32_t startAmount) const;
+    /// Encrypts under a fresh IV; nullopt (with an error line naming `what`) when `salt` is unusable.
+    std::optional<Sealed> Seal(std::string_view what, const std::string& plainText) const;
+    /// Writes a sealed value and its IV and flushes; true when they are on disk.
+    static bool Store(std::string_view key, std::string_view ivKey, const Sealed& sealed);
+    /// False when a value is stored but is not readable (`out` is then empty).
     bool ReadPurchasedItems(PurchasedItems& out) const;
-    bool WritePurchasedItems(const PurchasedItems& items);
+    std::optional<Sealed> SealPurchasedItems(const PurchasedItems& items) const;
 };
 
 }  // namespace arena

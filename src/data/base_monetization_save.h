@@ -7,10 +7,12 @@
 // unregistered id reads 0, is never written, and AddCurrency refuses it. Nothing is cached:
 // each read goes to PrefsStore::Default(), each write flushes it.
 //
-// Unreadable stored values (corrupt text, bad cipher text, a changed key) are never rewritten by a
-// read: the read logs an error naming the key and gives the fallback of its operation. The
-// read-modify-write operations (AddCurrency, AddPurchasedItem, RemovePurchasedItem) first copy an
-// unreadable value to "<key>.unreadable" (".unreadable.2", ... when taken) before they write.
+// Unreadable stored values (corrupt text, bad cipher text, a changed key, a value of another type)
+// are never rewritten by a read: the read logs an error naming the key, once until a write replaces
+// the value, and gives the fallback of its operation. The read-modify-write operations (AddCurrency,
+// AddPurchasedItem, RemovePurchasedItem) keep such a value as text under "<key>.unreadable"
+// (".unreadable.2", ... when taken) in the same flush as the value that replaces it, so a write that
+// fails leaves the value where it was and copies nothing.
 
 #include <cstdint>
 #include <initializer_list>
@@ -29,6 +31,9 @@ class BaseMonetizationSave : public SceneComponent {
 public:
     using PurchasedItems = arena::PurchasedItems;
 
+    /// Copies of unreadable values kept per key (".unreadable" up to ".unreadable.32").
+    static constexpr int MaxKeptUnreadable = 32;
+
     /// Balance of currency `name`: its start amount while nothing is stored, 0 when unregistered.
     virtual int32_t GetCurrency(const std::string& name) const = 0;
     /// Overwrites the balance (unregistered ids are ignored).
@@ -45,12 +50,27 @@ public:
     virtual void RemovePurchasedItem(const std::string& itemName) = 0;
 
 protected:
+    /// A balance as read from the store; `readable` is false when a stored value had to be ignored.
+    struct StoredBalance {
+        int32_t value = 0;
+        bool readable = true;
+    };
+
     /// The registered currency `name`, or null.
     static const InGameCurrencySetting* FindCurrency(const std::string& name);
-    /// Copies the strings stored under `keys` to "<key>.unreadable" (or ".unreadable.2", ... the
-    /// first suffix free for all of them) so that a following write loses nothing. Returns the
-    /// suffix used, "" when none of the keys holds a value. `tag` starts the log line.
-    static std::string KeepUnreadable(std::string_view tag, std::initializer_list<std::string_view> keys);
+    /// Logs `line` as an error about the unreadable value under `key`, unless that key was already
+    /// reported and has not been written since: a read that runs every frame logs it once.
+    static void ReportUnreadable(std::string_view key, std::string_view line);
+    /// Before a write replaces unreadable values: copies what is stored under `keys` (of any type, as
+    /// text) to "<key>.unreadable", or to the first of ".unreadable.2" ... ".unreadable.N" free for
+    /// all of them, so a cipher text and its IV stay together. Nothing is copied when an earlier copy
+    /// already holds the same values. Nothing is flushed: the caller writes the new value and flushes
+    /// both at once. False (with an error line, nothing copied) when every place holds other values;
+    /// the caller must then leave the stored value alone. `tag` starts the log lines.
+    [[nodiscard]] static bool SetAsideUnreadable(std::string_view tag,
+                                                 std::initializer_list<std::string_view> keys);
+    /// Flushes the writes just made under `written`; true when they are on disk.
+    [[nodiscard]] static bool FlushWritten(std::initializer_list<std::string_view> written);
 };
 
 }  // namespace arena

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "engine/base/log.h"
 #include "engine/storage/prefs_store.h"
@@ -17,35 +18,59 @@ std::string CurrencyKey(const std::string& name) {
 }
 }  // namespace
 
+BaseMonetizationSave::StoredBalance KeyValueMonetizationSave::ReadBalance(const std::string& key,
+                                                                          int32_t startAmount) const {
+    PrefsStore& prefs = PrefsStore::Default();
+    if (const std::optional<int32_t> stored = prefs.FindInt(key)) return {*stored, true};
+    if (!prefs.HasKey(key)) return {startAmount, true};
+    ReportUnreadable(
+        key,
+        fmt::format("[{}] The balance stored under '{}' is not an int; reading the start amount", Tag, key));
+    return {startAmount, false};
+}
+
 int32_t KeyValueMonetizationSave::GetCurrency(const std::string& name) const {
     const InGameCurrencySetting* currency = FindCurrency(name);
     if (!currency) return 0;
-    return PrefsStore::Default().GetInt(CurrencyKey(name), currency->startAmount);
+    return ReadBalance(CurrencyKey(name), currency->startAmount).value;
 }
 
 void KeyValueMonetizationSave::SetCurrency(const std::string& name, int32_t amount) {
     if (!FindCurrency(name)) return;
-    PrefsStore& prefs = PrefsStore::Default();
-    prefs.SetInt(CurrencyKey(name), amount);
-    (void)prefs.Flush();
+    const std::string key = CurrencyKey(name);
+    PrefsStore::Default().SetInt(key, amount);
+    (void)FlushWritten({key});
 }
 
 bool KeyValueMonetizationSave::AddCurrency(const std::string& name, int32_t amount) {
-    if (!FindCurrency(name)) return false;
+    const InGameCurrencySetting* currency = FindCurrency(name);
+    if (!currency) return false;
+    const std::string key = CurrencyKey(name);
+    const StoredBalance current = ReadBalance(key, currency->startAmount);
     // Wide sum: a change past either end of the int32 range is refused instead of wrapping.
-    const int64_t sum = int64_t{GetCurrency(name)} + amount;
+    const int64_t sum = int64_t{current.value} + amount;
     if (sum < 0 || sum > std::numeric_limits<int32_t>::max()) return false;
-    SetCurrency(name, static_cast<int32_t>(sum));
-    return true;
+    if (!current.readable && !SetAsideUnreadable(Tag, {key})) return false;
+    PrefsStore::Default().SetInt(key, static_cast<int32_t>(sum));
+    return FlushWritten({key});
 }
 
 bool KeyValueMonetizationSave::ReadPurchasedItems(PurchasedItems& out) const {
     out = {};
-    const std::string text = PrefsStore::Default().GetString(KeyPurchasedItemsName, "{}");
-    if (PurchasedItems::FromJsonText(text, out)) return true;
-    Log::Error("[{}] The bought items stored under '{}' are not a readable record; reading them as empty",
-               Tag, KeyPurchasedItemsName);
+    PrefsStore& prefs = PrefsStore::Default();
+    const std::optional<std::string> text = prefs.FindString(KeyPurchasedItemsName);
+    if (!text && !prefs.HasKey(KeyPurchasedItemsName)) return true;  // nothing stored reads as "{}"
+    if (text && PurchasedItems::FromJsonText(*text, out)) return true;
+    ReportUnreadable(KeyPurchasedItemsName,
+                     fmt::format("[{}] The bought items stored under '{}' are not a readable record; reading "
+                                 "them as empty",
+                                 Tag, KeyPurchasedItemsName));
     return false;
+}
+
+bool KeyValueMonetizationSave::WritePurchasedItems(const PurchasedItems& items) {
+    PrefsStore::Default().SetString(KeyPurchasedItemsName, items.ToJsonText());
+    return FlushWritten({KeyPurchasedItemsName});
 }
 
 BaseMonetizationSave::PurchasedItems KeyValueMonetizationSave::GetPurchasedItems() const {
@@ -55,23 +80,21 @@ BaseMonetizationSave::PurchasedItems KeyValueMonetizationSave::GetPurchasedItems
 }
 
 void KeyValueMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
-    PrefsStore& prefs = PrefsStore::Default();
-    prefs.SetString(KeyPurchasedItemsName, purchasedItems.ToJsonText());
-    (void)prefs.Flush();
+    (void)WritePurchasedItems(purchasedItems);
 }
 
 void KeyValueMonetizationSave::AddPurchasedItem(const std::string& itemName) {
     PurchasedItems items;
-    if (!ReadPurchasedItems(items)) KeepUnreadable(Tag, {KeyPurchasedItemsName});
+    if (!ReadPurchasedItems(items) && !SetAsideUnreadable(Tag, {KeyPurchasedItemsName})) return;
     if (!items.Contains(itemName)) items.Add(itemName);
-    SetPurchasedItems(items);
+    (void)WritePurchasedItems(items);
 }
 
 void KeyValueMonetizationSave::RemovePurchasedItem(const std::string& itemName) {
     PurchasedItems items;
-    if (!ReadPurchasedItems(items)) KeepUnreadable(Tag, {KeyPurchasedItemsName});
+    if (!ReadPurchasedItems(items) && !SetAsideUnreadable(Tag, {KeyPurchasedItemsName})) return;
     items.Remove(itemName);
-    SetPurchasedItems(items);
+    (void)WritePurchasedItems(items);
 }
 
 }  // namespace arena

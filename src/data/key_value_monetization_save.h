@@ -2,8 +2,9 @@
 // KeyValueMonetizationSave: balances and bought items in plain form.
 //   "SaveCurrency_<id>"    int     the balance
 //   "SavePurchasedItems"   string  JSON of PurchasedItems
-// Stored bought-items text that is not valid JSON reads as an empty record (with an error line
-// naming the key) and is kept under "SavePurchasedItems.unreadable" by the next Add/Remove.
+// A balance of another type (or a hand-edited malformed int) reads as the start amount, and
+// bought-items text that is not a JSON record (or a value that is not text) as an empty record, with
+// an error line naming the key; the next Add/Remove keeps it under "<key>.unreadable".
 
 #include <string_view>
 
@@ -27,8 +28,10 @@ public:
     void RemovePurchasedItem(const std::string& itemName) override;
 
 private:
-    /// False when stored text exists but is not readable (`out` is then empty).
+    StoredBalance ReadBalance(const std::string& key, int32_t startAmount) const;
+    /// False when a value is stored but is not readable (`out` is then empty).
     bool ReadPurchasedItems(PurchasedItems& out) const;
+    bool WritePurchasedItems(const PurchasedItems& items);
 };
 
 }  // namespace arena

@@ -360,6 +360,45 @@ TEST_F(PrefsStoreTest, HandEditedRowsReadAsTheDefaultWithAWarning) {
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "'textInt'"));
 }
 
+TEST_F(PrefsStoreTest, FindReadsOnlyItsOwnTypeAndValueTextReadsAnyValue) {
+    {
+        PrefsStore store(file);
+        store.SetString("s", "1500");
+        store.SetInt("i", -42);
+        store.SetFloat("f", 0.1f);
+        store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        store.SetFloat("inf", std::numeric_limits<float>::infinity());
+    }
+    RunSql(file, "INSERT INTO prefs VALUES ('big', 2, 4294967296), ('blob', 1, X'610062')");
+    using Text = std::optional<std::string>;
+    using Int = std::optional<int32_t>;
+    struct Case {
+        const char* key;
+        Text asString;
+        Int asInt;
+        Text text;
+    };
+    const Case cases[] = {
+        {"s", "1500", std::nullopt, "1500"},
+        {"i", std::nullopt, -42, "-42"},
+        {"f", std::nullopt, std::nullopt, "0.1"},
+        {"nan", std::nullopt, std::nullopt, "nan"},
+        {"inf", std::nullopt, std::nullopt, "inf"},
+        {"big", std::nullopt, std::nullopt, "4294967296"},
+        {"blob", std::nullopt, std::nullopt, std::string("a\0b", 3)},
+        {"absent", std::nullopt, std::nullopt, std::nullopt},
+    };
+    LogCapture log;
+    PrefsStore store(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(store.FindString(c.key), c.asString);
+        EXPECT_EQ(store.FindInt(c.key), c.asInt);
+        EXPECT_EQ(store.GetValueText(c.key), c.text);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PrefsStoreTest, DataDirFollowsTheEnvironment) {
     using Env = std::optional<std::string>;
     struct Case {

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 
 #include "engine/base/log.h"
@@ -111,6 +114,123 @@ TYPED_TEST(StoreTest, NothingWrittenIsLostWhenTheProcessIsKilled) {
     EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
 }
 
+// Where each store keeps the COIN balance and the bought items (IV keys empty for the plain store).
+template <typename Store>
+struct Layout {
+    static constexpr const char* balance = "SaveCurrency_COIN";
+    static constexpr const char* balanceIv = "";
+    static constexpr const char* items = "SavePurchasedItems";
+    static constexpr const char* itemsIv = "";
+};
+template <>
+struct Layout<AesKeyValueMonetizationSave> {
+    static constexpr const char* balance = "AesSaveCurrency_COIN";
+    static constexpr const char* balanceIv = "AesSaveCurrencyIV_COIN";
+    static constexpr const char* items = "AesSavePurchasedItems";
+    static constexpr const char* itemsIv = "AesSavePurchasedItemsIV";
+};
+
+constexpr const char* kGarbage = "garbage!";  // a string neither store can read as a balance or a record
+constexpr const char* kIv = "0123456789abcdef";
+
+std::string Kept(const std::string& key, int n) {
+    return key + (n == 1 ? ".unreadable" : ".unreadable." + std::to_string(n));
+}
+
+// Stores an unreadable value (with an IV where the store keeps one) under a value key.
+void StoreUnreadable(PrefsStore& prefs, const char* key, const char* ivKey,
+                     const std::string& text = kGarbage) {
+    prefs.SetString(key, text);
+    if (*ivKey) prefs.SetString(ivKey, kIv);
+}
+
+TYPED_TEST(StoreTest, UnreadableValuesAreReportedOncePerKeyUntilReplaced) {
+    using L = Layout<TypeParam>;
+    BaseMonetizationSave& save = this->Save();
+    StoreUnreadable(this->Prefs(), L::balance, L::balanceIv);
+    StoreUnreadable(this->Prefs(), L::items, L::itemsIv);
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        (void)save.GetCurrency("COIN");
+        (void)save.GetPurchasedItems();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("'") + L::balance + "'"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("'") + L::items + "'"));
+
+    // Once replaced, a new unreadable value under the same key is a new fault worth a line.
+    save.AddPurchasedItem("Sword");
+    StoreUnreadable(this->Prefs(), L::items, L::itemsIv, "garbage again!");
+    log.Clear();
+    (void)save.GetPurchasedItems();
+    (void)save.GetPurchasedItems();
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("'") + L::items + "'"));
+}
+
+TYPED_TEST(StoreTest, AnUnreadableValueIsKeptOnceInABoundedNumberOfCopies) {
+    using L = Layout<TypeParam>;
+    BaseMonetizationSave& save = this->Save();
+    PrefsStore& prefs = this->Prefs();
+    struct Key {
+        const char* value;
+        const char* iv;
+        bool (*add)(BaseMonetizationSave&);
+    };
+    const Key keys[] = {
+        {L::balance, L::balanceIv, [](BaseMonetizationSave& s) { return s.AddCurrency("COIN", 5); }},
+        {L::items, L::itemsIv,
+         [](BaseMonetizationSave& s) {
+             s.AddPurchasedItem("Sword");
+             return s.GetPurchasedItems().Contains("Sword");
+         }},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.value);
+        // An earlier run kept this value but its replacement never landed: it is not copied again.
+        prefs.DeleteAll();
+        StoreUnreadable(prefs, k.value, k.iv);
+        StoreUnreadable(prefs, Kept(k.value, 1).c_str(), *k.iv ? Kept(k.iv, 1).c_str() : "");
+        EXPECT_TRUE(k.add(save));
+        EXPECT_FALSE(prefs.HasKey(Kept(k.value, 2)));
+
+        // Every copy slot holds another value: the unreadable one stays where it is and the add is
+        // refused rather than losing it.
+        prefs.DeleteAll();
+        for (int n = 1; n <= BaseMonetizationSave::MaxKeptUnreadable; ++n)
+            prefs.SetString(Kept(k.value, n), "older " + std::to_string(n));
+        StoreUnreadable(prefs, k.value, k.iv);
+        LogCapture log;
+        EXPECT_FALSE(k.add(save));
+        EXPECT_EQ(prefs.GetString(k.value), kGarbage);
+        EXPECT_FALSE(prefs.HasKey(Kept(k.value, BaseMonetizationSave::MaxKeptUnreadable + 1)));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, Kept(k.value, 1)));
+    }
+}
+
+TYPED_TEST(StoreTest, AddCurrencyReportsAFailedFlush) {
+    const struct {
+        const char* what;
+        void (*breakStore)(const std::filesystem::path& dir);
+    } cases[] = {
+        {"closed store", [](const std::filesystem::path&) { PrefsStore::Default().Close(); }},
+        {"store kept in memory",
+         [](const std::filesystem::path& dir) {
+             std::ofstream(dir / "blocker") << "a file where the data folder should be";
+             setenv("ARENA_DATA_DIR", (dir / "blocker" / "data").c_str(), 1);
+             PrefsStore::ResetDefaultForTests();
+             ASSERT_TRUE(PrefsStore::Default().IsInMemory());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakStore(this->dir.Path());
+        EXPECT_FALSE(this->Save().AddCurrency("COIN", 5));
+        setenv("ARENA_DATA_DIR", this->dir.Path().c_str(), 1);
+        PrefsStore::ResetDefaultForTests();
+    }
+}
+
 // Plain store.
 
 using PlainStoreTest = StoreTest<KeyValueMonetizationSave>;
@@ -146,6 +266,33 @@ TEST_F(PlainStoreTest, UnreadableRecordIsReportedKeptOnReadAndSetAsideBeforeAWri
         Save().AddPurchasedItem("Sword");
         EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Sword"});
         EXPECT_EQ(Prefs().GetString("SavePurchasedItems.unreadable"), text);
+    }
+}
+
+TEST_F(PlainStoreTest, AValueOfAnotherTypeIsSetAsideAsTextBeforeAnAdd) {
+    const struct {
+        const char* key;
+        void (*store)(PrefsStore&, const char* key);
+        const char* text;
+    } cases[] = {
+        {"SaveCurrency_COIN", [](PrefsStore& p, const char* k) { p.SetString(k, "1500"); }, "1500"},
+        {"SaveCurrency_COIN", [](PrefsStore& p, const char* k) { p.SetFloat(k, 2.5f); }, "2.5"},
+        {"SavePurchasedItems", [](PrefsStore& p, const char* k) { p.SetInt(k, 7); }, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Prefs().DeleteAll();
+        c.store(Prefs(), c.key);
+        LogCapture log;
+        EXPECT_EQ(Save().GetCurrency("COIN"), 100);
+        EXPECT_TRUE(Save().GetPurchasedItems().itemNames.empty());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("'") + c.key + "'"));
+
+        EXPECT_TRUE(Save().AddCurrency("COIN", 5));
+        Save().AddPurchasedItem("Sword");
+        EXPECT_EQ(Save().GetCurrency("COIN"), 105);
+        EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Sword"});
+        EXPECT_EQ(Prefs().GetString(std::string(c.key) + ".unreadable"), c.text);
     }
 }
 
@@ -255,6 +402,67 @@ TEST_F(AesStoreTest, ASecondUnreadableValueNeverReplacesAnEarlierKeptOne) {
     EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems.unreadable"), "first");
     EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems.unreadable.2"), "second");
     EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Shield"});
+}
+
+TEST_F(AesStoreTest, AValueOfAnotherTypeIsSetAsideAsTextBeforeAnAdd) {
+    const std::string cipher = EncryptionUtility::AESEncrypt("40", kTestSalt, kIv).value();
+    const struct {
+        const char* what;
+        std::function<void(PrefsStore&)> store;
+        std::vector<std::pair<std::string, std::string>> kept;
+    } cases[] = {
+        {"balance as an int",
+         [](PrefsStore& p) { p.SetInt("AesSaveCurrency_COIN", 1500); },
+         {{"AesSaveCurrency_COIN.unreadable", "1500"}}},
+        {"IV as an int",
+         [&](PrefsStore& p) {
+             p.SetString("AesSaveCurrency_COIN", cipher);
+             p.SetInt("AesSaveCurrencyIV_COIN", 3);
+         },
+         {{"AesSaveCurrency_COIN.unreadable", cipher}, {"AesSaveCurrencyIV_COIN.unreadable", "3"}}},
+        {"record as a float",
+         [](PrefsStore& p) { p.SetFloat("AesSavePurchasedItems", 0.5f); },
+         {{"AesSavePurchasedItems.unreadable", "0.5"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prefs().DeleteAll();
+        c.store(Prefs());
+        LogCapture log;
+        (void)Save().GetCurrency("COIN");
+        (void)Save().GetPurchasedItems();
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.kept[0].first.substr(0, c.kept[0].first.find('.'))));
+
+        EXPECT_TRUE(Save().AddCurrency("COIN", 5));
+        Save().AddPurchasedItem("Sword");
+        EXPECT_EQ(Save().GetPurchasedItems().itemNames, std::vector<std::string>{"Sword"});
+        for (const auto& [key, text] : c.kept) EXPECT_EQ(Prefs().GetString(key), text) << key;
+    }
+}
+
+TEST_F(AesStoreTest, UnreadableValuesAreSetAsideOnlyWhenTheirReplacementIsWritten) {
+    StoreUnreadable(Prefs(), "AesSaveCurrency_COIN", "AesSaveCurrencyIV_COIN");
+    StoreUnreadable(Prefs(), "AesSavePurchasedItems", "AesSavePurchasedItemsIV");
+    Aes().salt = "short-key";  // every write fails
+    for (int reward = 0; reward < 3; ++reward) {
+        EXPECT_FALSE(Save().AddCurrency("COIN", 5));
+        Save().AddPurchasedItem("Sword");
+    }
+    for (const char* key : {"AesSaveCurrency_COIN", "AesSaveCurrencyIV_COIN", "AesSavePurchasedItems",
+                            "AesSavePurchasedItemsIV"}) {
+        EXPECT_FALSE(Prefs().HasKey(Kept(key, 1))) << key;
+        EXPECT_FALSE(Prefs().HasKey(Kept(key, 2))) << key;
+    }
+    EXPECT_EQ(Prefs().GetString("AesSaveCurrency_COIN"), kGarbage);
+    EXPECT_EQ(Prefs().GetString("AesSavePurchasedItems"), kGarbage);
+
+    Aes().salt = kTestSalt;
+    EXPECT_TRUE(Save().AddCurrency("COIN", 5));
+    Save().AddPurchasedItem("Sword");
+    EXPECT_EQ(Prefs().GetString(Kept("AesSaveCurrency_COIN", 1)), kGarbage);
+    EXPECT_EQ(Prefs().GetString(Kept("AesSavePurchasedItems", 1)), kGarbage);
+    EXPECT_FALSE(Prefs().HasKey(Kept("AesSaveCurrency_COIN", 2)));
+    EXPECT_EQ(Save().GetCurrency("COIN"), 5);
 }
 
 TEST_F(AesStoreTest, BadKeysStoreNothingAndReportTheFailure) {
