@@ -11,8 +11,9 @@
 // are never rewritten by a read: the read logs an error naming the key, once until a write replaces
 // the value, and gives the fallback of its operation. The read-modify-write operations (AddCurrency,
 // AddPurchasedItem, RemovePurchasedItem) keep such a value as text under "<key>.unreadable"
-// (".unreadable.2", ... when taken) in the same flush as the value that replaces it, so a write that
-// fails leaves the value where it was and copies nothing.
+// (".unreadable.2", ... when taken) in the same flush as the value that replaces it and only once that
+// value is ready, so writes that keep failing copy nothing, and a value already kept is not copied
+// again.
 
 #include <cstdint>
 #include <initializer_list>
