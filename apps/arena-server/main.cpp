@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
         std::cerr << "arena-server: ignoring unknown argument '" << unknown << "' (see --help)\n";
         Emit("event=unknown_argument arg=" + Token(unknown));
     }
-    if (!server::CheckGameFlagBounds(args, error)) {
-        std::cerr << "arena-server: " << error << "\n";
-        Emit("event=error reason=out_of_range detail=" + Token(error));
+    if (const auto refused = server::FindOutOfRange(args)) {
+        std::cerr << "arena-server: " << refused->Message() << "\n";
+        Emit(fmt::format("event=error reason=out_of_range flag={} value={} min={} max={}", refused->bounds.flag,
+                         Token(refused->value), refused->bounds.min, refused->bounds.max));
         return 2;
     }
     if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);

@@ -167,7 +167,12 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
     return true;
 }
 
-bool CheckGameFlagBounds(const std::vector<std::string>& args, std::string& error) {
+std::string OutOfRange::Message() const {
+    return fmt::format("{} {} is out of range: the server can serve {}..{}", bounds.flag, value, bounds.min,
+                       bounds.max);
+}
+
+std::optional<OutOfRange> FindOutOfRange(const std::vector<std::string>& args) {
     for (const FlagBounds& b : GameFlagBounds()) {
         const std::optional<std::string> text = GameArgs::ReadArgs(&args, std::string(b.flag));
         if (!text) continue;
@@ -175,10 +180,9 @@ bool CheckGameFlagBounds(const std::vector<std::string>& args, std::string& erro
         const text::ParseStatus status = text::ParseInt32(*text, value);
         if (status == text::ParseStatus::Invalid) continue;
         if (status == text::ParseStatus::Ok && value >= b.min && value <= b.max) continue;
-        error = fmt::format("{} {} is out of range: the server can serve {}..{}", b.flag, *text, b.min, b.max);
-        return false;
+        return OutOfRange{b, *text};
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace arena::server

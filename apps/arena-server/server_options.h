@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +45,17 @@ std::vector<FlagBounds> GameFlagBounds();
 /// checked for presence here: their values fall back to defaults as the start-up reads them.
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error);
 
-/// False with `error` set when a numeric match flag holds a number the server cannot serve (the
-/// value the start-up would read: the one after the flag's first occurrence). A value that is
-/// not a number is left alone; the start-up falls back to the default for it.
-bool CheckGameFlagBounds(const std::vector<std::string>& args, std::string& error);
+/// A numeric match flag holding a number the server cannot serve.
+struct OutOfRange {
+    FlagBounds bounds;
+    std::string value;  ///< as given
+    std::string Message() const;
+};
+
+/// The first numeric match flag whose value is a number outside its bounds (the value the
+/// start-up would read: the one after the flag's first occurrence); none when all can be served.
+/// A value that is not a number is left alone; the start-up falls back to the default for it.
+std::optional<OutOfRange> FindOutOfRange(const std::vector<std::string>& args);
 
 /// The --help text.
 std::string ServerUsage();

@@ -80,12 +80,13 @@ TEST(ServerOptions, NumbersOutsideWhatTheServerCanServeAreRefused) {
         {{"-gameBotCount", "80000", "-gameBotCount", "3"}, false},
     };
     for (const BoundsCase& c : cases) {
-        std::string error;
         const std::string label = c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : "");
-        EXPECT_EQ(CheckGameFlagBounds(WithProgram(c.args), error), c.accepted) << label;
-        if (c.accepted) continue;
-        EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
-        EXPECT_NE(error.find("out of range"), std::string::npos) << label << ": " << error;
+        const std::optional<OutOfRange> refused = FindOutOfRange(WithProgram(c.args));
+        EXPECT_EQ(!refused, c.accepted) << label;
+        if (!refused || c.accepted) continue;
+        EXPECT_EQ(refused->bounds.flag, c.args.front()) << label;
+        EXPECT_EQ(refused->value, c.args[1]) << label;
+        EXPECT_NE(refused->Message().find("out of range"), std::string::npos) << refused->Message();
     }
 }
 
