@@ -2,8 +2,8 @@
 //   arena-assets check [dir]   every error on its own line (stderr), one summary line (stdout);
 //                              exit code 1 when anything is wrong
 //   arena-assets list [dir]    the data assets by type, the templates and the scenes
-// The folder is, in this order: the argument, ARENA_ASSETS_DIR, the repository's assets folder
-// found above the program, ./assets.
+// The folder is, in this order: the argument, ARENA_ASSETS_DIR, the one beside the program, the
+// installed one, the repository's found above the program, ./assets.
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/assets/asset_database.h"
+#include "engine/assets/asset_folder.h"
 #include "engine/base/log.h"
 
 namespace fs = std::filesystem;
@@ -29,14 +30,10 @@ int Usage() {
 fs::path DefaultFolder(const char* argv0) {
     if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
     std::error_code ec;
-    fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) program = fs::absolute(argv0, ec);
-    // The build tree sits inside the repository: build/release/apps/arena-assets/arena-assets.
-    for (fs::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-        if (fs::is_directory(dir / "assets", ec)) return dir / "assets";
-        if (dir == dir.root_path()) break;
-    }
-    return "assets";
+    fs::path program = ProgramPath();
+    if (program.empty()) program = fs::absolute(argv0, ec);
+    const fs::path found = FindAssetsFolder(program, "", ARENA_INSTALLED_ASSETS);
+    return found.empty() ? fs::path("assets") : found;
 }
 
 std::string Count(size_t n, const char* one, const char* many) {

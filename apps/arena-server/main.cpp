@@ -1,7 +1,8 @@
 // arena-server: the headless dedicated server. Loads the assets and the boot scene (catalog, economy
 // and network manager), lets the catalog's dedicated start-up read the match flags and start the
-// server, and serves until SIGINT or SIGTERM: clients are told the server stopped, the key-value
-// store is flushed, and the exit code is 0. See --help; event lines on stdout, log lines on stderr.
+// server, and serves until SIGINT, SIGTERM or SIGHUP: clients are told the server stopped, the
+// key-value store is flushed, and the exit code is 0. See --help; event lines on stdout, log lines
+// on stderr. Losing either (a closed pipe, a closed terminal) does not end the server.
 
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
+#include "engine/assets/asset_folder.h"
+#include "engine/base/log.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
@@ -34,21 +37,21 @@ void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (SIGHUP) stops the server like an operator's stop does.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A reader of the event lines that went away shows up as a failed write instead.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 fs::path AssetsFolder(const server::ServerOptions& options) {
     if (!options.assetsFolder.empty()) return options.assetsFolder;
     if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    // The build tree sits inside the repository: build/apps/arena-server/arena-server.
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    for (fs::path dir = program.parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
-        if (fs::is_regular_file(dir / "assets" / "scenes" / "Boot.json", ec)) return dir / "assets";
-        if (dir == dir.root_path()) break;
-    }
-    return "assets";
+    const fs::path found =
+        FindAssetsFolder(ProgramPath(), "scenes/" + options.bootScene + ".json", ARENA_INSTALLED_ASSETS);
+    return found.empty() ? fs::path("assets") : found;
 }
 
 /// The rule the start-up will pick (the -gameRule name, else the first one); null for none.
@@ -104,8 +107,18 @@ int main(int argc, char** argv) {
         std::cout << server::ServerUsage();
         return 0;
     }
-    if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
     InstallSignalHandlers();
+    for (const std::string& unknown : options.unknownArgs) {
+        std::cerr << "arena-server: ignoring unknown argument '" << unknown << "' (see --help)\n";
+        Emit("event=unknown_argument arg=" + Token(unknown));
+    }
+    if (const auto refused = server::FindOutOfRange(args)) {
+        std::cerr << "arena-server: " << refused->Message() << "\n";
+        Emit(fmt::format("event=error reason=out_of_range flag={} value={} min={} max={}", refused->bounds.flag,
+                         Token(refused->value), refused->bounds.min, refused->bounds.max));
+        return 2;
+    }
+    if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
     Application::SetHeadless(true);
 
     const fs::path folder = AssetsFolder(options);
@@ -144,6 +157,8 @@ int main(int argc, char** argv) {
     }
     if (!PrefsStore::Default().Flush()) code = code == 0 ? 1 : code;
     Emit(fmt::format("event=server_stopped code={}", code));
+    // Also on stderr, for when nobody reads the event lines any more.
+    Log::Info("[arena-server] server stopped (exit code {})", startFailed ? 1 : code);
     World::Reset();
     return startFailed ? 1 : code;
 }

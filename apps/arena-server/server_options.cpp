@@ -1,56 +1,140 @@
 #include "apps/arena-server/server_options.h"
 
+#include <enet/enet.h>
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "engine/base/parse.h"
+#include "engine/net/enet_server.h"
 #include "src/match/game_args.h"
 
 namespace arena::server {
 namespace {
 
-constexpr std::array<std::string_view, 5> kGameValueFlags = {
-    GameArgs::ARG_SERVER_PORT, GameArgs::ARG_SERVER_MAX_CONNECTIONS, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE,
-    GameArgs::ARG_SERVER_GAME_RULE, GameArgs::ARG_SERVER_BOT_COUNT};
-constexpr std::array<std::string_view, 5> kOwnValueFlags = {"--assets", "--boot-scene", "--rule-config",
-                                                            "--duration", "--data-dir"};
+/// One flag of the command line. `value` names its value in the help ("" for a switch); `read`
+/// takes the value (or "" for a switch) and reports a bad one.
+struct Flag {
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;  ///< lines after the first are indented under it
+    bool (*read)(ServerOptions& options, const std::string& value, std::string& error) = nullptr;
+};
 
-bool Contains(auto& list, std::string_view a) {
-    return std::find(list.begin(), list.end(), a) != list.end();
+// The start-up reads these itself; here they are only recognised.
+const std::array kGameFlags = {
+    Flag{GameArgs::ARG_SERVER_START, "", "run as dedicated server (always the case here)"},
+    Flag{GameArgs::ARG_SERVER_PORT, "N", "UDP port 0..65535; 0 takes a free one (printed in event=server_started)"},
+    Flag{GameArgs::ARG_SERVER_MAX_CONNECTIONS, "N", "connection limit, 1..{max_connections}"},
+    Flag{GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, "NAME", "scene of the match (default: the boot scene's manager setting)"},
+    Flag{GameArgs::ARG_SERVER_GAME_RULE, "NAME",
+         "rule asset name (default: the first rule of the maps);\nan unknown name runs the match without a rule"},
+    Flag{GameArgs::ARG_SERVER_BOT_COUNT, "N", "bots the rule adds, 0..{max_bots} (default 0)"},
+};
+
+const std::array kOwnFlags = {
+    Flag{"--assets", "DIR",
+         "assets folder (default: ARENA_ASSETS_DIR, else assets/ beside the\nprogram, the installed one, "
+         "assets/ in a folder above the program)",
+         [](ServerOptions& o, const std::string& v, std::string&) {
+             o.assetsFolder = v;
+             return true;
+         }},
+    Flag{"--boot-scene", "NAME", "scene with the process-wide objects (default Boot)",
+         [](ServerOptions& o, const std::string& v, std::string&) {
+             o.bootScene = v;
+             return true;
+         }},
+    Flag{"--rule-config", "KEY=VALUE",
+         "rule setting before the match (MatchTime, MatchKill, MatchScore;\nBotCount is -gameBotCount's); "
+         "repeatable",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             const size_t eq = v.find('=');
+             if (eq == std::string::npos || eq == 0) {
+                 error = "--rule-config needs KEY=VALUE, got '" + v + "'";
+                 return false;
+             }
+             o.ruleConfigs[v.substr(0, eq)] = v.substr(eq + 1);
+             return true;
+         }},
+    Flag{"--print-scores", "", "print event=scores once a second",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.printScores = true;
+             return true;
+         }},
+    Flag{"--duration", "SECONDS", "stop by itself after that long (default: run until stopped)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float seconds = 0;
+             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0)) {
+                 error = "--duration needs a number of seconds, got '" + v + "'";
+                 return false;
+             }
+             o.duration = seconds;
+             return true;
+         }},
+    Flag{"--data-dir", "DIR", "folder of the key-value store (default: ARENA_DATA_DIR, ...)",
+         [](ServerOptions& o, const std::string& v, std::string&) {
+             o.dataDir = v;
+             return true;
+         }},
+    Flag{"--help", "", "this text (also -h)",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.help = true;
+             return true;
+         }},
+};
+
+const Flag* FindFlag(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const Flag& f : kGameFlags)
+        if (f.name == name) return &f;
+    for (const Flag& f : kOwnFlags)
+        if (f.name == name) return &f;
+    return nullptr;
 }
 
-bool IsFlag(std::string_view a) {
-    return a == GameArgs::ARG_SERVER_START || a == "--print-scores" || a == "--help" || a == "-h" ||
-           Contains(kGameValueFlags, a) || Contains(kOwnValueFlags, a);
+std::string HelpLines(const Flag& f) {
+    std::string head = fmt::format("  {}{}{}", f.name, f.value.empty() ? "" : " ", f.value);
+    std::string out = fmt::format("{:<28}", head);
+    for (char c : f.help) out += c == '\n' ? std::string("\n") + std::string(28, ' ') : std::string(1, c);
+    return out + "\n";
+}
+
+void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
 }
 
 }  // namespace
 
+int MaxConnections() {
+    return ENET_PROTOCOL_MAXIMUM_PEER_ID - std::max(EnetServerSettings{}.spareSlots, 1);
+}
+
+std::vector<FlagBounds> GameFlagBounds() {
+    return {{GameArgs::ARG_SERVER_PORT, 0, 65535},
+            {GameArgs::ARG_SERVER_MAX_CONNECTIONS, 1, MaxConnections()},
+            {GameArgs::ARG_SERVER_BOT_COUNT, 0, kMaxBotCount}};
+}
+
 std::string ServerUsage() {
+    std::string match, own;
+    for (const Flag& f : kGameFlags) match += HelpLines(f);
+    for (const Flag& f : kOwnFlags) own += HelpLines(f);
+    ReplaceAll(match, "{max_connections}", std::to_string(MaxConnections()));
+    ReplaceAll(match, "{max_bots}", std::to_string(kMaxBotCount));
     return "usage: arena-server [flags]\n"
-           "Runs a dedicated match server (headless, 30 frames per second) until SIGINT or SIGTERM.\n"
+           "Runs a dedicated match server (headless, 30 frames per second) until SIGINT, SIGTERM or SIGHUP.\n"
            "\n"
-           "match flags (as the game reads them; a value that is not a number keeps the default):\n"
-           "  -gameServerStart          run as dedicated server (always the case here)\n"
-           "  -gameServerPort N         UDP port; 0 takes a free one (printed in event=server_started)\n"
-           "  -gameMaxConnections N     connection limit\n"
-           "  -gameOnlineScene NAME     scene of the match (default: the boot scene's manager setting)\n"
-           "  -gameRule NAME            rule asset name (default: the first rule of the maps);\n"
-           "                            an unknown name runs the match without a rule\n"
-           "  -gameBotCount N           bots the rule adds (default 0)\n"
+           "match flags (as the game reads them; a value that is not a number keeps the default,\n"
+           "a number out of range stops the server with exit code 2):\n" +
+           match +
            "\n"
-           "program flags:\n"
-           "  --assets DIR              assets folder (default: ARENA_ASSETS_DIR, the repository's, "
-           "./assets)\n"
-           "  --boot-scene NAME         scene with the process-wide objects (default Boot)\n"
-           "  --rule-config KEY=VALUE   rule setting before the match (MatchTime, MatchKill, MatchScore;\n"
-           "                            BotCount is -gameBotCount's); repeatable\n"
-           "  --print-scores            print event=scores once a second\n"
-           "  --duration SECONDS        stop by itself after that long (default: run until stopped)\n"
-           "  --data-dir DIR            folder of the key-value store (default: ARENA_DATA_DIR, ...)\n"
-           "  --help                    this text\n"
+           "program flags:\n" +
+           own +
            "\n"
+           "An argument that is none of these is reported (event=unknown_argument) and ignored.\n"
            "stdout carries one line per event: event=<name> key=value ...\n"
            "Servers bind ARENA_BIND_ADDRESS when it is set.\n";
 }
@@ -58,48 +142,47 @@ std::string ServerUsage() {
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const Flag* flag = FindFlag(a);
+        if (flag == nullptr) {
+            options.unknownArgs.push_back(a);
+            continue;
+        }
+        const bool isGameFlag = flag->read == nullptr;
+        if (flag->value.empty()) {
+            if (!isGameFlag && !flag->read(options, "", error)) return false;
+            continue;
+        }
         const bool hasValue = i + 1 < args.size();
-        if (a == "--help" || a == "-h") {
-            options.help = true;
-        } else if (a == GameArgs::ARG_SERVER_START) {
-        } else if (Contains(kGameValueFlags, a)) {
+        if (isGameFlag) {
             // The start-up reads the value itself; a flag in its place is not taken as one.
-            if (hasValue && !IsFlag(args[i + 1])) ++i;
-        } else if (a == "--print-scores") {
-            options.printScores = true;
-        } else if (Contains(kOwnValueFlags, a)) {
-            if (!hasValue) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string& value = args[++i];
-            if (a == "--assets") {
-                options.assetsFolder = value;
-            } else if (a == "--boot-scene") {
-                options.bootScene = value;
-            } else if (a == "--data-dir") {
-                options.dataDir = value;
-            } else if (a == "--duration") {
-                float seconds = 0;
-                if (!text::TryParseFloat(value, seconds) || !(seconds >= 0)) {
-                    error = "--duration needs a number of seconds, got '" + value + "'";
-                    return false;
-                }
-                options.duration = seconds;
-            } else {
-                const size_t eq = value.find('=');
-                if (eq == std::string::npos || eq == 0) {
-                    error = "--rule-config needs KEY=VALUE, got '" + value + "'";
-                    return false;
-                }
-                options.ruleConfigs[value.substr(0, eq)] = value.substr(eq + 1);
-            }
-        } else {
-            error = "unknown flag '" + a + "'";
+            if (hasValue && FindFlag(args[i + 1]) == nullptr) ++i;
+            continue;
+        }
+        if (!hasValue) {
+            error = a + " needs a value";
             return false;
         }
+        if (!flag->read(options, args[++i], error)) return false;
     }
     return true;
+}
+
+std::string OutOfRange::Message() const {
+    return fmt::format("{} {} is out of range: the server can serve {}..{}", bounds.flag, value, bounds.min,
+                       bounds.max);
+}
+
+std::optional<OutOfRange> FindOutOfRange(const std::vector<std::string>& args) {
+    for (const FlagBounds& b : GameFlagBounds()) {
+        const std::optional<std::string> text = GameArgs::ReadArgs(&args, std::string(b.flag));
+        if (!text) continue;
+        int32_t value = 0;
+        const text::ParseStatus status = text::ParseInt32(*text, value);
+        if (status == text::ParseStatus::Invalid) continue;
+        if (status == text::ParseStatus::Ok && value >= b.min && value <= b.max) continue;
+        return OutOfRange{b, *text};
+    }
+    return std::nullopt;
 }
 
 }  // namespace arena::server

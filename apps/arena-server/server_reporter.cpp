@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/app/application.h"
+#include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "src/match/base_network_game_manager.h"
@@ -15,10 +18,23 @@ ARENA_REGISTER(ServerReporter)
 
 volatile std::sig_atomic_t stopSignal = 0;
 
+namespace {
+bool eventOutputLost = false;
+}  // namespace
+
 void Emit(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (eventOutputLost) return;
+    // A reader that went away (a closed pipe, a dead log shipper) costs the events, not the
+    // match: the server serves on and says so once on stderr.
+    const bool written =
+        std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+    if (written) return;
+    eventOutputLost = true;
+    Log::Warning("[arena-server] event output lost ({}); serving on without event lines", std::strerror(errno));
+}
+
+bool EventOutputLost() {
+    return eventOutputLost;
 }
 
 std::string Token(const std::string& text) {
@@ -44,6 +60,7 @@ void ServerReporter::OnFrame() {
     }
     if (stopSignal != 0) {
         Emit(fmt::format("event=stop_requested signal={}", static_cast<int>(stopSignal)));
+        Log::Info("[arena-server] stopping on signal {}", static_cast<int>(stopSignal));
         stopSignal = 0;
         Application::Quit(0);
     }

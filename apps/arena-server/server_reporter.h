@@ -18,11 +18,14 @@ class BaseNetworkGameManager;
 
 namespace server {
 
-/// Set by the SIGINT / SIGTERM handler.
+/// Set by the SIGINT / SIGTERM / SIGHUP handler.
 extern volatile std::sig_atomic_t stopSignal;
 
-/// One event line: "event=<name>" and the fields, flushed at once.
+/// One event line: "event=<name>" and the fields, flushed at once. Once a write fails the
+/// output counts as lost: a warning goes to the log and later lines are dropped.
 void Emit(const std::string& line);
+/// True once an event line could not be written.
+bool EventOutputLost();
 /// A value that holds no white space or separators, for event fields ("-" for an empty one).
 std::string Token(const std::string& text);
 

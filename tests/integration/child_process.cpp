@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           std::filesystem::path stderrPath)
+                           std::filesystem::path stderrPath, const std::filesystem::path& workingDir)
     : stderrFile(std::move(stderrPath)) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -32,6 +32,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         dup2(pipeFds[1], STDOUT_FILENO);
         const int err = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) dup2(err, STDERR_FILENO);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
@@ -70,6 +71,11 @@ bool ChildProcess::ReadSome(int timeoutMs) {
         pending.erase(0, end + 1);
     }
     return true;
+}
+
+void ChildProcess::CloseOutput() {
+    if (out >= 0) close(out);
+    out = -1;
 }
 
 void ChildProcess::Pump() {

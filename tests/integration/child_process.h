@@ -15,9 +15,10 @@ namespace arena::testing {
 class ChildProcess {
 public:
     /// Starts `program` with `args`, with ARENA_BIND_ADDRESS=127.0.0.1 and
-    /// ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255 set; stderr goes to `stderrFile`.
+    /// ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255 set; stderr goes to `stderrFile`. It runs in
+    /// `workingDir` when one is given, else in the test's own.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 std::filesystem::path stderrFile);
+                 std::filesystem::path stderrFile, const std::filesystem::path& workingDir = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -30,6 +31,8 @@ public:
     bool Has(const std::string& event, std::initializer_list<std::string> fields = {}) const;
     /// Reads whatever output is there now.
     void Pump();
+    /// Stops reading stdout and closes it, as a reader of the program's output that went away.
+    void CloseOutput();
     /// The exit code once the program ends within `seconds`; none if it is still running.
     std::optional<int> WaitExit(double seconds);
 

@@ -146,29 +146,64 @@ TEST_F(MatchProcesses, DisconnectTakesTheCharacterOutOfTheRegistry) {
     EXPECT_GT(Find(server, "scores", {"count=1"}).back(), at);
 }
 
-TEST_F(MatchProcesses, SigtermStopsTheServerCleanlyAndTellsTheClients) {
-    ChildProcess& server = StartServer();
-    ChildProcess& client = StartClient("dave");
-    ASSERT_TRUE(client.WaitFor("local_player", {}, 15));
+TEST_F(MatchProcesses, StopSignalStopsTheServerCleanlyAndTellsTheClients) {
+    // A closed terminal (SIGHUP) stops the server as an operator's SIGTERM does.
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        ChildProcess& server = StartServer();
+        ChildProcess& client = StartClient("dave");
+        ASSERT_TRUE(client.WaitFor("local_player", {}, 15)) << signal;
+        const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+        ASSERT_EQ(kill(pid, signal), 0);
+        EXPECT_EQ(server.WaitExit(10), 0) << signal;
+        EXPECT_TRUE(server.Has("server_stopped", {"code=0"})) << signal;
+        EXPECT_TRUE(client.WaitFor("client_error", {"code=6"}, 10)) << signal << ": told the server stopped";
+    }
+}
+
+TEST_F(MatchProcesses, LostEventOutputDoesNotStopTheServer) {
+    ChildProcess& server = StartServer({"--print-scores"});
     const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+    server.CloseOutput();
+    // The next event lines (scores, the connection) go nowhere; the match serves on.
+    ChildProcess& client = StartClient("erin");
+    ASSERT_TRUE(client.WaitFor("local_player", {"name=erin"}, 15));
+    ASSERT_TRUE(WaitForCount(client, "scores", 2));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(server.WaitExit(10), 0);
-    EXPECT_TRUE(server.Has("server_stopped", {"code=0"}));
-    EXPECT_TRUE(client.WaitFor("client_error", {"code=6"}, 10)) << "told: server stopped";
+    EXPECT_TRUE(client.WaitFor("client_error", {"code=6"}, 10)) << "told the server stopped";
+    std::ifstream err(server.StderrFile());
+    const std::string text((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(text.find("event output lost"), std::string::npos);
+    EXPECT_NE(text.find("server stopped (exit code 0)"), std::string::npos) << "the stop line on stderr";
+}
+
+TEST_F(MatchProcesses, UnknownArgumentsAreReportedAndTheServerRunsAsConfigured) {
+    ChildProcess& server = StartServer({"-gameServerPort=47101", "--no-such-flag", "-gameBotCount", "2"});
+    ASSERT_TRUE(server.Has("server_started", {"bots=2"}));
+    EXPECT_NE(port, "47101") << "the joined argument is not the port flag";
+    EXPECT_TRUE(server.Has("unknown_argument", {"arg=-gameServerPort_47101"}));
+    EXPECT_TRUE(server.Has("unknown_argument", {"arg=--no-such-flag"}));
+    EXPECT_EQ(Find(server, "unknown_argument").size(), 2u) << "values of known flags are not unknown";
+    std::ifstream err(server.StderrFile());
+    const std::string text((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(text.find("ignoring unknown argument '-gameServerPort=47101'"), std::string::npos);
 }
 
 struct BadStart {
     std::vector<std::string> args;
     int exitCode;
     const char* expectedEvent;  ///< on stdout; null when the complaint goes to stderr
+    const char* reason = nullptr;  ///< the event's reason field, when it has one
 };
 
 TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
     const std::vector<BadStart> cases = {
-        {{"--no-such-flag"}, 2, nullptr},
         {{"--duration", "soon"}, 2, nullptr},
-        {{"-gameServerPort", "70000"}, 1, "server_start_failed"},
-        {{"-gameOnlineScene", "Nowhere"}, 2, "error"},
+        {{"-gameServerPort", "70000"}, 2, "error", "out_of_range"},
+        {{"-gameMaxConnections", "5000"}, 2, "error", "out_of_range"},
+        {{"-gameMaxConnections", "-1"}, 2, "error", "out_of_range"},
+        {{"-gameBotCount", "80000"}, 2, "error", "out_of_range"},
+        {{"-gameOnlineScene", "Nowhere"}, 2, "error", "unknown_scene"},
     };
     for (const BadStart& c : cases) {
         std::vector<std::string> args{"--assets",   (SourceDir() / "assets").string(),
@@ -177,13 +212,19 @@ TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         ChildProcess server(BinaryDir() / "apps" / "arena-server" / "arena-server", args,
                             logs.Path() / "bad.log");
-        EXPECT_EQ(server.WaitExit(15), c.exitCode) << c.args.front();
+        const std::string label = c.args.front() + " " + c.args.back();
+        EXPECT_EQ(server.WaitExit(15), c.exitCode) << label;
+        EXPECT_FALSE(server.Has("server_started")) << label;
         if (c.expectedEvent) {
-            EXPECT_TRUE(server.Has(c.expectedEvent)) << c.args.front();
+            const auto line = server.WaitFor(c.expectedEvent, {}, 0);
+            ASSERT_TRUE(line) << label;
+            if (c.reason) {
+                EXPECT_EQ(ChildProcess::Field(*line, "reason"), c.reason) << label;
+            }
         } else {
             std::ifstream err(logs.Path() / "bad.log");
             const std::string text((std::istreambuf_iterator<char>(err)), {});
-            EXPECT_NE(text.find("usage: arena-server"), std::string::npos) << c.args.front();
+            EXPECT_NE(text.find("usage: arena-server"), std::string::npos) << label;
         }
     }
 }
@@ -194,6 +235,38 @@ TEST_F(MatchProcesses, UnknownRuleRunsTheMatchWithoutARule) {
     EXPECT_TRUE(server.Has("server_started", {"rule=none", "bots=0"}));
     // Scores still go out; no bots were added.
     EXPECT_TRUE(WaitForCount(server, "scores", 2, {"count=0"}));
+}
+
+TEST_F(MatchProcesses, ServerFindsItsAssetsFromAnyWorkingDirectory) {
+    // No --assets and no ARENA_ASSETS_DIR: the program finds the repository's assets itself.
+    unsetenv("ARENA_ASSETS_DIR");
+    TempDir elsewhere;
+    ChildProcess server(BinaryDir() / "apps" / "arena-server" / "arena-server",
+                        {"-gameServerPort", "0", "--data-dir", data.Path().string(), "--duration", "20"},
+                        logs.Path() / "elsewhere.log", elsewhere.Path());
+    EXPECT_TRUE(server.WaitFor("server_started", {}, 20)) << server.WaitFor("error", {}, 0).value_or("");
+    EXPECT_FALSE(server.Has("asset_errors"));
+}
+
+TEST_F(MatchProcesses, InstalledProgramsRunFromTheRoot) {
+    unsetenv("ARENA_ASSETS_DIR");
+    TempDir prefix;
+    ChildProcess install(ARENA_CMAKE_COMMAND, {"--install", BinaryDir().string(), "--prefix", prefix.Path().string()},
+                         logs.Path() / "install.log");
+    ASSERT_EQ(install.WaitExit(120), 0) << "cmake --install failed; see " << logs.Path() / "install.log";
+    ASSERT_TRUE(std::filesystem::exists(prefix.Path() / "share/arena/assets/scenes/Boot.json"));
+
+    ChildProcess check(prefix.Path() / "bin/arena-assets", {"check"}, logs.Path() / "check.log", "/");
+    EXPECT_EQ(check.WaitExit(30), 0) << "the installed content checks clean";
+
+    ChildProcess server(prefix.Path() / "bin/arena-server",
+                        {"-gameServerPort", "0", "-gameBotCount", "1", "--data-dir", data.Path().string(),
+                         "--duration", "20"},
+                        logs.Path() / "installed.log", "/");
+    const auto started = server.WaitFor("server_started", {"bots=1"}, 20);
+    ASSERT_TRUE(started) << server.WaitFor("error", {}, 0).value_or("");
+    ASSERT_EQ(kill(std::stoi(ChildProcess::Field(*started, "pid")), SIGTERM), 0);
+    EXPECT_EQ(server.WaitExit(10), 0);
 }
 
 TEST_F(MatchProcesses, HelpPrintsTheFlags) {

@@ -1,0 +1,14 @@
+# Installed layout: programs in <prefix>/bin, the authored content in <prefix>/share/arena/assets
+# (GNUInstallDirs names both). A program finds the installed content from its own location, so
+# the prefix may move after installing.
+include(GNUInstallDirs)
+set(ARENA_INSTALL_ASSETS_DIR ${CMAKE_INSTALL_DATADIR}/arena/assets)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${ARENA_INSTALL_ASSETS_DIR})
+
+# arena_install_program(<target>)
+# Installs a program and tells it where the installed content is, relative to itself.
+function(arena_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  file(RELATIVE_PATH from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/arena/assets)
+  target_compile_definitions(${target} PRIVATE ARENA_INSTALLED_ASSETS="${from_bin}")
+endfunction()

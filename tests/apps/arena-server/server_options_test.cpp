@@ -1,0 +1,104 @@
+#include "apps/arena-server/server_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/net/enet_server.h"
+#include "engine/net/net_message.h"
+#include "src/match/op_msgs.h"
+#include "src/match/simple_network_game_manager.h"
+
+namespace arena::server {
+namespace {
+
+std::vector<std::string> WithProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), "arena-server");
+    return args;
+}
+
+struct UnknownCase {
+    std::vector<std::string> args;
+    std::vector<std::string> unknown;
+};
+
+TEST(ServerOptions, UnknownArgumentsAreCollectedAndTheRestStillApplies) {
+    const std::vector<UnknownCase> cases = {
+        {{"-gameServerPort=47101", "--print-scores"}, {"-gameServerPort=47101"}},
+        {{"-gameServerPort", "47101", "--print-scores"}, {}},
+        {{"--frobnicate", "-gameBotCount", "3", "--print-scores"}, {"--frobnicate"}},
+        // The start flag takes no value: what follows it is an argument of its own.
+        {{"-gameServerStart", "5", "--print-scores"}, {"5"}},
+        // A flag where a value should be is the next flag, not the value.
+        {{"-gameRule", "--print-scores", "stray"}, {"stray"}},
+        {{"-gamebotcount", "4", "--print-scores"}, {"-gamebotcount", "4"}},
+    };
+    for (const UnknownCase& c : cases) {
+        ServerOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseServerOptions(WithProgram(c.args), options, error)) << c.args.front() << ": " << error;
+        EXPECT_EQ(options.unknownArgs, c.unknown) << c.args.front();
+        EXPECT_TRUE(options.printScores) << c.args.front() << ": the known flags still count";
+    }
+}
+
+struct BoundsCase {
+    std::vector<std::string> args;
+    bool accepted;
+};
+
+TEST(ServerOptions, NumbersOutsideWhatTheServerCanServeAreRefused) {
+    const std::string maxConnections = std::to_string(MaxConnections());
+    const std::string overConnections = std::to_string(MaxConnections() + 1);
+    const std::string maxBots = std::to_string(kMaxBotCount);
+    const std::string overBots = std::to_string(kMaxBotCount + 1);
+    const std::vector<BoundsCase> cases = {
+        {{"-gameServerPort", "0"}, true},
+        {{"-gameServerPort", "65535"}, true},
+        {{"-gameServerPort", "65536"}, false},
+        {{"-gameServerPort", "-1"}, false},
+        {{"-gameMaxConnections", "1"}, true},
+        {{"-gameMaxConnections", maxConnections}, true},
+        {{"-gameMaxConnections", overConnections}, false},
+        {{"-gameMaxConnections", "5000"}, false},
+        {{"-gameMaxConnections", "0"}, false},
+        {{"-gameMaxConnections", "-1"}, false},
+        {{"-gameBotCount", "0"}, true},
+        {{"-gameBotCount", maxBots}, true},
+        {{"-gameBotCount", overBots}, false},
+        {{"-gameBotCount", "-1"}, false},
+        {{"-gameBotCount", " +80000 "}, false},
+        {{"-gameBotCount", "99999999999"}, false},  // a number, though beyond int32
+        // Not numbers: the start-up falls back to the default without a word.
+        {{"-gameBotCount", "many"}, true},
+        {{"-gameMaxConnections", "5000x"}, true},
+        {{"-gameServerPort", ""}, true},
+        {{"-gameServerPort"}, true},
+        // The start-up reads the first occurrence; so does the check.
+        {{"-gameBotCount", "3", "-gameBotCount", "80000"}, true},
+        {{"-gameBotCount", "80000", "-gameBotCount", "3"}, false},
+    };
+    for (const BoundsCase& c : cases) {
+        const std::string label = c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : "");
+        const std::optional<OutOfRange> refused = FindOutOfRange(WithProgram(c.args));
+        EXPECT_EQ(!refused, c.accepted) << label;
+        if (!refused || c.accepted) continue;
+        EXPECT_EQ(refused->bounds.flag, c.args.front()) << label;
+        EXPECT_EQ(refused->value, c.args[1]) << label;
+        EXPECT_NE(refused->Message().find("out of range"), std::string::npos) << refused->Message();
+    }
+}
+
+TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
+    // Rows as large as they get: a 5-byte id, a name at the clip, four 5-byte counters.
+    NetworkGameScore row{0xFFFFFFFFu, std::string(SimpleNetworkGameManager::kMaxPlayerNameBytes, 'x'), -1, -1, -1, -1};
+    OpMsgSendScores message;
+    message.scores.assign(kMaxBotCount + 1650, row);
+    NetWriter writer;
+    WriteMessage(writer, OpMsgSendScores::kOpId, message);
+    EXPECT_LE(writer.Size(), EnetServerSettings{}.maxPacketSize);
+}
+
+}  // namespace
+}  // namespace arena::server
