@@ -6,6 +6,7 @@
 #include "engine/net/net_layer_messages.h"
 #include "engine/net/net_manager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace arena {
@@ -94,17 +95,18 @@ void NetManager::RelevantReplicationPass() {
         if (state == nullptr) continue;
         // Spawns and destroys first, so the state below only names objects the client has.
         // Objects spawned here carry their whole state and skip this pass's delta.
-        std::unordered_set<arena::NetId> fresh;
+        std::vector<arena::NetId> fresh;  // few: only what came into view this pass
         for (auto& [netId, ref] : spawned) {
             NetIdentity* identity = ref.Get();
             if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
             const bool has = state->visible.contains(netId);
-            const bool wants = IsRelevant(*identity, *c);
+            const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
+                               relevance(NetRelevanceQuery{*this, *identity, *c, has});
             if (wants && !has) {
                 stateWriter.Reset();
                 WriteInitialBlocks(*identity, stateWriter);
                 SendSpawn(*c, *identity, stateWriter.Bytes());
-                fresh.insert(netId);
+                fresh.push_back(netId);
             } else if (!wants && has) {
                 SendDestroyTo(*c, netId);
             }
@@ -114,7 +116,8 @@ void NetManager::RelevantReplicationPass() {
         const std::span<const uint8_t> bytes = all.Bytes();
         for (const Delta& d : deltas) {
             const arena::NetId netId = d.identity->netId;
-            if (fresh.contains(netId) || !state->visible.contains(netId)) continue;
+            if (!state->visible.contains(netId) || std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
+                continue;
             stateWriter.WriteBytes(bytes.subspan(d.begin, d.end - d.begin));
             if (stateWriter.Size() >= MaxStateUpdateBytes) {
                 c->Send(NetChannel::Reliable, stateWriter);
