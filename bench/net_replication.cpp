@@ -5,6 +5,10 @@
 // BM_ReplicationPass/N: 100 spawned objects x 2 behaviours x 3 changed fields, sent to N ready ENet
 // connections on 127.0.0.1: setting the fields, writing the blocks, queuing the packets and
 // flushing them. The clients drain their sockets with the timer paused.
+// BM_ReplicationPassWithRelevance/32: the same objects on a circle 1 m apart, each of the 32
+// connections owning one of them as its player, with NetDistanceRelevance (9.9 m: the player and
+// ten neighbours each side, 21 objects per connection) deciding what each client has. Measured in
+// the steady state (nothing changes relevance), against the everything-relevant pass above.
 // BM_CommandRoundTrip: a client's command whose body answers with a client call, server and client
 // in this process over loopback ENet, frames run back to back (no frame-rate sleep).
 // BM_CommandRoundTripAt60Hz: the same with frames held at 60 per second, as the programs run.
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -87,7 +92,7 @@ struct RawClient {
     bool ready = false;
 };
 
-void BM_ReplicationPass(benchmark::State& state) {
+void RunReplicationPass(benchmark::State& state, bool relevant) {
     Quiet();
     SceneObject* unit = UnitTemplate();
     NetManager* server = MakeManager("Server", unit);
@@ -95,9 +100,15 @@ void BM_ReplicationPass(benchmark::State& state) {
     server->sendInterval = 0;
     if (!server->StartServer()) return state.SkipWithError("server did not start");
     std::vector<BenchUnit*> behaviours;
-    for (int i = 0; i < 100; ++i) {
-        SceneObject* o = World::Get().Clone(*unit);
+    std::vector<SceneObject*> objects;
+    constexpr int ObjectCount = 100;
+    const float ring = ObjectCount / (2 * 3.14159265f);  // radius of a circle with 1 m between neighbours
+    for (int i = 0; i < ObjectCount; ++i) {
+        const float angle = 2 * 3.14159265f * static_cast<float>(i) / ObjectCount;
+        SceneObject* o = World::Get().Clone(*unit, {ring * std::cos(angle), 0, ring * std::sin(angle)},
+                                            Quaternion::Identity());
         server->Spawn(o);
+        objects.push_back(o);
         for (BenchUnit* b : o->GetComponents<BenchUnit>()) behaviours.push_back(b);
     }
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -146,6 +157,25 @@ void BM_ReplicationPass(benchmark::State& state) {
         drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    double seen = ObjectCount;
+    if (relevant) {
+        const std::vector<NetConnection*> connections = server->Connections();
+        for (size_t k = 0; k < connections.size(); ++k)
+            server->AddPlayerForConnection(*connections[k], objects[k * ObjectCount / connections.size()], 0);
+        server->relevance = NetDistanceRelevance{9.9f, 0};
+        for (int i = 0; i < 5; ++i) {  // the first passes destroy what each client does not need
+            server->NetworkSend();
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        seen = 0;
+        for (SceneObject* o : objects)
+            seen += server->IsVisibleTo(*o->GetComponent<NetIdentity>(), *connections.front()) ? 1 : 0;
+    }
+    for (int i = 0; i < 50; ++i) {
+        drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (auto& c : clients) c->stateBytes = c->statePackets = 0;
 
     int32_t value = 0;
@@ -171,10 +201,20 @@ void BM_ReplicationPass(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(first.stateBytes) / static_cast<double>(state.iterations()));
     state.counters["packetsPerConnection"] =
         benchmark::Counter(static_cast<double>(first.statePackets) / static_cast<double>(state.iterations()));
+    state.counters["objectsPerConnection"] = benchmark::Counter(seen);
     clients.clear();
     World::Reset();
 }
+
+void BM_ReplicationPass(benchmark::State& state) {
+    RunReplicationPass(state, false);
+}
 BENCHMARK(BM_ReplicationPass)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplicationPassWithRelevance(benchmark::State& state) {
+    RunReplicationPass(state, true);
+}
+BENCHMARK(BM_ReplicationPassWithRelevance)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 struct Pair {
     NetManager* server = nullptr;

@@ -118,13 +118,19 @@ void NetBehaviour::SendCall(const NetCallInfo& call, NetConnection* target) {
     const NetWriter& w = m->callWriter;
     switch (call.kind) {
         case NetCallKind::Command:
-            m->ClientConnection()->Send(NetChannel::Reliable, w);
+            m->ClientConnection()->Send(call.channel, w);
             break;
         case NetCallKind::ClientCall:
-            m->SendToReadyClients(w.Bytes(), NetChannel::Reliable, true);
+            // Only where the object exists: a client without it could not run the call.
+            m->SendToViewers(*Identity(), w.Bytes(), call.channel, true);
             break;
         case NetCallKind::TargetCall:
-            target->Send(NetChannel::Reliable, w);
+            if (!m->IsLocalConnection(*target) && !m->IsVisibleTo(*Identity(), *target)) {
+                Log::Info("[NetBehaviour] target call {} on object {} not sent: connection {} does not have it",
+                          call.name, GetNetId(), target->Id());
+                break;
+            }
+            target->Send(call.channel, w);
             break;
     }
 }

@@ -6,12 +6,16 @@
 //   ARENA_NET_COMMAND(CharacterEntity, OnCmdChangeWeapon)
 //   ARENA_NET_CLIENT_CALL(CharacterEntity, RpcReload)
 //   ARENA_NET_TARGET_CALL(CharacterEntity, TargetSpawn)
+//   ARENA_NET_CLIENT_CALL(CharacterEntity, RpcHitEffect, NetChannel::Unreliable)
 //
+// A call travels reliable and ordered unless its registration names NetChannel::Unreliable:
+// effects and calls a newer one supersedes, which must not wait behind a lost packet.
 // The call id is NetNameHash("Class::Method"), the same in every process. Arguments travel in
 // parameter order through NetCodec of each decayed parameter type; methods must not be overloaded.
 
 #include "engine/net/net_codec.h"
 #include "engine/net/net_hash.h"
+#include "engine/net/transport.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +37,7 @@ struct NetCallInfo {
     uint32_t id = 0;
     NetCallKind kind = NetCallKind::Command;
     std::string name;  ///< "Class::Method"
+    NetChannel channel = NetChannel::Reliable;  ///< how the call travels (declared with it)
     /// Reads the arguments and runs the method on `target`; false when `target` is not of the
     /// method's class or the arguments do not read (the reader then tells why).
     std::function<bool(NetBehaviour& target, NetReader& args)> invoke;
@@ -79,13 +84,15 @@ bool InvokeNetCall(Cls& target, void (Cls::*method)(P...), NetReader& r, std::in
 }
 
 template <typename Cls, typename... P>
-bool RegisterNetCall(NetCallKind kind, const char* name, void (Cls::*method)(P...)) {
+bool RegisterNetCall(NetCallKind kind, const char* name, void (Cls::*method)(P...),
+                     NetChannel channel = NetChannel::Reliable) {
     static_assert(std::is_base_of_v<NetBehaviour, Cls>, "network calls are methods of NetBehaviour classes");
     static_assert((NetEncodable<std::decay_t<P>> && ...), "every argument type needs a NetCodec");
     NetCallInfo info;
     info.id = NetNameHash(name);
     info.kind = kind;
     info.name = name;
+    info.channel = channel;
     info.invoke = [method](NetBehaviour& target, NetReader& r) {
         auto* self = dynamic_cast<Cls*>(&target);
         if (self == nullptr) return false;
@@ -100,13 +107,17 @@ bool RegisterNetCall(NetCallKind kind, const char* name, void (Cls::*method)(P..
 
 #define ARENA_NET_CALL_JOIN2(a, b) a##b
 #define ARENA_NET_CALL_JOIN(a, b) ARENA_NET_CALL_JOIN2(a, b)
-#define ARENA_NET_CALL(kind, Cls, Method)                                                \
+#define ARENA_NET_CALL(kind, Cls, Method, ...)                                           \
     [[maybe_unused]] static const bool ARENA_NET_CALL_JOIN(arenaNetCall_, __COUNTER__) = \
-        ::arena::detail::RegisterNetCall(kind, #Cls "::" #Method, &Cls::Method);
+        ::arena::detail::RegisterNetCall(kind, #Cls "::" #Method, &Cls::Method __VA_OPT__(, ) __VA_ARGS__);
 
+// Each takes an optional channel after the method (::arena::NetChannel::Unreliable); reliable if omitted.
 /// In the class's .cpp: Method runs on the server when the owning client calls Command(&Cls::Method, ...).
-#define ARENA_NET_COMMAND(Cls, Method) ARENA_NET_CALL(::arena::NetCallKind::Command, Cls, Method)
+#define ARENA_NET_COMMAND(Cls, Method, ...) \
+    ARENA_NET_CALL(::arena::NetCallKind::Command, Cls, Method __VA_OPT__(, ) __VA_ARGS__)
 /// Method runs on every ready client when the server calls ClientCall(&Cls::Method, ...).
-#define ARENA_NET_CLIENT_CALL(Cls, Method) ARENA_NET_CALL(::arena::NetCallKind::ClientCall, Cls, Method)
+#define ARENA_NET_CLIENT_CALL(Cls, Method, ...) \
+    ARENA_NET_CALL(::arena::NetCallKind::ClientCall, Cls, Method __VA_OPT__(, ) __VA_ARGS__)
 /// Method runs on one client when the server calls TargetCall(connection, &Cls::Method, ...).
-#define ARENA_NET_TARGET_CALL(Cls, Method) ARENA_NET_CALL(::arena::NetCallKind::TargetCall, Cls, Method)
+#define ARENA_NET_TARGET_CALL(Cls, Method, ...) \
+    ARENA_NET_CALL(::arena::NetCallKind::TargetCall, Cls, Method __VA_OPT__(, ) __VA_ARGS__)

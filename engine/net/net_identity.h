@@ -24,10 +24,13 @@ public:
     /// Set on a template by NetManager::RegisterTemplate and copied to its clones; 0 for objects
     /// that come from no registered template.
     uint32_t templateId = 0;
+    /// Every client has the object whatever the manager's relevance hook says (managers, the zone).
+    bool alwaysRelevant = false;
 
     static void Describe(Fields<NetIdentity>& f) {
         f("sceneId", &NetIdentity::sceneId);
         f("templateId", &NetIdentity::templateId);
+        f("alwaysRelevant", &NetIdentity::alwaysRelevant);
     }
 
     /// EmptyNetId until spawned.

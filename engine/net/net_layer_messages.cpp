@@ -88,6 +88,7 @@ void TransformMessage::Write(NetWriter& w) const {
     w.WriteNetId(netId);
     w.WriteUInt8(behaviourIndex);
     w.WriteUInt8(flags);
+    if (flags & HasTime) w.WriteUInt32(timeMs);
     w.WriteVector3(position);
     w.WriteQuaternion(rotation);
     if (flags & HasVelocity) w.WriteVector3(velocity);
@@ -97,10 +98,11 @@ bool TransformMessage::Read(NetReader& r) {
     netId = r.ReadNetId();
     behaviourIndex = r.ReadUInt8();
     flags = r.ReadUInt8();
+    timeMs = (flags & HasTime) ? r.ReadUInt32() : 0;
     position = r.ReadVector3();
     rotation = r.ReadQuaternion();
     velocity = (flags & HasVelocity) ? r.ReadVector3() : Vector3{};
-    if (r.Ok() && (flags & ~HasVelocity) != 0) r.Fail("unknown transform flags");
+    if (r.Ok() && (flags & ~Known) != 0) r.Fail("unknown transform flags");
     if (r.Ok() && (!Finite(position) || !Finite(rotation) || !Finite(velocity)))
         r.Fail("transform is not finite");
     return r.Ok();

@@ -83,14 +83,20 @@ struct ListChangeHeader {
     [[nodiscard]] bool Read(NetReader& r);
 };
 
-/// Transform: NetId, u8 behaviour index, u8 flags (1 = velocity follows), position, rotation,
-/// [velocity]. A value that is not finite is a fault.
+/// Transform: NetId, u8 behaviour index, u8 flags, [u32 time, with
+/// HasTime], position, rotation, [velocity, with HasVelocity]. A value that is not finite is a fault.
 struct TransformMessage {
     static constexpr uint8_t HasVelocity = 1;
+    /// The server's clock in milliseconds when the pose held (the server sends it, clients do not).
+    static constexpr uint8_t HasTime = 2;
+    /// The server refused the owner's pose: the owner jumps here (sent to the owner only).
+    static constexpr uint8_t Correction = 4;
+    static constexpr uint8_t Known = HasVelocity | HasTime | Correction;
 
     NetId netId = EmptyNetId;
     uint8_t behaviourIndex = 0;
     uint8_t flags = 0;
+    uint32_t timeMs = 0;  ///< with HasTime; wraps after about 49 days
     Vector3 position;
     Quaternion rotation;
     Vector3 velocity;

@@ -16,6 +16,8 @@
 #include "engine/net/net_call_registry.h"
 #include "engine/net/net_id.h"
 #include "engine/net/net_message.h"
+#include "engine/net/net_relevance.h"
+#include "engine/net/net_server_clock.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 
@@ -24,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace arena {
@@ -44,6 +47,10 @@ struct PlayerController {
 struct NetServerConnectionState final : NetConnectionState {
     std::vector<PlayerController> players;
     bool warnedTransform = false;  ///< a refused transform was logged once already
+    std::unordered_set<arena::NetId> visible;  ///< objects this client has been sent (relevance)
+    int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
+    int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
+    double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
 };
 
 class NetManager : public SceneComponent, public EngineSystem {
@@ -60,6 +67,10 @@ public:
     std::vector<TemplateRef<SceneObject>> spawnTemplates;  ///< registered at creation (player template too)
     float connectTimeout = 5;  ///< seconds a client waits for the server to answer
     float timeout = 10;        ///< seconds of silence after which a connection ends
+    /// Server: whether a client should have an object; null = every client has every object. See
+    /// net_relevance.h. Whatever it says, a client has the objects its connection owns and those
+    /// flagged NetIdentity::alwaysRelevant, and the host's own client shares every object.
+    NetRelevanceHook relevance;
 
     static void Describe(Fields<NetManager>& f);
 
@@ -129,6 +140,8 @@ public:
     bool AddPlayerForConnection(NetConnection& connection, SceneObject* player, int16_t playerControllerId);
     /// Server: destroys every player object of the connection, on the server and every client.
     void DestroyPlayersForConnection(NetConnection& connection);
+    /// Server: the connection's client has been sent the object and not its destroy since.
+    bool IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const;
     /// Server: the connection's player objects (empty when it has none).
     const std::vector<PlayerController>& PlayerControllers(const NetConnection& connection) const;
     /// Server: marks the connection ready and sends it every spawned object.
@@ -246,6 +259,17 @@ private:
                            NetConnectionId except = 0);
     void StartOnHostClient(NetIdentity& identity);
 
+    // Relevance (net_manager_relevance.cpp).
+    /// The connection's client should have the object (asks the relevance hook).
+    bool IsRelevant(const NetIdentity& identity, const NetConnection& connection) const;
+    /// Like SendToReadyClients, but only to the clients that have the object.
+    int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
+                      bool includeLocal, NetConnectionId except = 0);
+    void SendDestroyTo(NetConnection& connection, arena::NetId netId);
+    /// The replication pass when a relevance hook is set: spawns and destroys what changed
+    /// relevance, then sends each client the state of the objects it has.
+    void RelevantReplicationPass();
+
     // Client side (net_manager_client.cpp).
     void ClientConnected(NetConnection& connection);
     void ClientReceived(NetConnection& connection, std::span<const uint8_t> packet);
@@ -298,6 +322,7 @@ private:
     bool clientLoadedScene = false;
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
+    NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
     NetWriter messageWriter;  ///< game and layer messages
@@ -305,6 +330,7 @@ private:
     NetWriter stateWriter;    ///< state update packets
     NetWriter objectWriter;   ///< one object's blocks
     NetWriter blockWriter;    ///< one behaviour's block
+    NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
 };
 
 }  // namespace arena

@@ -126,12 +126,14 @@ void NetManager::OnServerReady(NetConnection& connection) {
 void NetManager::SetClientReady(NetConnection& connection) {
     if (!serverActive || connection.isReady) return;
     connection.isReady = true;
+    // A client that was not ready holds none of the server's objects (it changed scene).
+    if (auto* state = connection.State<NetServerConnectionState>()) state->visible.clear();
     for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
         NetIdentity* identity = ref.Get();
         if (identity == nullptr || !identity->isServer || !connection.IsConnected()) continue;
         if (IsLocalConnection(connection)) {
             StartOnHostClient(*identity);
-        } else {
+        } else if (IsRelevant(*identity, connection)) {
             objectWriter.Reset();
             WriteInitialBlocks(*identity, objectWriter);
             SendSpawn(connection, *identity, objectWriter.Bytes());
@@ -228,7 +230,7 @@ bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
         if (!c->isReady) continue;
         if (IsLocalConnection(*c))
             StartOnHostClient(*identity);
-        else
+        else if (IsRelevant(*identity, *c))
             SendSpawn(*c, *identity, objectWriter.Bytes());
     }
     // Everyone who sees the object has its whole state now.
@@ -264,7 +266,8 @@ void NetManager::SendSpawn(NetConnection& connection, NetIdentity& identity,
         header.Write(w);
         w.WriteBytes(blocks);
     });
-    connection.Send(NetChannel::Reliable, messageWriter);
+    if (connection.Send(NetChannel::Reliable, messageWriter))
+        if (auto* state = connection.State<NetServerConnectionState>()) state->visible.insert(identity.netId);
 }
 
 void NetManager::StartOnHostClient(NetIdentity& identity) {
@@ -301,8 +304,8 @@ void NetManager::Destroy(SceneObject* object) {
 }
 
 void NetManager::SendDestroy(NetIdentity& identity) {
-    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(identity.netId); });
-    SendToReadyClients(messageWriter.Bytes(), NetChannel::Reliable, false);
+    for (NetConnection* c : Connections())
+        if (!IsLocalConnection(*c)) SendDestroyTo(*c, identity.netId);
     if (identity.isClient) StopOnClient(identity);
 }
 
@@ -364,7 +367,7 @@ bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* 
             if (!c->isReady) continue;
             if (IsLocalConnection(*c))
                 StartOnHostClient(*identity);
-            else
+            else if (IsVisibleTo(*identity, *c) || IsRelevant(*identity, *c))
                 SendSpawn(*c, *identity, objectWriter.Bytes());
         }
     }
@@ -396,6 +399,7 @@ int NetManager::SendToReadyClients(std::span<const uint8_t> packet, NetChannel c
 }
 
 void NetManager::ReplicationPass() {
+    if (relevance) return RelevantReplicationPass();
     // Every ready client gets the same bytes; the host's own client shares the objects.
     std::vector<NetConnection*> targets;
     for (NetConnection* c : Connections())

@@ -18,6 +18,15 @@ namespace {
 constexpr double KeepAliveSeconds = 1.0;
 constexpr float MinMove = 0.001f;  // metres
 constexpr float MinTurn = 0.1f;    // degrees
+// Refused poses of one connection are logged at most this often.
+constexpr double RefusalLogSeconds = 1.0;
+// After a correction the owner's poses sent before it arrived are still on their way; those are
+// dropped without counting or another correction.
+constexpr double CorrectionGraceSeconds = 0.3;
+
+bool PureClient(const NetIdentity* id) {
+    return id != nullptr && !id->IsServer() && id->IsClient();
+}
 
 }  // namespace
 
@@ -41,10 +50,15 @@ void NetTransform::FollowCurrentPose() {
     targetRotation = t.Rotation();
     velocity = {};
     hasTarget = false;
+    poses.Clear();
+    moveBudget = -1;
 }
 
 void NetTransform::OnFrame() {
     if (!hasTarget || IsMover()) return;
+    const NetIdentity* id = Identity();
+    NetManager* m = id != nullptr ? id->Manager() : nullptr;
+    if (m != nullptr && PureClient(id)) return FollowBuffer(*m);
     Transform& t = GetTransform();
     // Run ahead along the velocity, but not past two intervals without news.
     const float ahead =
@@ -57,6 +71,14 @@ void NetTransform::OnFrame() {
     const float step = 1.0f - std::exp(-interpolationRate * Time::UnscaledDeltaTime());
     t.SetPositionAndRotation(Vector3::Lerp(t.Position(), goal, step),
                              Quaternion::Slerp(t.Rotation(), targetRotation, step));
+}
+
+void NetTransform::FollowBuffer(NetManager& manager) {
+    if (poses.Empty()) return;
+    const double showAt = manager.serverClock.Estimate(Time::UnscaledTime()) - interpolationDelay;
+    poses.DropBefore(showAt);
+    const NetPose pose = poses.Sample(showAt, maxExtrapolation);
+    GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
 }
 
 void NetTransform::OnLateFrame() {
@@ -94,9 +116,13 @@ void NetTransform::OnLateFrame() {
     message.position = position;
     message.rotation = rotation;
     message.velocity = moving;
+    if (id->IsServer()) {
+        message.flags |= TransformMessage::HasTime;
+        message.timeMs = NetServerClock::Stamp(now);
+    }
     WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
     if (id->IsServer()) {
-        m->SendToReadyClients(m->messageWriter.Bytes(), NetChannel::Unreliable, false);
+        m->SendToViewers(*id, m->messageWriter.Bytes(), NetChannel::Unreliable, false);
     } else if (NetConnection* c = m->ClientConnection()) {
         c->Send(NetChannel::Unreliable, m->messageWriter);
     }
@@ -108,6 +134,79 @@ void NetTransform::Receive(const TransformMessage& message) {
     velocity = message.velocity;
     receivedAt = Time::UnscaledTime();
     hasTarget = true;
+}
+
+void NetTransform::ReceiveOnClient(NetManager& manager, const TransformMessage& message) {
+    if (message.flags & TransformMessage::HasTime) manager.serverClock.Observe(message.timeMs, Time::UnscaledTime());
+    const double now = Time::UnscaledTime();
+    const double at = (message.flags & TransformMessage::HasTime) ? manager.serverClock.Unwrap(message.timeMs)
+                                                                   : manager.serverClock.Estimate(now);
+    poses.Add({at, message.position, message.rotation, message.velocity}, sendInterval);
+    velocity = message.velocity;
+    targetPosition = message.position;
+    targetRotation = message.rotation;
+    receivedAt = now;
+    hasTarget = true;
+}
+
+bool NetTransform::WithinBound(const TransformMessage& message) {
+    if (!poseBound.Checks()) return true;
+    const float distance = Vector3::Distance(targetPosition, message.position);
+    if (poseBound.teleportDistance > 0 && distance > poseBound.teleportDistance) return false;
+    if (!poseBound.speed) return true;
+    const double now = Time::UnscaledTime();
+    const float perSecond = std::max(poseBound.speed(), 0.0f) * std::max(poseBound.slack, 1.0f);
+    // A budget of movement that refills with time: poses that arrive bunched after a late packet
+    // may spend what built up, a stream of poses faster than the speed runs it dry.
+    const float full = perSecond * std::max(poseBound.burstSeconds, 0.0f) + MinMove;
+    const float refill = perSecond * static_cast<float>(std::max(now - budgetAt, 0.0));
+    moveBudget = moveBudget < 0 ? full : std::min(full, moveBudget + refill);
+    budgetAt = now;
+    if (distance > moveBudget) return false;
+    moveBudget -= distance;
+    return true;
+}
+
+void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
+    TransformMessage message;
+    message.netId = GetNetId();
+    message.behaviourIndex = static_cast<uint8_t>(BehaviourIndex());
+    message.flags = TransformMessage::HasTime | TransformMessage::Correction;
+    message.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
+    message.position = targetPosition;
+    message.rotation = targetRotation;
+    correctedAt = Time::UnscaledTime();
+    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+    to.Send(NetChannel::Unreliable, manager.messageWriter);
+}
+
+void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message) {
+    SendCorrection(manager, from);
+    auto* state = from.State<NetServerConnectionState>();
+    if (state == nullptr) return;
+    ++state->refusedPoses;
+    ++state->refusedPosesUnlogged;
+    const double now = Time::UnscaledTime();
+    if (now - state->refusedPoseLoggedAt < RefusalLogSeconds) return;
+    Log::Warning(
+        "[NetTransform] refused {} pose(s) from connection {} (total {}); latest: object {} moved {:.2f} m "
+        "from the server's pose; the owner is put back",
+        state->refusedPosesUnlogged, from.Id(), state->refusedPoses, message.netId,
+        Vector3::Distance(targetPosition, message.position));
+    state->refusedPosesUnlogged = 0;
+    state->refusedPoseLoggedAt = now;
+}
+
+void NetTransform::ServerTeleport(Vector3 position, Quaternion rotation) {
+    NetIdentity* id = Identity();
+    NetManager* m = id != nullptr ? id->Manager() : nullptr;
+    GetTransform().SetPositionAndRotation(position, rotation);
+    targetPosition = position;
+    targetRotation = rotation;
+    velocity = {};
+    moveBudget = -1;
+    if (m == nullptr || !id->IsServer() || IsMover()) return;  // a mover sends the new pose itself
+    if (NetConnection* owner = id->ConnectionToClient()) SendCorrection(*m, *owner);
 }
 
 NetTransform* NetTransform::Find(NetManager& manager, const TransformMessage& message, NetReader& reader) {
@@ -137,16 +236,30 @@ void NetTransform::HandleServerMessage(NetManager& manager, NetConnection& from,
         }
         return;
     }
+    if (!sync->WithinBound(message)) {
+        if (Time::UnscaledTime() - sync->correctedAt < CorrectionGraceSeconds) return;
+        return sync->RefusePose(manager, from, message);
+    }
     sync->Receive(message);
-    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
-    manager.SendToReadyClients(manager.messageWriter.Bytes(), NetChannel::Unreliable, false, from.Id());
+    // Passed on with the server's time; the owner's own stamp and flags mean nothing to others.
+    TransformMessage onward = message;
+    onward.flags = (message.flags & TransformMessage::HasVelocity) | TransformMessage::HasTime;
+    onward.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
+    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { onward.Write(w); });
+    manager.SendToViewers(*id, manager.messageWriter.Bytes(), NetChannel::Unreliable, false, from.Id());
 }
 
 void NetTransform::HandleClientMessage(NetManager& manager, NetReader& reader) {
     TransformMessage message;
     if (!message.Read(reader) || manager.IsServerActive()) return;
     NetTransform* sync = Find(manager, message, reader);
-    if (sync != nullptr && !sync->IsMover()) sync->Receive(message);
+    if (sync == nullptr) return;
+    if (!sync->IsMover()) return sync->ReceiveOnClient(manager, message);
+    if (message.flags & TransformMessage::Correction) {
+        // The server refused where this owner put the object: start again from the server's pose.
+        sync->GetTransform().SetPositionAndRotation(message.position, message.rotation);
+        sync->sentAt = -1e9;
+    }
 }
 
 }  // namespace arena

@@ -1,21 +1,40 @@
 #pragma once
 // NetTransform: keeps an object's position and rotation (and velocity) in step on every process,
-// over the unreliable channel. One process moves the object and sends, the others follow it
-// smoothly:
-//   Authority::Server - the server moves it (bots, traps) and sends to every ready client.
+// over the unreliable channel. One process moves the object and sends, the others follow it:
+//   Authority::Server - the server moves it (bots, traps) and sends to every client that has it.
 //   Authority::Owner  - the owning client moves it (player characters) and sends to the server,
-//                       which takes it only from that owner and passes it on to the other clients.
+//                       which takes it only from that owner, checks it against poseBound, and
+//                       passes it on to the other clients; a refused pose puts the owner back.
 // An object no client owns, and a host's own player, are sent by the server either way.
+//
+// Updates carry the server's time. A pure client shows the object interpolationDelay behind its
+// estimate of that time, between the two updates around it, running on along the velocity for at
+// most maxExtrapolation past the newest. The server (and so a host's view) follows the newest
+// pose at once, smoothed, since its game logic must see where the owner is.
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/net/net_behaviour.h"
+#include "engine/net/net_pose_buffer.h"
 
 #include <functional>
 
 namespace arena {
 
 struct TransformMessage;
+
+/// Server: how far an owner may move its object between poses. The default checks nothing (any
+/// finite pose is taken).
+struct NetPoseBound {
+    /// Metres per second the object may move now (e.g. the character's move speed); null = no
+    /// speed check.
+    std::function<float()> speed;
+    float slack = 1.5f;         ///< factor on the speed for timing jitter
+    float burstSeconds = 0.5f;  ///< seconds of movement that poses arriving bunched may catch up
+    float teleportDistance = 0;  ///< metres; a longer jump between two poses is refused; 0 = no limit
+
+    bool Checks() const { return static_cast<bool>(speed) || teleportDistance > 0; }
+};
 
 class NetTransform final : public NetBehaviour {
     ARENA_OBJECT(NetTransform, NetBehaviour)
@@ -24,16 +43,22 @@ public:
 
     Authority authority = Authority::Server;  ///< who moves the object
     float sendInterval = 0.1f;                ///< seconds (unscaled) between updates while it moves
-    float interpolationRate = 15;  ///< per second: how fast followers close the gap (higher = stiffer)
-    float snapDistance = 5;        ///< metres; a follower farther from the target jumps to it
+    float interpolationRate = 15;  ///< per second: how fast the server's copy closes the gap (higher = stiffer)
+    float snapDistance = 5;        ///< metres; the server's copy jumps to a target farther than this
+    float interpolationDelay = 0.1f;  ///< seconds a client shows the object behind the server's time
+    float maxExtrapolation = 0.2f;    ///< seconds a client runs on past the newest update
     bool syncVelocity = true;      ///< send the velocity, so followers can run ahead between updates
     /// The mover's velocity, e.g. its rigid body's; unset = measured from the movement between sends.
     std::function<Vector3()> velocitySource;
+    /// Server, Authority::Owner: the bound an owner's pose must keep (set by the game).
+    NetPoseBound poseBound;
 
     static void Describe(Fields<NetTransform>& f) {
         f("authority", &NetTransform::authority)("sendInterval", &NetTransform::sendInterval);
         f("interpolationRate", &NetTransform::interpolationRate)("snapDistance", &NetTransform::snapDistance);
         f("syncVelocity", &NetTransform::syncVelocity);
+        f("interpolationDelay", &NetTransform::interpolationDelay);
+        f("maxExtrapolation", &NetTransform::maxExtrapolation);
     }
 
     /// This process moves the object and sends its transform.
@@ -42,6 +67,9 @@ public:
     Vector3 Velocity() const { return velocity; }
     /// Followers: where the object is heading (the last pose received).
     Vector3 TargetPosition() const { return targetPosition; }
+    /// Server: moves the object at once (a respawn, a teleport) and tells its owner, whose bound
+    /// would otherwise refuse the jump.
+    void ServerTeleport(Vector3 position, Quaternion rotation);
 
 protected:
     void OnStartServer() override { FollowCurrentPose(); }
@@ -57,7 +85,14 @@ private:
     static void HandleClientMessage(NetManager& manager, NetReader& reader);
     static NetTransform* Find(NetManager& manager, const TransformMessage& message, NetReader& reader);
     void Receive(const TransformMessage& message);
+    void ReceiveOnClient(NetManager& manager, const TransformMessage& message);
     void FollowCurrentPose();
+    /// Server: the owner's pose keeps poseBound (spends the movement budget when it does).
+    bool WithinBound(const TransformMessage& message);
+    void RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message);
+    /// Server: sends `to` the server's pose with the Correction flag.
+    void SendCorrection(NetManager& manager, NetConnection& to);
+    void FollowBuffer(NetManager& manager);
 
     Vector3 targetPosition;
     Quaternion targetRotation;
@@ -68,6 +103,10 @@ private:
     Quaternion sentRotation;
     Vector3 sentVelocity;
     double sentAt = -1e9;
+    NetPoseBuffer poses;  ///< pure client
+    float moveBudget = -1;  ///< server: metres the owner may still move (poseBound); < 0 = full
+    double budgetAt = 0;
+    double correctedAt = -1e9;  ///< server: when the owner was last put back
 };
 
 }  // namespace arena

@@ -28,7 +28,7 @@ NetWriter* SyncedListBase::BeginChange(SyncedListOp op) {
 
 void SyncedListBase::SendChange() {
     NetManager* manager = owner->Manager();
-    manager->SendToReadyClients(manager->messageWriter.Bytes(), NetChannel::Reliable, false);
+    manager->SendToViewers(*owner->Identity(), manager->messageWriter.Bytes(), NetChannel::Reliable, false);
 }
 
 bool SyncedListBase::NotifiesLocally() const {

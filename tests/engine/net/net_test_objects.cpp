@@ -11,6 +11,7 @@ ARENA_REGISTER(TestManager)
 ARENA_NET_COMMAND(TestPawn, OnCmdHeal)
 ARENA_NET_CLIENT_CALL(TestPawn, RpcShout)
 ARENA_NET_TARGET_CALL(TestPawn, TargetTell)
+ARENA_NET_CLIENT_CALL(TestPawn, RpcSpark, NetChannel::Unreliable)
 
 void TestPawn::OnCmdHeal(int amount) {
     events.push_back("cmd:" + std::to_string(amount));

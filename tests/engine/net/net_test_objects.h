@@ -74,6 +74,9 @@ public:
         TargetCall(to, &TestPawn::TargetTell, value, where);
     }
     void TargetTell(int32_t value, Vector3 where);
+    /// A client call declared unreliable (an effect).
+    void Spark(int32_t n) { ClientCall(&TestPawn::RpcSpark, n); }
+    void RpcSpark(int32_t n) { events.push_back("spark:" + std::to_string(n)); }
 
     bool Has(const std::string& event) const;
 

@@ -73,30 +73,103 @@ TEST_F(NetTransformTest, OwnersMoveTheirPlayerAndTheServerPassesItOn) {
     EXPECT_TRUE(b->IsClientConnected());
 }
 
-TEST_F(NetTransformTest, ServerMovedObjectsAreFollowedWithTheirVelocity) {
+TEST_F(NetTransformTest, ClientsShowServerMovedObjectsTheDelayBehindAndRunOnOnlyBriefly) {
     TestManager* server = Manager(StartServer());
     TestManager* a = Manager(MakeManager("A"));
     a->networkPort = server->Port();
     ASSERT_TRUE(a->StartClient());
     ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
-    SceneObject* mover = World::Get().Clone(*moverTemplate, {1, 0, 0}, Quaternion::Identity());
-    auto* sync = mover->GetComponent<NetTransform>();
-    sync->velocitySource = [] { return Vector3{0, 0, 4}; };
+    SceneObject* mover = World::Get().Clone(*moverTemplate, {0, 0, 0}, Quaternion::Identity());
+    constexpr float Speed = 4;  // metres per second along z
+    mover->GetComponent<NetTransform>()->velocitySource = [] { return Vector3{0, 0, Speed}; };
     ASSERT_TRUE(server->Spawn(mover));
     const arena::NetId id = mover->GetComponent<NetIdentity>()->GetNetId();
-    ASSERT_TRUE(StepUntil([&] { return Near(a->FindObject(id), {1, 0, 0}); })) << "spawned where it is";
+    ASSERT_TRUE(StepUntil([&] { return a->FindObject(id) != nullptr; }));
+    const Transform& seen = a->FindObject(id)->Object().GetTransform();
+    EXPECT_FALSE(a->FindObject(id)->GetComponent<NetTransform>()->IsMover());
 
-    mover->GetTransform().SetPositionAndRotation({1, 0, 3}, Quaternion::Euler(0, 90, 0));
-    NetTransform* follower = nullptr;
-    ASSERT_TRUE(StepUntil([&] {
-        follower = a->FindObject(id)->GetComponent<NetTransform>();
-        return follower->Velocity() == Vector3{0, 0, 4};
-    }));
-    EXPECT_FALSE(follower->IsMover());
-    ASSERT_TRUE(StepUntil([&] {
-        return Quaternion::Angle(follower->GetTransform().Rotation(), Quaternion::Euler(0, 90, 0)) < 0.5f;
-    }));
-    EXPECT_GT(follower->GetTransform().Position().z, 3.0f) << "runs ahead along the velocity";
+    // Moving steadily, the client's copy trails by the delay (plus the trip, a frame or two here).
+    for (int frame = 0; frame < 60; ++frame) {
+        mover->GetTransform().SetPosition({0, 0, mover->GetTransform().Position().z + Speed * 0.02f});
+        StepFor(0.02);
+    }
+    const float lag = mover->GetTransform().Position().z - seen.Position().z;
+    EXPECT_GE(lag, Speed * 0.1f - 0.05f);
+    EXPECT_LE(lag, Speed * 0.2f);
+    EXPECT_NEAR(seen.Position().x, 0, 1e-4);
+
+    // Updates stop (the mover stands still but claims its speed): the copy reaches the last pose,
+    // runs on along the velocity for maxExtrapolation, then holds until the next update.
+    const float last = mover->GetTransform().Position().z;
+    StepFor(0.5);
+    EXPECT_NEAR(seen.Position().z, last + Speed * 0.2f, 0.05f);
+}
+
+TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = Manager(MakeManager("A"));
+    a->networkPort = server->Port();
+    ASSERT_TRUE(a->StartClient());
+    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
+    TestManager* b = Manager(MakeManager("B"));
+    b->networkPort = server->Port();
+    ASSERT_TRUE(b->StartClient());
+    ASSERT_TRUE(StepUntil([&] { return !b->LocalPlayers().empty(); }));
+    NetIdentity* aPlayer = a->LocalPlayers().front();
+    const arena::NetId id = aPlayer->GetNetId();
+    ASSERT_TRUE(StepUntil([&] { return b->FindObject(id) != nullptr; }));
+    auto* onServer = server->FindObject(id)->GetComponent<NetTransform>();
+    onServer->poseBound.speed = [] { return 5.0f; };
+    onServer->poseBound.teleportDistance = 3;
+    Transform& mine = aPlayer->Object().GetTransform();
+
+    // Walking at the speed is taken and passed on.
+    for (int frame = 0; frame < 25; ++frame) {
+        mine.SetPosition(mine.Position() + Vector3{4 * 0.02f, 0, 0});
+        StepFor(0.02);
+    }
+    const Vector3 walked = mine.Position();
+    ASSERT_TRUE(StepUntil([&] { return Near(server->FindObject(id), walked) && Near(b->FindObject(id), walked); }));
+
+    // A jump past the teleport distance is refused: the server keeps its pose and puts A back.
+    LogCapture log;
+    mine.SetPosition(walked + Vector3{20, 0, 0});
+    ASSERT_TRUE(StepUntil([&] { return Near(a->FindObject(id), walked); })) << "the owner is put back";
+    StepFor(0.3);
+    EXPECT_TRUE(Near(server->FindObject(id), walked));
+    EXPECT_TRUE(Near(b->FindObject(id), walked)) << "others never see a refused pose";
+    const auto* state = server->Connections().at(0)->State<NetServerConnectionState>();
+    EXPECT_EQ(state->refusedPoses, 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+
+    // Running at five times the speed drains the budget: refused again and again, logged once a second.
+    for (int frame = 0; frame < 100; ++frame) {
+        mine.SetPosition(mine.Position() + Vector3{0, 0, 0.5f});
+        StepFor(0.02);
+    }
+    EXPECT_GE(state->refusedPoses, 5);
+    EXPECT_GE(log.Count(LogLevel::Warning), 2);
+    EXPECT_LE(log.Count(LogLevel::Warning), 3) << "about 2.3 s of refusals";
+    const float advanced = server->FindObject(id)->Object().GetTransform().Position().z - walked.z;
+    EXPECT_LE(advanced, 5 * 1.5f * (2.1f + 0.5f)) << "speed with slack over the run, plus the burst; 50 m asked";
+    EXPECT_TRUE(a->IsClientConnected()) << "a refused pose is not a bad message";
+}
+
+TEST_F(NetTransformTest, ServerTeleportMovesAnOwnersObjectPastItsBound) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = Manager(MakeManager("A"));
+    a->networkPort = server->Port();
+    ASSERT_TRUE(a->StartClient());
+    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
+    const arena::NetId id = a->LocalPlayers().front()->GetNetId();
+    auto* onServer = server->FindObject(id)->GetComponent<NetTransform>();
+    onServer->poseBound.teleportDistance = 3;
+    const Vector3 spawnPoint{30, 0, -4};
+    onServer->ServerTeleport(spawnPoint, Quaternion::Identity());
+    ASSERT_TRUE(StepUntil([&] { return Near(a->FindObject(id), spawnPoint); }));
+    StepFor(0.3);
+    EXPECT_TRUE(Near(server->FindObject(id), spawnPoint));
+    EXPECT_EQ(server->Connections().at(0)->State<NetServerConnectionState>()->refusedPoses, 0);
 }
 
 }  // namespace

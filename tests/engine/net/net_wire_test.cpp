@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/local_connection_pair.h"
+#include "engine/base/time.h"
+#include "engine/net/net_hash.h"
 #include "engine/net/net_layer_messages.h"
+#include "engine/net/net_transform.h"
 #include "tests/engine/net/net_test_objects.h"
 
 namespace arena::testing {
@@ -20,8 +23,9 @@ protected:
         server->sendInterval = 0;  // every NetworkSend replicates
         pair = std::make_unique<LocalConnectionPair>();
         pair->serverEvents = server->ServerTransportEvents();
-        pair->clientEvents.onReceived = [this](NetConnection&, NetChannel, std::span<const uint8_t> b) {
+        pair->clientEvents.onReceived = [this](NetConnection&, NetChannel channel, std::span<const uint8_t> b) {
             received.emplace_back(b.begin(), b.end());
+            channels.push_back(channel);
         };
         pair->Poll();
     }
@@ -45,6 +49,7 @@ protected:
     TestManager* server = nullptr;
     std::unique_ptr<LocalConnectionPair> pair;
     std::vector<Bytes> received;
+    std::vector<NetChannel> channels;
 };
 
 TEST_F(NetWire, ServerMessagesMatchTheProtocolDocument) {
@@ -85,22 +90,72 @@ TEST_F(NetWire, ServerMessagesMatchTheProtocolDocument) {
     EXPECT_EQ(Take(), std::vector<Bytes>{(Bytes{0x05, 0x00, 0x01})}) << "Destroy";
 }
 
-TEST(NetWireFormats, TransformWithVelocity) {
+TEST_F(NetWire, CallsGoOnTheirDeclaredChannelAndTransformsUnreliableWithTheServersTime) {
+    Send({0x02, 0x00, 0x00});
+    Send({0x03, 0x00, 0x00, 0x00});
+    Take();
+    TestPawn* pawn = PawnOf(*server, 1);
+    ASSERT_NE(pawn, nullptr);
+    channels.clear();
+    pawn->Shout("hi");
+    pawn->Spark(3);
+    pawn->Tell(pawn->ConnectionToClient(), 1, {});
+    EXPECT_EQ(Take().size(), 3u);
+    EXPECT_EQ(channels, (std::vector<NetChannel>{NetChannel::Reliable, NetChannel::Unreliable, NetChannel::Reliable}))
+        << "ClientCall, the unreliable ClientCall, TargetCall";
+
+    SceneObject* mover = World::Get().CreateTemplate("Mover");
+    mover->AddComponent<NetIdentity>();
+    mover->AddComponent<NetTransform>()->syncVelocity = false;
+    ASSERT_TRUE(server->RegisterTemplate("Mover", mover));
+    ASSERT_TRUE(server->Spawn(World::Get().Clone(*mover, {0, 0, 1}, Quaternion::Identity())));
+    Take();
+    channels.clear();
+    FrameLoop::StepFrames(1, 0.25f);  // the mover's late-frame hook sends
+    const uint32_t ms = static_cast<uint32_t>(std::llround(Time::UnscaledTime() * 1000));
+    pair->Poll();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(channels, std::vector<NetChannel>{NetChannel::Unreliable});
+    const Bytes time{static_cast<uint8_t>(ms), static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms >> 16),
+                     static_cast<uint8_t>(ms >> 24)};
+    Bytes transform{0x0B, 0x00, 0x02, 0x00, 0x02};  // object 2, behaviour 0, flags: time follows
+    transform.insert(transform.end(), time.begin(), time.end());
+    transform.insert(transform.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F});      // (0, 0, 1)
+    transform.insert(transform.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F});  // identity
+    EXPECT_EQ(received.front(), transform);
+}
+
+TEST(NetWireFormats, TransformWithTimeAndVelocity) {
     TransformMessage t;
     t.netId = 3;
     t.behaviourIndex = 1;
-    t.flags = TransformMessage::HasVelocity;
+    t.flags = TransformMessage::HasVelocity | TransformMessage::HasTime;
+    t.timeMs = 1500;
     t.position = {0, 0, 1};
     t.velocity = {0, 0, 2};
     NetWriter w;
     t.Write(w);
     EXPECT_EQ(Bytes(w.Data(), w.Data() + w.Size()),
-              (Bytes{0x03, 0x01, 0x01, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0,   0,
-                     0,    0,    0,    0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0, 0, 0x40}));
+              (Bytes{0x03, 0x01, 0x03, 0xDC, 0x05, 0x00, 0x00,                       // id, behaviour, flags, time
+                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F,                        // position
+                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F,            // rotation
+                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}));                        // velocity
     NetReader r(w.Bytes());
     TransformMessage back;
     ASSERT_TRUE(back.Read(r));
+    EXPECT_EQ(back.timeMs, 1500u);
     EXPECT_EQ(back.velocity, t.velocity);
+
+    // Without the time flag the message is as before: a client's pose carries no time.
+    t.flags = 0;
+    NetWriter plain;
+    t.Write(plain);
+    EXPECT_EQ(plain.Size(), 2u + 1 + 12 + 16);
+    Bytes unknown(w.Data(), w.Data() + w.Size());
+    unknown[2] = 0x08;
+    NetReader bad(unknown);
+    EXPECT_FALSE(back.Read(bad));
+    EXPECT_STREQ(bad.Error(), "unknown transform flags");
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Relevance on the server side of NetManager: which clients have which objects, and the
+// replication pass that sends each client only the objects it has.
+
+#include "engine/net/net_behaviour.h"
+#include "engine/net/net_identity.h"
+#include "engine/net/net_layer_messages.h"
+#include "engine/net/net_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace arena {
+namespace {
+
+// As in the shared pass: a state update packet is closed once it passes this.
+constexpr size_t MaxStateUpdateBytes = 16 * 1024;
+
+}  // namespace
+
+bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
+    if (IsLocalConnection(connection)) return connection.isReady && identity.isClient;
+    const auto* state = connection.State<NetServerConnectionState>();
+    return state != nullptr && state->visible.contains(identity.netId);
+}
+
+bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
+    // Its owner needs the object to command it; managers are everyone's.
+    if (!relevance || identity.alwaysRelevant || identity.ownerConnection == connection.Id()) return true;
+    return relevance(NetRelevanceQuery{*this, identity, connection, IsVisibleTo(identity, connection)});
+}
+
+int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
+                              bool includeLocal, NetConnectionId except) {
+    int count = 0;
+    for (const auto& [id, c] : connections) {
+        if (id == except || !c->isReady) continue;
+        if (IsLocalConnection(*c) ? !includeLocal : !IsVisibleTo(identity, *c)) continue;
+        count += c->Send(channel, packet) ? 1 : 0;
+    }
+    return count;
+}
+
+void NetManager::SendDestroyTo(NetConnection& connection, arena::NetId netId) {
+    auto* state = connection.State<NetServerConnectionState>();
+    if (state == nullptr || state->visible.erase(netId) == 0 || !connection.isReady) return;
+    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(netId); });
+    connection.Send(NetChannel::Reliable, messageWriter);
+}
+
+void NetManager::RelevantReplicationPass() {
+    std::vector<NetConnection*> targets;
+    for (NetConnection* c : Connections())
+        if (c->isReady && !IsLocalConnection(*c)) targets.push_back(c);
+
+    // Each object's changed blocks once, in one buffer; each client then gets those it has.
+    struct Delta {
+        NetIdentity* identity;
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Delta> deltas;
+    NetWriter& all = viewWriter;
+    all.Reset();
+    for (auto& [netId, ref] : spawned) {
+        NetIdentity* identity = ref.Get();
+        if (identity == nullptr || !identity->isServer) continue;
+        objectWriter.Reset();
+        uint8_t blocks = 0;
+        for (size_t i = 0; i < identity->behaviours.size(); ++i) {
+            NetBehaviour* behaviour = identity->behaviours[i].Get();
+            if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
+            if (targets.empty()) {
+                behaviour->ClearDirtyBits();
+                continue;
+            }
+            blockWriter.Reset();
+            const bool changed = behaviour->WriteState(blockWriter, false);
+            behaviour->ClearDirtyBits();
+            if (!changed) continue;
+            objectWriter.WriteUInt8(static_cast<uint8_t>(i));
+            objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
+            objectWriter.WriteBytes(blockWriter.Bytes());
+            ++blocks;
+        }
+        if (blocks == 0) continue;
+        const size_t begin = all.Size();
+        all.WriteNetId(netId);
+        all.WriteUInt8(blocks);
+        all.WriteBytes(objectWriter.Bytes());
+        deltas.push_back({identity, begin, all.Size()});
+    }
+
+    for (NetConnection* c : targets) {
+        auto* state = c->State<NetServerConnectionState>();
+        if (state == nullptr) continue;
+        // Spawns and destroys first, so the state below only names objects the client has.
+        // Objects spawned here carry their whole state and skip this pass's delta.
+        std::vector<arena::NetId> fresh;  // few: only what came into view this pass
+        for (auto& [netId, ref] : spawned) {
+            NetIdentity* identity = ref.Get();
+            if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
+            const bool has = state->visible.contains(netId);
+            const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
+                               relevance(NetRelevanceQuery{*this, *identity, *c, has});
+            if (wants && !has) {
+                stateWriter.Reset();
+                WriteInitialBlocks(*identity, stateWriter);
+                SendSpawn(*c, *identity, stateWriter.Bytes());
+                fresh.push_back(netId);
+            } else if (!wants && has) {
+                SendDestroyTo(*c, netId);
+            }
+        }
+        stateWriter.Reset();
+        stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
+        const std::span<const uint8_t> bytes = all.Bytes();
+        for (const Delta& d : deltas) {
+            const arena::NetId netId = d.identity->netId;
+            if (!state->visible.contains(netId) || std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
+                continue;
+            stateWriter.WriteBytes(bytes.subspan(d.begin, d.end - d.begin));
+            if (stateWriter.Size() >= MaxStateUpdateBytes) {
+                c->Send(NetChannel::Reliable, stateWriter);
+                stateWriter.Reset();
+                stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
+            }
+        }
+        if (stateWriter.Size() > 2) c->Send(NetChannel::Reliable, stateWriter);
+    }
+    stateWriter.Reset();
+}
+
+}  // namespace arena
