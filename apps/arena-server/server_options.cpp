@@ -13,8 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 5> kGameValueFlags = {
     GameArgs::ARG_SERVER_PORT, GameArgs::ARG_SERVER_MAX_CONNECTIONS, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE,
     GameArgs::ARG_SERVER_GAME_RULE, GameArgs::ARG_SERVER_BOT_COUNT};
-constexpr std::array<std::string_view, 5> kOwnValueFlags = {"--assets", "--boot-scene", "--rule-config",
-                                                            "--duration", "--data-dir"};
+constexpr std::array<std::string_view, 6> kOwnValueFlags = {"--assets", "--boot-scene", "--rule-config",
+                                                            "--duration", "--data-dir", "--ready-timeout"};
 
 bool Contains(auto& list, std::string_view a) {
     return std::find(list.begin(), list.end(), a) != list.end();
@@ -49,6 +49,8 @@ std::string ServerUsage() {
            "  --print-scores            print event=scores once a second\n"
            "  --duration SECONDS        stop by itself after that long (default: run until stopped)\n"
            "  --data-dir DIR            folder of the key-value store (default: ARENA_DATA_DIR, ...)\n"
+           "  --ready-timeout SECONDS   drop a client that has not said ready after that long (default 10;\n"
+           "                            0 = never); it is told why (disconnect reason 7)\n"
            "  --help                    this text\n"
            "\n"
            "stdout carries one line per event: event=<name> key=value ...\n"
@@ -79,6 +81,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
                 options.bootScene = value;
             } else if (a == "--data-dir") {
                 options.dataDir = value;
+            } else if (a == "--ready-timeout") {
+                float seconds = 0;
+                if (!text::TryParseFloat(value, seconds) || !(seconds >= 0) || seconds > 3600) {
+                    error = "--ready-timeout needs 0-3600 seconds, got '" + value + "'";
+                    return false;
+                }
+                options.readyTimeout = seconds;
             } else if (a == "--duration") {
                 float seconds = 0;
                 if (!text::TryParseFloat(value, seconds) || !(seconds >= 0)) {

@@ -15,6 +15,7 @@ struct ServerOptions {
     double duration = 0;  ///< seconds until the server stops by itself; 0 = until stopped
     std::map<std::string, std::string> ruleConfigs;  ///< handed to the rule's ReadConfigs
     std::string dataDir;  ///< "" = the store's default folder (ARENA_DATA_DIR, ...)
+    double readyTimeout = -1;  ///< seconds a client may take to say ready; 0 = no limit; < 0 = the manager's
     bool help = false;
 };
 

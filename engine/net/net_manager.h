@@ -13,7 +13,9 @@
 
 #include "engine/app/frame_loop.h"
 #include "engine/base/event.h"
+#include "engine/base/log.h"
 #include "engine/net/net_call_registry.h"
+#include "engine/net/net_connection_guard.h"
 #include "engine/net/net_id.h"
 #include "engine/net/net_message.h"
 #include "engine/scene/scene_component.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arena {
@@ -44,6 +47,7 @@ struct PlayerController {
 struct NetServerConnectionState final : NetConnectionState {
     std::vector<PlayerController> players;
     bool warnedTransform = false;  ///< a refused transform was logged once already
+    NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
 };
 
 class NetManager : public SceneComponent, public EngineSystem {
@@ -60,6 +64,18 @@ public:
     std::vector<TemplateRef<SceneObject>> spawnTemplates;  ///< registered at creation (player template too)
     float connectTimeout = 5;  ///< seconds a client waits for the server to answer
     float timeout = 10;        ///< seconds of silence after which a connection ends
+    /// Seconds a client may take to say ready once told the scene; then it is dropped with
+    /// DisconnectReason::ReadyTimeout, so idle connections cannot hold the slots. 0 = no limit.
+    float readyTimeout = 10;
+    int32_t maxPlayersPerConnection = 32;  ///< live player objects one connection may ask for (1-32)
+    /// The process runs one manager: created while another lives, this one destroys its object.
+    bool onePerProcess = false;
+    NetConnectionLimits connectionLimits;  ///< what one client may make the server log or break
+
+    /// The largest message any send takes (bytes, id included); bigger ones fail at the sender.
+    static constexpr size_t MaxMessageSize = MaxNetPacketSize;
+    /// The most connections a server can serve (ENet's peer limit minus the spare slots).
+    static int MaxConnectionLimit();
 
     static void Describe(Fields<NetManager>& f);
 
@@ -166,6 +182,13 @@ public:
     int SendToAll(MessageId id, const NetMessage& message, NetChannel channel = NetChannel::Reliable);
     bool SendToServer(MessageId id, const NetMessage& message, NetChannel channel = NetChannel::Reliable);
 
+    /// Server: a log line caused by the connection, within its budget of lines per second (the
+    /// rest are counted and reported once a second). Network text in it goes through text::ForLog.
+    void LogFromConnection(const NetConnection& connection, LogLevel level, std::string_view line);
+    /// Server: the connection sent a message it may not send now; one that keeps doing so is
+    /// dropped with DisconnectReason::BadMessage.
+    void CountProtocolFault(NetConnection& connection, std::string_view what);
+
     /// Events that feed this server from a transport the manager does not own (tests, fuzzing).
     /// Such a transport must raise onDisconnected for every connection before it goes.
     TransportEvents ServerTransportEvents();
@@ -234,6 +257,10 @@ private:
     void ServerHandleAddPlayer(NetConnection& connection, NetReader& reader);
     void ServerHandleCommand(NetConnection& connection, NetReader& reader);
     void SendSceneName(NetConnection& connection);
+    /// Drops connections that did not say ready in time and reports held-back log lines.
+    void GuardConnections();
+    /// False (with an error line) when the message in messageWriter is too big to send.
+    bool CheckMessageSize(MessageId id) const;
     void SpawnSceneObjects();
     void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
     void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
@@ -273,6 +300,7 @@ private:
     bool serverActive = false;
     bool clientActive = false;
     bool shuttingDown = false;
+    bool duplicate = false;  ///< onePerProcess and another manager was there first
 
     /// Open connections by id (= arrival order). A transport keeps each one alive from its
     /// onConnected until its onDisconnected has returned, and ServerDisconnected erases it there;
