@@ -197,27 +197,26 @@ void NetManager::ServerHandleAddPlayer(NetConnection& connection, NetReader& rea
         return CountProtocolFault(connection, "player before ready");
     }
     // Checked before the game makes anything, so a repeated request costs no clone.
-    int live = 0;
-    for (const PlayerController& p : PlayerControllers(connection)) {
-        if (!p.object) continue;
-        ++live;
-        if (p.playerControllerId == message.playerControllerId) {
-            LogFromConnection(connection, LogLevel::Warning,
-                              fmt::format("[NetManager] connection {} asked again for player {}; ignored",
-                                          connection.Id(), message.playerControllerId));
-            return CountProtocolFault(connection, "player it has");
-        }
-    }
+    const std::vector<PlayerController>& players = PlayerControllers(connection);
+    const auto live = std::count_if(players.begin(), players.end(), [](const PlayerController& p) { return p.object; });
     if (live >= maxPlayersPerConnection) {
         auto* state = connection.State<NetServerConnectionState>();
         if (state != nullptr && !state->guard.warnedPlayerLimit) {
             state->guard.warnedPlayerLimit = true;
             LogFromConnection(connection, LogLevel::Warning,
                               fmt::format("[NetManager] connection {} asked for player {} beyond its {} "
-                                          "player(s); refused",
+                                          "player(s); refused, and so are its further requests",
                                           connection.Id(), message.playerControllerId, maxPlayersPerConnection));
         }
         return CountProtocolFault(connection, "more players");
+    }
+    for (const PlayerController& p : players) {
+        if (p.object && p.playerControllerId == message.playerControllerId) {
+            LogFromConnection(connection, LogLevel::Warning,
+                              fmt::format("[NetManager] connection {} asked again for player {}; ignored",
+                                          connection.Id(), message.playerControllerId));
+            return CountProtocolFault(connection, "player it has");
+        }
     }
     NetReader extra(message.extraMessage);
     OnServerAddPlayer(connection, message.playerControllerId, extra);
