@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     SceneManager::LoadScene(options.bootScene);
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     if (manager == nullptr) return Fail("no_network_manager", "scene=" + Token(options.bootScene));
+    if (options.readyTimeout >= 0) manager->readyTimeout = static_cast<float>(options.readyTimeout);
     if (!CheckConfiguration(options, args, *manager)) {
         World::Reset();
         return 2;

@@ -1,13 +1,12 @@
 #include "apps/arena-server/server_options.h"
 
-#include <enet/enet.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 
 #include "engine/base/parse.h"
-#include "engine/net/enet_server.h"
+#include "engine/net/net_manager.h"
 #include "src/match/game_args.h"
 
 namespace arena::server {
@@ -78,6 +77,18 @@ const std::array kOwnFlags = {
              o.dataDir = v;
              return true;
          }},
+    Flag{"--ready-timeout", "SECONDS",
+         "drop a client that has not said ready after that long (default 10;\n0 = never); it is told why "
+         "(disconnect reason 7)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float seconds = 0;
+             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0) || seconds > 3600) {
+                 error = "--ready-timeout needs 0-3600 seconds, got '" + v + "'";
+                 return false;
+             }
+             o.readyTimeout = seconds;
+             return true;
+         }},
     Flag{"--help", "", "this text (also -h)",
          [](ServerOptions& o, const std::string&, std::string&) {
              o.help = true;
@@ -109,7 +120,7 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
 }  // namespace
 
 int MaxConnections() {
-    return ENET_PROTOCOL_MAXIMUM_PEER_ID - std::max(EnetServerSettings{}.spareSlots, 1);
+    return NetManager::MaxConnectionLimit();
 }
 
 std::vector<FlagBounds> GameFlagBounds() {

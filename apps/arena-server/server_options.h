@@ -18,6 +18,7 @@ struct ServerOptions {
     double duration = 0;  ///< seconds until the server stops by itself; 0 = until stopped
     std::map<std::string, std::string> ruleConfigs;  ///< handed to the rule's ReadConfigs
     std::string dataDir;  ///< "" = the store's default folder (ARENA_DATA_DIR, ...)
+    double readyTimeout = -1;  ///< seconds a client may take to say ready; 0 = no limit; < 0 = the manager's
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

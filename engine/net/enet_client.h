@@ -13,7 +13,7 @@ namespace arena {
 struct EnetClientSettings {
     float connectTimeoutSeconds = 5;  ///< an unanswered connect ends as ConnectFailed after this
     float timeoutSeconds = 10;        ///< seconds of silence after which the connection ends as Timeout
-    size_t maxPacketSize = 1 << 20;   ///< bytes; bigger packets are neither sent nor accepted
+    size_t maxPacketSize = MaxNetPacketSize;  ///< bytes; bigger packets are neither sent nor accepted
 };
 
 /// Connects to an EnetServer. Call Poll() once a frame to raise the events, and Flush() after the

@@ -6,14 +6,22 @@
 #include "engine/net/net_address.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <vector>
 
 namespace arena {
 namespace {
 
+static_assert(EnetMaxPeers == ENET_PROTOCOL_MAXIMUM_PEER_ID);
+
 // A flood must not hold the frame; what is left waits for the next poll.
 constexpr int MaxEventsPerPoll = 4096;
+
+bool SocketHasData(ENetSocket socket) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
+}
 
 }  // namespace
 
@@ -124,6 +132,9 @@ bool EnetServer::Start(const EnetServerSettings& settings) {
         return false;
     }
     impl->host->maximumPacketSize = settings.maxPacketSize;
+    if (settings.receiveBufferBytes > 0 &&
+        enet_socket_set_option(impl->host->socket, ENET_SOCKOPT_RCVBUF, settings.receiveBufferBytes) != 0)
+        Log::Warning("[EnetServer] could not set a receive buffer of {} bytes", settings.receiveBufferBytes);
     ENetAddress bound{};
     if (enet_socket_get_address(impl->host->socket, &bound) == 0) impl->host->address = bound;
     Log::Info("[EnetServer] listening on {} ({} connections)", EnetAddressText(impl->host->address),
@@ -191,9 +202,21 @@ NetConnection* EnetServer::Find(NetConnectionId id) const {
 void EnetServer::Poll() {
     if (!IsRunning() || impl->polling) return;
     impl->polling = true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(impl->settings.pollBudgetSeconds));
     ENetEvent event;
-    for (int i = 0; i < MaxEventsPerPoll && !impl->stopRequested; ++i) {
-        if (enet_host_service(impl->host, &event, 0) <= 0) break;
+    int events = 0;
+    while (events < MaxEventsPerPoll && !impl->stopRequested) {
+        const int result = enet_host_service(impl->host, &event, 0);
+        if (result < 0) break;
+        if (result == 0) {
+            // One call reads at most a few hundred datagrams and garbage raises no event: the
+            // socket is read on while it holds data, so a flood cannot bury real clients' packets.
+            if (Clock::now() >= deadline || !SocketHasData(impl->host->socket)) break;
+            continue;
+        }
+        ++events;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 impl->OnConnect(event.peer);
@@ -208,6 +231,7 @@ void EnetServer::Poll() {
             case ENET_EVENT_TYPE_NONE:
                 break;
         }
+        if (Clock::now() >= deadline) break;
     }
     impl->polling = false;
     impl->dropped.clear();

@@ -10,19 +10,33 @@
 
 namespace arena {
 
+/// ENet's most peers of one host (its ENET_PROTOCOL_MAXIMUM_PEER_ID).
+inline constexpr int EnetMaxPeers = 4095;
+
 struct EnetServerSettings {
+    static constexpr int DefaultSpareSlots = 4;
+
     std::string bindAddress;    ///< numeric IPv4; empty = every interface. ARENA_BIND_ADDRESS wins when set
     uint16_t port = 7770;       ///< UDP port; 0 binds any free port (see EnetServer::Port)
     int maxConnections = 8;     ///< connections beyond are refused with DisconnectReason::ServerFull
-    int spareSlots = 4;         ///< extra ENet peers, so refused clients hear why instead of timing out
+    int spareSlots = DefaultSpareSlots;  ///< extra ENet peers, so refused clients hear why instead of timing out
     float timeoutSeconds = 10;  ///< seconds of silence after which a connection ends as Timeout
-    size_t maxPacketSize = 1 << 20;  ///< bytes; bigger packets are neither sent nor accepted
+    size_t maxPacketSize = MaxNetPacketSize;  ///< bytes; bigger packets are neither sent nor accepted
+    /// Seconds of real time one Poll may spend reading the socket. A flood of garbage is read
+    /// and thrown away within it; what is left waits for the next Poll.
+    double pollBudgetSeconds = 0.008;
+    /// Bytes of the socket's receive buffer, so a frame's worth of flood does not crowd out
+    /// real clients before Poll reads it (the system may cap it; net.core.rmem_max on Linux).
+    int receiveBufferBytes = 8 << 20;
 };
 
 /// Accepts ENet clients on two channels (NetChannel). Call Poll() once a frame to raise the
 /// events, and Flush() after the frame's sends.
 class EnetServer {
 public:
+    /// The most connections a server with the default spare slots can take.
+    static constexpr int MaxConnectionLimit = EnetMaxPeers - EnetServerSettings::DefaultSpareSlots;
+
     TransportEvents events;
 
     EnetServer();
@@ -50,7 +64,8 @@ public:
     /// The connection with this id while it exists, else null.
     NetConnection* Find(NetConnectionId id) const;
 
-    /// Raises the events of everything received since the last call.
+    /// Reads the socket until it is empty (or the poll budget is spent) and raises the events of
+    /// everything received.
     void Poll();
     /// Sends what has been queued.
     void Flush();

@@ -1,6 +1,7 @@
 #include "engine/net/net_manager.h"
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/base/time.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_server.h"
@@ -33,6 +34,8 @@ void NetManager::Describe(Fields<NetManager>& f) {
     f("sendInterval", &NetManager::sendInterval)("autoCreatePlayer", &NetManager::autoCreatePlayer);
     f("playerTemplate", &NetManager::playerTemplate)("spawnTemplates", &NetManager::spawnTemplates);
     f("connectTimeout", &NetManager::connectTimeout)("timeout", &NetManager::timeout);
+    f("readyTimeout", &NetManager::readyTimeout)("maxPlayersPerConnection", &NetManager::maxPlayersPerConnection);
+    f("onePerProcess", &NetManager::onePerProcess);
 }
 
 ARENA_REGISTER(NetManager)
@@ -53,7 +56,23 @@ void NetManager::ResetForTests() {
     SingletonSlot().Reset();
 }
 
+int NetManager::MaxConnectionLimit() {
+    return EnetServer::MaxConnectionLimit;
+}
+
 void NetManager::OnCreate() {
+    if (onePerProcess) {
+        NetManager* first = Singleton();
+        if (first != nullptr && first != this) {
+            // A later copy of the process's manager (a boot scene loaded again): the first one
+            // keeps the session, this one goes with its object before its first frame.
+            Log::Info("[NetManager] '{}' is a second network manager; destroying it, '{}' stays",
+                      Object().Name(), first->Object().Name());
+            duplicate = true;
+            World::Get().Destroy(&Object());
+            return;
+        }
+    }
     if (!SingletonSlot()) SingletonSlot().Reset(this);
     // The manager carries the session across scene loads, the online and offline scene included.
     Object().SetSurviveSceneLoads(true);
@@ -66,6 +85,7 @@ void NetManager::OnCreate() {
 }
 
 void NetManager::OnDestroy() {
+    if (duplicate) return;
     Shutdown();
     FrameLoop::RemoveSystem(this);
     SceneManager::SceneLoaded().Remove(sceneLoadedSubscription);
@@ -103,6 +123,10 @@ bool NetManager::StartServerTransport(bool host) {
     }
     if (networkPort < 0 || networkPort > 65535) {
         Log::Error("[NetManager] network port {} is not a UDP port", networkPort);
+        return false;
+    }
+    if (maxConnections < 1 || maxConnections > MaxConnectionLimit()) {
+        Log::Error("[NetManager] connection limit {} is outside 1-{}", maxConnections, MaxConnectionLimit());
         return false;
     }
     EnetServerSettings settings;
@@ -396,19 +420,29 @@ void NetManager::UnregisterClientHandler(MessageId id) {
     if (CheckGameMessageId(id)) clientHandlers.Unregister(id);
 }
 
+bool NetManager::CheckMessageSize(MessageId id) const {
+    if (messageWriter.Size() <= MaxMessageSize) return true;
+    Log::Error("[NetManager] message {} is {} bytes, over the largest message of {} bytes; not sent", id,
+               messageWriter.Size(), MaxMessageSize);
+    return false;
+}
+
 bool NetManager::SendToClient(NetConnection& connection, MessageId id, const NetMessage& message,
                               NetChannel channel) {
     WriteMessage(messageWriter, id, message);
+    if (!CheckMessageSize(id)) return false;
     return connection.Send(channel, messageWriter);
 }
 
 int NetManager::SendToReady(MessageId id, const NetMessage& message, NetChannel channel) {
     WriteMessage(messageWriter, id, message);
+    if (!CheckMessageSize(id)) return 0;
     return SendToReadyClients(messageWriter.Bytes(), channel, true);
 }
 
 int NetManager::SendToAll(MessageId id, const NetMessage& message, NetChannel channel) {
     WriteMessage(messageWriter, id, message);
+    if (!CheckMessageSize(id)) return 0;
     int count = 0;
     for (NetConnection* c : Connections()) count += c->Send(channel, messageWriter) ? 1 : 0;
     return count;
@@ -421,6 +455,7 @@ bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChanne
         return false;
     }
     WriteMessage(messageWriter, id, message);
+    if (!CheckMessageSize(id)) return false;
     return c->Send(channel, messageWriter);
 }
 
@@ -430,6 +465,7 @@ void NetManager::NetworkReceive() {
     if (localPair) localPair->Poll();
     if (client) client->Poll();
     retiredPairs.clear();
+    if (serverActive) GuardConnections();
 }
 
 void NetManager::NetworkSend() {

@@ -13,7 +13,9 @@
 
 #include "engine/app/frame_loop.h"
 #include "engine/base/event.h"
+#include "engine/base/log.h"
 #include "engine/net/net_call_registry.h"
+#include "engine/net/net_connection_guard.h"
 #include "engine/net/net_id.h"
 #include "engine/net/net_message.h"
 #include "engine/net/net_relevance.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -51,6 +54,7 @@ struct NetServerConnectionState final : NetConnectionState {
     int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
     int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
     double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
+    NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
 };
 
 class NetManager : public SceneComponent, public EngineSystem {
@@ -71,6 +75,18 @@ public:
     /// net_relevance.h. Whatever it says, a client has the objects its connection owns and those
     /// flagged NetIdentity::alwaysRelevant, and the host's own client shares every object.
     NetRelevanceHook relevance;
+    /// Seconds a client may take to say ready once told the scene; then it is dropped with
+    /// DisconnectReason::ReadyTimeout, so idle connections cannot hold the slots. 0 = no limit.
+    float readyTimeout = 10;
+    int32_t maxPlayersPerConnection = 32;  ///< live player objects one connection may ask for (1-32)
+    /// The process runs one manager: created while another lives, this one destroys its object.
+    bool onePerProcess = false;
+    NetConnectionLimits connectionLimits;  ///< what one client may make the server log or break
+
+    /// The largest message any send takes (bytes, id included); bigger ones fail at the sender.
+    static constexpr size_t MaxMessageSize = MaxNetPacketSize;
+    /// The most connections a server can serve (ENet's peer limit minus the spare slots).
+    static int MaxConnectionLimit();
 
     static void Describe(Fields<NetManager>& f);
 
@@ -179,6 +195,13 @@ public:
     int SendToAll(MessageId id, const NetMessage& message, NetChannel channel = NetChannel::Reliable);
     bool SendToServer(MessageId id, const NetMessage& message, NetChannel channel = NetChannel::Reliable);
 
+    /// Server: a log line caused by the connection, within its budget of lines per second (the
+    /// rest are counted and reported once a second). Network text in it goes through text::ForLog.
+    void LogFromConnection(const NetConnection& connection, LogLevel level, std::string_view line);
+    /// Server: the connection sent a message it may not send now; one that keeps doing so is
+    /// dropped with DisconnectReason::BadMessage.
+    void CountProtocolFault(NetConnection& connection, std::string_view what);
+
     /// Events that feed this server from a transport the manager does not own (tests, fuzzing).
     /// Such a transport must raise onDisconnected for every connection before it goes.
     TransportEvents ServerTransportEvents();
@@ -247,6 +270,10 @@ private:
     void ServerHandleAddPlayer(NetConnection& connection, NetReader& reader);
     void ServerHandleCommand(NetConnection& connection, NetReader& reader);
     void SendSceneName(NetConnection& connection);
+    /// Drops connections that did not say ready in time and reports held-back log lines.
+    void GuardConnections();
+    /// False (with an error line) when the message in messageWriter is too big to send.
+    bool CheckMessageSize(MessageId id) const;
     void SpawnSceneObjects();
     void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
     void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
@@ -297,6 +324,7 @@ private:
     bool serverActive = false;
     bool clientActive = false;
     bool shuttingDown = false;
+    bool duplicate = false;  ///< onePerProcess and another manager was there first
 
     /// Open connections by id (= arrival order). A transport keeps each one alive from its
     /// onConnected until its onDisconnected has returned, and ServerDisconnected erases it there;

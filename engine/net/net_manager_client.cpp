@@ -3,6 +3,7 @@
 // reach it as messages; scene names, calls and the game's messages do.
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/net/net_behaviour.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_layer_messages.h"
@@ -72,7 +73,7 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
         HoldClientSceneObjects();
         FinishClientSceneChange(false);
     } else if (!SceneManager::HasScene(name)) {
-        Log::Error("[NetManager] the server runs scene '{}', which this client does not have", name);
+        Log::Error("[NetManager] the server runs scene {}, which this client does not have", text::ForLog(name));
         FinishClientSceneChange(false);
     } else {
         clientLoadingScene = name;

@@ -2,6 +2,8 @@
 // and the replication pass.
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
+#include "engine/base/time.h"
 #include "engine/net/enet_server.h"
 #include "engine/net/local_connection_pair.h"
 #include "engine/net/net_behaviour.h"
@@ -64,7 +66,9 @@ void NetManager::ServerConnected(NetConnection& connection) {
         return;
     }
     connections[connection.Id()] = &connection;
-    connection.SetState(std::make_unique<NetServerConnectionState>());
+    auto state = std::make_unique<NetServerConnectionState>();
+    state->guard.waitingForReadySince = Time::UnscaledTime();
+    connection.SetState(std::move(state));
     connection.isReady = false;
     Log::Info("[NetManager] client connection {} ({}) connected", connection.Id(), connection.Address());
     OnServerConnect(connection);
@@ -84,6 +88,11 @@ void NetManager::ServerReceived(NetConnection& connection, std::span<const uint8
 
 void NetManager::ServerDisconnected(NetConnection& connection) {
     if (connections.erase(connection.Id()) == 0) return;
+    if (auto* state = connection.State<NetServerConnectionState>()) {
+        if (const int held = state->guard.TakeSuppressed(Time::UnscaledTime(), true))
+            Log::Warning("[NetManager] connection {} ({}): {} more log lines were held back", connection.Id(),
+                         connection.Address(), held);
+    }
     Log::Info("[NetManager] client connection {} ({}) disconnected", connection.Id(), connection.Address());
     OnServerDisconnect(connection);
     // What it owned and is left falls back to the server.
@@ -100,7 +109,43 @@ void NetManager::OnServerDisconnect(NetConnection& connection) {
     DestroyPlayersForConnection(connection);
 }
 
+void NetManager::LogFromConnection(const NetConnection& connection, LogLevel level, std::string_view line) {
+    auto* state = connection.State<NetServerConnectionState>();
+    if (state != nullptr && !state->guard.AllowLogLine(connectionLimits, Time::UnscaledTime())) return;
+    Log::Write(level, line);
+}
+
+void NetManager::CountProtocolFault(NetConnection& connection, std::string_view what) {
+    auto* state = connection.State<NetServerConnectionState>();
+    if (state == nullptr || !connection.IsConnected() || IsLocalConnection(connection)) return;
+    if (!state->guard.AddFault(connectionLimits, Time::UnscaledTime())) return;
+    Log::Warning("[NetManager] disconnecting client connection {} ({}): it keeps sending what it may not "
+                 "(last: {})",
+                 connection.Id(), connection.Address(), what);
+    connection.Disconnect(DisconnectReason::BadMessage);
+}
+
+void NetManager::GuardConnections() {
+    const double now = Time::UnscaledTime();
+    for (NetConnection* c : Connections()) {
+        auto* state = c->State<NetServerConnectionState>();
+        if (state == nullptr) continue;
+        if (const int held = state->guard.TakeSuppressed(now))
+            Log::Warning("[NetManager] connection {} ({}): {} more log lines held back in the last second",
+                         c->Id(), c->Address(), held);
+        // While the server loads a scene nobody can be ready; the wait starts when it is told.
+        if (readyTimeout <= 0 || c->isReady || !c->IsConnected() || IsLocalConnection(*c) ||
+            !serverLoadingScene.empty() || now - state->guard.waitingForReadySince < readyTimeout)
+            continue;
+        Log::Warning("[NetManager] disconnecting client connection {} ({}): not ready within {} s", c->Id(),
+                     c->Address(), readyTimeout);
+        c->Disconnect(DisconnectReason::ReadyTimeout);
+    }
+}
+
 void NetManager::SendSceneName(NetConnection& connection) {
+    if (auto* state = connection.State<NetServerConnectionState>())
+        state->guard.waitingForReadySince = Time::UnscaledTime();
     WriteMessage(messageWriter, LayerMessageId::SceneChange,
                  [&](NetWriter& w) { SceneNameMessage{networkSceneName}.Write(w); });
     connection.Send(NetChannel::Reliable, messageWriter);
@@ -109,12 +154,15 @@ void NetManager::SendSceneName(NetConnection& connection) {
 void NetManager::ServerHandleReady(NetConnection& connection, NetReader& reader) {
     SceneNameMessage message;
     if (!message.Read(reader)) return;
-    if (connection.isReady) return;
+    if (connection.isReady) return CountProtocolFault(connection, "ready again");
     if (!serverLoadingScene.empty() || message.sceneName != networkSceneName) {
         // Meant for a scene the server has left; the client says ready again for the new one.
-        Log::Info("[NetManager] connection {} is ready for scene '{}', the server runs '{}'; ignored",
-                  connection.Id(), message.sceneName, networkSceneName);
-        return;
+        // Once in a while that is a race; again and again it is a client that means harm.
+        LogFromConnection(connection, LogLevel::Info,
+                          fmt::format("[NetManager] connection {} is ready for scene {}, the server runs '{}'; "
+                                      "ignored",
+                                      connection.Id(), text::ForLog(message.sceneName), networkSceneName));
+        return CountProtocolFault(connection, "ready for another scene");
     }
     OnServerReady(connection);
 }
@@ -145,9 +193,32 @@ void NetManager::ServerHandleAddPlayer(NetConnection& connection, NetReader& rea
     AddPlayerMessage message;
     if (!message.Read(reader)) return;
     if (!connection.isReady) {
-        Log::Warning("[NetManager] connection {} asked for a player before it was ready; ignored",
-                     connection.Id());
-        return;
+        LogFromConnection(connection, LogLevel::Warning,
+                          fmt::format("[NetManager] connection {} asked for a player before it was ready; ignored",
+                                      connection.Id()));
+        return CountProtocolFault(connection, "player before ready");
+    }
+    // Checked before the game makes anything, so a repeated request costs no clone.
+    const std::vector<PlayerController>& players = PlayerControllers(connection);
+    const auto live = std::count_if(players.begin(), players.end(), [](const PlayerController& p) { return p.object; });
+    if (live >= maxPlayersPerConnection) {
+        auto* state = connection.State<NetServerConnectionState>();
+        if (state != nullptr && !state->guard.warnedPlayerLimit) {
+            state->guard.warnedPlayerLimit = true;
+            LogFromConnection(connection, LogLevel::Warning,
+                              fmt::format("[NetManager] connection {} asked for player {} beyond its {} "
+                                          "player(s); refused, and so are its further requests",
+                                          connection.Id(), message.playerControllerId, maxPlayersPerConnection));
+        }
+        return CountProtocolFault(connection, "more players");
+    }
+    for (const PlayerController& p : players) {
+        if (p.object && p.playerControllerId == message.playerControllerId) {
+            LogFromConnection(connection, LogLevel::Warning,
+                              fmt::format("[NetManager] connection {} asked again for player {}; ignored",
+                                          connection.Id(), message.playerControllerId));
+            return CountProtocolFault(connection, "player it has");
+        }
     }
     NetReader extra(message.extraMessage);
     OnServerAddPlayer(connection, message.playerControllerId, extra);
@@ -156,8 +227,9 @@ void NetManager::ServerHandleAddPlayer(NetConnection& connection, NetReader& rea
 
 void NetManager::OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId, NetReader&) {
     if (!playerTemplate) {
-        Log::Error("[NetManager] connection {} asked for a player, but no player template is set",
-                   connection.Id());
+        LogFromConnection(connection, LogLevel::Error,
+                          fmt::format("[NetManager] connection {} asked for a player, but no player template is set",
+                                      connection.Id()));
         return;
     }
     SceneObject* player = World::Get().Clone(*playerTemplate.Get());
@@ -171,17 +243,20 @@ void NetManager::ServerHandleCommand(NetConnection& connection, NetReader& reade
     if (call == nullptr || call->kind != NetCallKind::Command) return reader.Fail("unknown command id");
     NetIdentity* identity = FindObject(header.netId);
     if (identity == nullptr || !identity->isServer) {
-        Log::Info("[NetManager] command {} from connection {} for unknown object {}; ignored", call->name,
-                  connection.Id(), header.netId);
+        // Also a command sent just before the object went: not a fault, but limited.
+        LogFromConnection(connection, LogLevel::Info,
+                          fmt::format("[NetManager] command {} from connection {} for unknown object {}; ignored",
+                                      call->name, connection.Id(), header.netId));
         return;
     }
     NetBehaviour* behaviour = BehaviourAt(*identity, header.behaviourIndex);
     if (behaviour == nullptr) return reader.Fail("behaviour index out of range");
     if (identity->ownerConnection != connection.Id()) {
-        Log::Warning(
-            "[NetManager] dropped command {} on object {} from connection {}: it does not own the object",
-            call->name, header.netId, connection.Id());
-        return;
+        LogFromConnection(connection, LogLevel::Warning,
+                          fmt::format("[NetManager] dropped command {} on object {} from connection {}: it does "
+                                      "not own the object",
+                                      call->name, header.netId, connection.Id()));
+        return CountProtocolFault(connection, "command for another's object");
     }
     if (!call->invoke(*behaviour, reader) && reader.Ok()) reader.Fail("command of another class");
 }

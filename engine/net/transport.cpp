@@ -26,6 +26,8 @@ std::string DisconnectReasonText(DisconnectReason reason) {
             return "bad message";
         case DisconnectReason::ServerStopped:
             return "server stopped";
+        case DisconnectReason::ReadyTimeout:
+            return "not ready in time";
     }
     return "reason " + std::to_string(static_cast<uint32_t>(reason));
 }

@@ -5,6 +5,7 @@
 
 #include "engine/net/net_writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ enum class NetChannel : uint8_t {
 };
 inline constexpr int NetChannelCount = 2;
 
+/// The largest packet the network transports send or take, in bytes.
+inline constexpr size_t MaxNetPacketSize = 1 << 20;
+
 /// Why a connection ended. Sent as the disconnect data, so the other end learns the reason.
 /// Codes from 100 up are free for the game.
 enum class DisconnectReason : uint32_t {
@@ -32,6 +36,7 @@ enum class DisconnectReason : uint32_t {
     ServerFull = 4,     ///< the server already had its connection limit
     BadMessage = 5,     ///< a malformed or unknown message was received from this end
     ServerStopped = 6,  ///< the server is shutting down
+    ReadyTimeout = 7,   ///< the client did not say ready within the server's ready timeout
 };
 
 /// Short text for logs and error screens ("server full"); numeric for unknown codes.

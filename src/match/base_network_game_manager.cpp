@@ -211,13 +211,14 @@ void BaseNetworkGameManager::OnServerAddPlayer(NetConnection& connection, int16_
         character = nullptr;
     }
     if (character == nullptr) {
-        Log::Error("Cannot create new character for player {}", connection.Id());
+        LogFromConnection(connection, LogLevel::Error,
+                          fmt::format("Cannot create new character for player {}", connection.Id()));
+        // Once is a join the game cannot serve; over and over, a client that floods.
+        CountProtocolFault(connection, "join that makes no character");
         return;
     }
     if (!AddPlayerForConnection(connection, &character->Object(), playerControllerId)) {
-        // Registering it anyway would list a character nobody plays, with no NetId.
-        Log::Error("[BaseNetworkGameManager] the new character of connection {} could not become its player",
-                   connection.Id());
+        // The layer said why. Registering it anyway would list a character nobody plays.
         World::Get().Destroy(&character->Object());
         return;
     }

@@ -37,6 +37,12 @@ public:
         f("gameRule", &BaseNetworkGameManager::gameRule);
     }
 
+    /// The process's one network manager (a later one destroys itself), one player per connection.
+    BaseNetworkGameManager() {
+        onePerProcess = true;
+        maxPlayersPerConnection = 1;
+    }
+
     /// The global manager when it is a BaseNetworkGameManager, else null.
     static BaseNetworkGameManager* Singleton();
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/integration/child_process.h"
+#include "tests/integration/garbage_sender.h"
 #include "tests/support/test_support.h"
 
 namespace arena::testing {
@@ -199,6 +200,7 @@ struct BadStart {
 TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
     const std::vector<BadStart> cases = {
         {{"--duration", "soon"}, 2, nullptr},
+        {{"--ready-timeout", "-1"}, 2, nullptr},
         {{"-gameServerPort", "70000"}, 2, "error", "out_of_range"},
         {{"-gameMaxConnections", "5000"}, 2, "error", "out_of_range"},
         {{"-gameMaxConnections", "-1"}, 2, "error", "out_of_range"},
@@ -227,6 +229,20 @@ TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
             EXPECT_NE(text.find("usage: arena-server"), std::string::npos) << label;
         }
     }
+}
+
+TEST_F(MatchProcesses, PlayerJoinsAndPlaysWhileGarbageFloodsThePort) {
+    ChildProcess& server = StartServer();
+    GarbageSender flood(static_cast<uint16_t>(std::stoi(port)), 50000, 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ChildProcess& client = StartClient("erin");
+    ASSERT_TRUE(client.WaitFor("local_player", {"name=erin"}, 5));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=erin"}, 5));
+    const size_t tables = Find(client, "scores").size();
+    EXPECT_TRUE(WaitForCount(client, "scores", tables + 2, {}, 5)) << "it keeps getting the match";
+    flood.Join();
+    EXPECT_GT(flood.Sent(), 100000u);
+    EXPECT_FALSE(client.Has("client_error"));
 }
 
 TEST_F(MatchProcesses, UnknownRuleRunsTheMatchWithoutARule) {

@@ -113,18 +113,24 @@ TEST_F(SpineTest, APlayerThatCannotBeMadeLogsOneErrorAndIsNotRegistered) {
     EXPECT_TRUE(client->IsClientConnected()) << "the join message itself was fine";
 }
 
-TEST_F(SpineTest, ASecondPlayerUnderTheSameIdIsNeitherKeptNorRegistered) {
+TEST_F(SpineTest, FurtherPlayersOfAConnectionAreRefusedBeforeAnyIsMadeWithOneWarning) {
     RecordingManager* server = StartServer();
     RecordingManager* client = JoinClient(*server, "ann");
-    SimpleJoinMessage again;
-    again.playerName = "ann2";
-    ASSERT_TRUE(client->ClientAddPlayer(0, &again));
     LogCapture log;
-    ASSERT_TRUE(StepUntil([&] { return log.Contains(LogLevel::Error, "already has player 0"); }));
-    StepFor(0.1);
-    EXPECT_EQ(server->Characters().size(), 1u);
+    for (int16_t id : {0, 1, 2, 3, 0}) {
+        SimpleJoinMessage again;
+        again.playerName = "ann" + std::to_string(id);
+        ASSERT_TRUE(client->ClientAddPlayer(id, &again));
+    }
+    ASSERT_TRUE(StepUntil([&] { return log.Contains(LogLevel::Warning, "refused"); }));
+    StepFor(0.2);
+    EXPECT_EQ(server->Characters().size(), 1u) << "one scored character per connection";
+    EXPECT_EQ(server->PlayerCount(), 1);
     EXPECT_EQ(World::Get().FindAllOfType<SimpleNetworkGameCharacter>().size(), 2u)
         << "server's and client's ann";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << "nothing was cloned and thrown away";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(client->IsClientConnected()) << "a few extra requests are no reason to drop it";
 }
 
 TEST_F(SpineTest, LeavingTakesTheCharacterOutOfTheRegistry) {

@@ -119,5 +119,20 @@ TEST_F(ManagerTest, StoppingTheServerClearsTheRegistry) {
     EXPECT_TRUE(server->Characters().empty());
 }
 
+TEST_F(ManagerTest, ABootSceneLoadedAgainKeepsTheFirstNetworkManager) {
+    SceneManager::RegisterScene("Boot", [](const std::string&) {
+        SceneObject::Create("NetworkManager")->AddComponent<SimpleNetworkGameManager>();
+        return true;
+    });
+    SceneManager::LoadScene("Boot");
+    BaseNetworkGameManager* first = BaseNetworkGameManager::Singleton();
+    ASSERT_NE(first, nullptr);
+    SceneManager::LoadScene("Boot");
+    FrameLoop::StepFrames(2, 0.02f);
+    EXPECT_EQ(World::Get().FindAllOfType<BaseNetworkGameManager>().size(), 1u);
+    EXPECT_EQ(BaseNetworkGameManager::Singleton(), first);
+    EXPECT_FALSE(first->Object().IsDestroying()) << "the first one keeps the session";
+}
+
 }  // namespace
 }  // namespace arena::testing

@@ -106,6 +106,7 @@ RecordingManager* MatchTest::MakeManager(const std::string& name, BaseNetworkGam
     m->timeout = 3;
     m->gameRule = rule;
     m->joinName = name;
+    m->onePerProcess = false;  // servers and clients side by side in one process
     if (configure) configure(*m);
     object->SetActive(true);
     return m;
