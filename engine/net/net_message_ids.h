@@ -22,7 +22,7 @@ inline constexpr MessageId ClientCall = 8;         ///< server -> every ready cl
 inline constexpr MessageId TargetCall = 9;         ///< server -> one client: run a call
 inline constexpr MessageId ListChange = 10;        ///< server -> client: synced list operations
 inline constexpr MessageId Transform = 11;         ///< either way, unreliable: transform sync
-inline constexpr MessageId DisconnectReason = 12;  ///< server -> client: why it is about to close
+inline constexpr MessageId DisconnectReason = 12;  ///< reserved, never sent: reasons go as disconnect data
 
 }  // namespace LayerMessageId
 

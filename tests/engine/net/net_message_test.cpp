@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arena {
@@ -102,6 +103,31 @@ TEST(MessageHandlers, HandlerMayRemoveOrReplaceItselfWhileRunning) {
     EXPECT_TRUE(handlers.Dispatch(pair.ServerSide(), Bytes{0x06, 0x00}).Ok());
     EXPECT_FALSE(handlers.Has(6));
     EXPECT_EQ(calls, 11);
+}
+
+// The framing example of docs/protocol.md, byte for byte, and the rule beside it: bytes a
+// handler leaves unread are ignored.
+TEST(NetMessage, DocumentedFramingExampleWritesAndDispatchesExactly) {
+    const Bytes documented{0x13, 0x27, 0x00, 0x00, 0x48, 0x41, 0x01};
+    NetWriter w;
+    WriteMessage(w, 10003, [](NetWriter& body) {
+        body.WriteFloat(12.5f);
+        body.WriteBool(true);
+    });
+    EXPECT_EQ(Bytes(w.Data(), w.Data() + w.Size()), documented);
+
+    LocalConnectionPair pair;
+    MessageHandlers handlers;
+    std::vector<std::pair<float, bool>> read;
+    handlers.Register(10003, [&](NetConnection&, NetReader& r) {
+        const float remains = r.ReadFloat();
+        read.emplace_back(remains, r.ReadBool());
+    });
+    Bytes longer = documented;
+    longer.push_back(0xEE);
+    EXPECT_TRUE(handlers.Dispatch(pair.ServerSide(), documented).Ok());
+    EXPECT_TRUE(handlers.Dispatch(pair.ServerSide(), longer).Ok());
+    EXPECT_EQ(read, (std::vector<std::pair<float, bool>>{{12.5f, true}, {12.5f, true}}));
 }
 
 }  // namespace
