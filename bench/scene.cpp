@@ -4,6 +4,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 
@@ -39,11 +40,7 @@ protected:
 
 namespace {
 
-void Fresh() {
-    World::Reset();
-    FrameLoop::ResetForTests();
-    FrameLoop::UseManualClock();
-}
+void Fresh() { testing::ResetEngine(); }
 
 // A template of 10 objects (root + 9 children) with 3 components each.
 void CloneTemplate(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "engine/net/net_manager.h"
 
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_server.h"
@@ -23,6 +24,7 @@ Ref<NetManager>& SingletonSlot() {
     static Ref<NetManager> slot;
     return slot;
 }
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { NetManager::ResetForTests(); });
 
 }  // namespace
 

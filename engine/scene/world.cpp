@@ -4,10 +4,14 @@
 #include <cassert>
 
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 
 namespace arena {
 namespace {
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { World::Reset(); }, StaticResets::Phase::World);
+
 // Field descriptions address the most-derived object, which need not start at its
 // SceneComponent base.
 void CopyComponentFields(SceneComponent& copy, const SceneComponent& src, CloneContext& ctx) {
