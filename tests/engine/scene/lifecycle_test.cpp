@@ -327,5 +327,37 @@ TEST_F(LifecycleTest, ApplicationFactsAndQuit) {
     EXPECT_EQ(Application::ExitCode(), 3);
 }
 
+
+// Dirties every static of the objects, scenes, frame loop, time and application, then expects
+// the one reset to have put each back.
+TEST_F(LifecycleTest, ResetEngineStartsEveryEngineStaticOver) {
+    struct Counting : EngineSystem {
+        int renders = 0;
+        void Render() override { ++renders; }
+    } system;
+    FrameLoop::AddSystem(&system);
+    SceneManager::RegisterScene("Left", [](const std::string&) { return true; });
+    SceneManager::LoadScene("Left");
+    SceneObject::Create("left")->AddComponent<Recorder>();
+    Time::SetTimeScale(0.5f);
+    Application::SetTargetFrameRate(5);
+    Application::Quit(2);
+    Step(3, 0.01f);  // also leaves part of a fixed step in the accumulator
+
+    testing::ResetEngine();
+    EXPECT_EQ(world().ObjectCount(), 0u);
+    EXPECT_FALSE(SceneManager::HasScene("Left"));
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "");
+    EXPECT_EQ(Time::FrameCount(), 0);
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(Application::TargetFrameRate(), 60);
+    EXPECT_FALSE(Application::IsQuitRequested());
+    calls.clear();
+    SceneObject::Create("fresh")->AddComponent<Recorder>();
+    Step(1, 0.01f);  // on the manual clock, with no step owed from before the reset
+    EXPECT_EQ(system.renders, 3);
+    EXPECT_EQ(Time::FrameCount(), 1);
+    EXPECT_EQ(calls, (Calls{"r.Create", "r.Enable", "r.Start", "r.Frame", "r.Late"}));
+}
 }  // namespace
 }  // namespace arena
