@@ -15,10 +15,10 @@
 #include "engine/net/net_identity.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
-#include "src/core/static_reset.h"
 #include "src/match/simple_match_rule.h"
 #include "src/match/simple_network_game_character.h"
 #include "src/match/simple_network_game_manager.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
@@ -33,14 +33,8 @@ struct SpineServer {
     std::vector<std::unique_ptr<EnetClient>> clients;
 
     SpineServer(int characterCount, int clientCount) {
-        setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
         Log::SetConsoleLevel(LogLevel::Warning);
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        NetManager::ResetForTests();
-        StaticResets::RunAll();
+        testing::ResetEngine();
         SceneObject* templ = World::Get().CreateTemplate("ScoredPlayer");
         templ->AddComponent<NetIdentity>();
         templ->AddComponent<SimpleNetworkGameCharacter>();

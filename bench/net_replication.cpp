@@ -33,6 +33,7 @@
 #include "engine/net/synced_field.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
@@ -61,12 +62,7 @@ ARENA_NET_CLIENT_CALL(BenchUnit, RpcPong)
 
 void Quiet() {
     Log::SetConsoleLevel(LogLevel::Error);
-    setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
-    World::Reset();
-    SceneManager::ResetForTests();
-    FrameLoop::ResetForTests();
-    FrameLoop::UseManualClock();
-    NetManager::ResetForTests();
+    testing::ResetEngine();
 }
 
 SceneObject* UnitTemplate() {

@@ -14,6 +14,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
@@ -21,10 +22,7 @@ namespace {
 constexpr int kCharacterLayer = 8;
 
 void Fresh() {
-    Physics::ResetForTests();
-    World::Reset();
-    FrameLoop::ResetForTests();
-    FrameLoop::UseManualClock();
+    testing::ResetEngine();
     // As the game sets it up: characters pass through each other.
     Physics::IgnoreLayerCollision(kCharacterLayer, kCharacterLayer);
 }

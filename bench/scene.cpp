@@ -4,6 +4,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 
@@ -39,11 +40,7 @@ protected:
 
 namespace {
 
-void Fresh() {
-    World::Reset();
-    FrameLoop::ResetForTests();
-    FrameLoop::UseManualClock();
-}
+void Fresh() { testing::ResetEngine(); }
 
 // A template of 10 objects (root + 9 children) with 3 components each.
 void CloneTemplate(benchmark::State& state) {
@@ -98,6 +95,51 @@ void TenThousandRoutines(benchmark::State& state) {
     World::Reset();
 }
 BENCHMARK(TenThousandRoutines)->Unit(benchmark::kMillisecond);
+
+// Destroying N objects (one component each) in one pass: ask for all, then carry it out.
+// The cost per object should not grow with N.
+void DestroyObjects(benchmark::State& state) {
+    Fresh();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<SceneObject*> made;
+    made.reserve(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        made.clear();
+        for (int i = 0; i < n; ++i) {
+            made.push_back(SceneObject::Create("o"));
+            made.back()->AddComponent<BenchB>();
+        }
+        FrameLoop::StepFrames(1, 0.0f);
+        state.ResumeTiming();
+        for (SceneObject* o : made) World::Get().Destroy(o);
+        World::Get().ProcessDestroys();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    World::Reset();
+}
+BENCHMARK(DestroyObjects)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+class Rare : public SceneComponent {};
+
+// Finding the few components of one type among 10,000 objects of other types.
+void FindByTypeAmongMany(benchmark::State& state) {
+    Fresh();
+    for (int i = 0; i < 10000; ++i) {
+        SceneObject* o = SceneObject::Create("o");
+        o->AddComponent<BenchB>();
+        o->AddComponent<Ticker>();
+    }
+    for (int i = 0; i < 4; ++i) SceneObject::Create("rare")->AddComponent<Rare>();
+    size_t found = 0;
+    for (auto _ : state) {
+        found += World::Get().FindFirstOfType<Rare>() != nullptr;
+        found += World::Get().FindAllOfType<Rare>().size();
+    }
+    benchmark::DoNotOptimize(found);
+    World::Reset();
+}
+BENCHMARK(FindByTypeAmongMany)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace arena

@@ -2,7 +2,12 @@
 
 #include <csignal>
 
+#include "engine/base/static_reset.h"
+
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { Application::ResetForTests(); });
+}  // namespace
 
 Application::State Application::state;
 

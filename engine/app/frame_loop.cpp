@@ -6,11 +6,15 @@
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { FrameLoop::ResetForTests(); });
+}  // namespace
 
 std::vector<EngineSystem*> FrameLoop::systems;
 double FrameLoop::fixedAccumulator = 0;

@@ -10,12 +10,16 @@
 #include "engine/assets/asset_file_resolver.h"
 #include "engine/assets/object_tree_builder.h"
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 
 namespace fs = std::filesystem;
 
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { AssetDatabase::Get().Reset(); });
+}  // namespace
 
 struct AssetDatabase::FileLoad {
     explicit FileLoad(const AssetDatabase& db, std::string relativePath, std::string fileStem)

@@ -6,7 +6,12 @@
 // the raise before its turn is skipped, and one added during the raise waits for the next
 // raise. Nested raises of the same event are allowed. A handler must not destroy the event
 // it is called from. Main thread only, like the rest of the engine.
+//
+// A subscription can be tied to an owner's life token (components and objects have one): once
+// the owner is gone its handler is never called again and the entry is dropped, so the owner
+// never has to unsubscribe, and an event that goes first simply takes the entry with it.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -77,19 +82,25 @@ public:
         return Push(Handler(std::forward<F>(callable)), {});
     }
 
-    /// Subscribes obj->method (a method of T or of a base of T). obj must stay alive until
-    /// removed: components remove their handlers when they are destroyed.
+    /// Subscribes a callable for as long as `owner` lives (a component's or object's Life()).
+    template <typename L, typename F>
+    requires std::is_invocable_v<F&, Args...> Subscription Add(const std::shared_ptr<L>& owner, F&& callable) {
+        return Push(Handler(std::forward<F>(callable)), {}, owner);
+    }
+
+    /// Subscribes obj->method (a method of T or of a base of T). An obj with a life token (a
+    /// component or object) is tied to it; any other obj must stay alive until removed.
     template <typename T, typename C>
     requires std::is_base_of_v<C, T> Subscription Add(T* obj, void (C::*method)(Args...)) {
         C* target = obj;
         return Push([target, method](Args... args) { (target->*method)(args...); },
-                    detail::HandlerKey::Make(target, method));
+                    detail::HandlerKey::Make(target, method), LifeOf(obj));
     }
     template <typename T, typename C>
     requires std::is_base_of_v<C, T> Subscription Add(const T* obj, void (C::*method)(Args...) const) {
         const C* target = obj;
         return Push([target, method](Args... args) { (target->*method)(args...); },
-                    detail::HandlerKey::Make(target, method));
+                    detail::HandlerKey::Make(target, method), LifeOf(obj));
     }
 
     Subscription Add(void (*fn)(Args...)) { return Push(fn, detail::HandlerKey::Make(nullptr, fn)); }
@@ -98,7 +109,7 @@ public:
     bool Remove(Subscription token) {
         if (!token) return false;
         for (size_t i = handlers.size(); i-- > 0;) {
-            if (handlers[i]->id == token.id && !handlers[i]->removed) return Erase(i);
+            if (handlers[i]->id == token.id && handlers[i]->Live()) return Erase(i);
         }
         return false;
     }
@@ -130,7 +141,11 @@ public:
         } guard{this};
         for (size_t i = 0; i < count; ++i) {
             Entry* entry = handlers[i].get();  // re-read: handlers may grow while we call
-            if (!entry->removed) entry->handler(args...);
+            // Checked at each call: an earlier handler may have freed a later one's owner.
+            if (entry->Live())
+                entry->handler(args...);
+            else if (!entry->removed)
+                removedDuringRaise = true;  // an owner went: drop its entry after the raise
         }
     }
     void operator()(Args... args) { Raise(args...); }
@@ -140,41 +155,58 @@ public:
         if (raiseDepth > 0) {
             for (auto& h : handlers) h->removed = true;
             removedDuringRaise = true;
-            live = 0;
         } else {
             handlers.clear();
-            live = 0;
         }
     }
 
-    /// Number of subscriptions.
-    int Count() const { return live; }
-    bool Empty() const { return live == 0; }
+    /// Number of subscriptions (those of owners that are gone do not count).
+    int Count() const {
+        int n = 0;
+        for (const auto& h : handlers) n += h->Live() ? 1 : 0;
+        return n;
+    }
+    bool Empty() const { return Count() == 0; }
 
 private:
     struct Entry {
         uint64_t id;
         Handler handler;
         detail::HandlerKey key;
+        std::weak_ptr<const void> owner;
+        bool tied = false;
         bool removed = false;
+        bool Live() const { return !removed && !(tied && owner.expired()); }
     };
 
-    Subscription Push(Handler handler, detail::HandlerKey key) {
+    template <typename T>
+    static std::shared_ptr<const void> LifeOf(const T* obj) {
+        if constexpr (requires { obj->Life(); })
+            return obj->Life();
+        else
+            return nullptr;
+    }
+
+    Subscription Push(Handler handler, detail::HandlerKey key, std::shared_ptr<const void> owner = nullptr) {
         const uint64_t id = detail::nextSubscriptionId.fetch_add(1, std::memory_order_relaxed);
-        handlers.push_back(std::make_unique<Entry>(Entry{id, std::move(handler), key}));
-        ++live;
+        const bool tied = owner != nullptr;
+        if (tied && raiseDepth == 0 && handlers.size() >= pruneAt) {
+            // Owners that come and go without a raise in between would otherwise pile up.
+            Compact();
+            pruneAt = std::max<size_t>(16, handlers.size() * 2);
+        }
+        handlers.push_back(std::make_unique<Entry>(Entry{id, std::move(handler), key, owner, tied}));
         return Subscription(id);
     }
 
     bool RemoveKey(const detail::HandlerKey& key) {
         for (size_t i = handlers.size(); i-- > 0;) {
-            if (!handlers[i]->removed && handlers[i]->key == key) return Erase(i);
+            if (handlers[i]->Live() && handlers[i]->key == key) return Erase(i);
         }
         return false;
     }
 
     bool Erase(size_t i) {
-        --live;
         if (raiseDepth > 0) {
             // Entries stay in place until the outermost raise ends, so its indices stay valid
             // and the handler being called is not destroyed under it.
@@ -187,12 +219,12 @@ private:
     }
 
     void Compact() {
-        std::erase_if(handlers, [](const std::unique_ptr<Entry>& e) { return e->removed; });
+        std::erase_if(handlers, [](const std::unique_ptr<Entry>& e) { return !e->Live(); });
         removedDuringRaise = false;
     }
 
     std::vector<std::unique_ptr<Entry>> handlers;
-    int live = 0;
+    size_t pruneAt = 16;  ///< size at which the next tied subscription first drops gone owners
     int raiseDepth = 0;
     bool removedDuringRaise = false;
 };

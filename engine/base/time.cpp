@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/base/static_reset.h"
+
 namespace arena {
+namespace {
+// Time starts over on a clock of the same kind, so a test stays on its manual clock.
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    if (dynamic_cast<ManualClock*>(&Time::GetClock()))
+        Time::Reset(std::make_shared<ManualClock>());
+    else
+        Time::Reset(std::make_shared<RealClock>());
+});
+}  // namespace
 
 Time::State Time::state;
 

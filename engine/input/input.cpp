@@ -7,9 +7,14 @@
 #include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
 #include "engine/base/math_util.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { Input::ResetForTests(); });
+}  // namespace
+
 namespace {
 
 // What writers reported since the last input slot.

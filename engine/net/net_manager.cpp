@@ -2,6 +2,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_server.h"
@@ -24,6 +25,7 @@ Ref<NetManager>& SingletonSlot() {
     static Ref<NetManager> slot;
     return slot;
 }
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { NetManager::ResetForTests(); });
 
 }  // namespace
 

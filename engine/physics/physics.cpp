@@ -2,9 +2,14 @@
 
 #include <cassert>
 
+#include "engine/base/static_reset.h"
 #include "engine/physics/physics_world.h"
 
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { Physics::ResetForTests(); }, StaticResets::Phase::BeforeWorld);
+}  // namespace
 
 Vector3 Physics::gravity = Physics::kDefaultGravity;
 std::array<uint32_t, Physics::kLayerCount> Physics::collisionMasks = [] {

@@ -72,12 +72,17 @@ private:
     friend class World;
     friend class SceneObject;
     friend struct HookCaller;
+    friend class ComponentsByType;
+    friend class RoutineRunner;
     SceneObject* object = nullptr;
     bool enabled = true;
     bool created = false;
     bool started = false;
     bool destroying = false;
     int32_t worldIndex = -1;  ///< slot in the world's component list
+    int32_t typeGroup = -1;   ///< group and slot in the world's index by type
+    int32_t typeSlot = -1;
+    int32_t routineRecords = 0;  ///< records the routine runner holds for this component
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
 };
 

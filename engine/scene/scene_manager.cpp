@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/scene/world.h"
 
 namespace arena {
 namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { SceneManager::ResetForTests(); });
+
 struct State {
     std::map<std::string, SceneManager::Builder> scenes;
     std::string active;

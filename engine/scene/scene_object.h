@@ -101,6 +101,7 @@ private:
     bool surviveSceneLoads = false;
     bool building = false;  ///< being built by a clone or loader: hooks wait for the whole tree
     uint64_t instanceId;
+    int32_t worldSlot = -1;  ///< slot in the world's object list
     Transform transform{*this};
     std::vector<std::unique_ptr<SceneComponent>> components;
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();

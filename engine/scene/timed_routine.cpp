@@ -98,7 +98,10 @@ RoutineHandle RoutineRunner::Start(TimedRoutine routine, SceneComponent* owner) 
     auto rec = std::make_unique<RoutineRecord>();
     rec->id = nextId++;
     rec->owner = owner;
-    if (owner) rec->ownerLife = owner->Life();
+    if (owner) {
+        rec->ownerLife = owner->Life();
+        ++owner->routineRecords;
+    }
     rec->root = routine.Release();
     rec->root.promise().record = rec.get();
     rec->leaf = rec->root;
@@ -135,6 +138,8 @@ void RoutineRunner::Stop(RoutineHandle handle) {
 }
 
 void RoutineRunner::StopAllOf(const SceneComponent* owner) {
+    // Most destroyed components never started a routine: no walk over everyone else's.
+    if (owner && owner->routineRecords == 0) return;
     bool any = false;
     for (auto& r : records) {
         if (r->owner == owner && !r->finished) {
@@ -212,6 +217,8 @@ void RoutineRunner::Collect() {
     std::vector<std::unique_ptr<RoutineRecord>> doomed;
     for (auto it = dead; it != records.end(); ++it) doomed.push_back(std::move(*it));
     records.erase(dead, records.end());
+    for (auto& r : doomed)
+        if (r->owner && !r->ownerLife.expired()) --r->owner->routineRecords;
     // Destroying a frame runs destructors of its locals, which may stop or start routines.
     for (auto& r : doomed) r->root.destroy();
 }

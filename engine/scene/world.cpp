@@ -4,10 +4,14 @@
 #include <cassert>
 
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 
 namespace arena {
 namespace {
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { World::Reset(); }, StaticResets::Phase::World);
+
 // Field descriptions address the most-derived object, which need not start at its
 // SceneComponent base.
 void CopyComponentFields(SceneComponent& copy, const SceneComponent& src, CloneContext& ctx) {
@@ -34,12 +38,14 @@ void World::Reset() {
     w.components.clear();
     w.pendingStart.clear();
     w.pendingDestroys.clear();
+    w.byType.Clear();
     w.needsCompact = false;
 }
 
 SceneObject* World::NewObject(std::string name, bool asTemplate) {
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(std::move(name), nextInstanceId++));
     obj->isTemplate = asTemplate;
+    obj->worldSlot = static_cast<int32_t>(objects.size());
     SceneObject* raw = obj.get();
     objects.push_back(std::move(obj));
     return raw;
@@ -60,6 +66,7 @@ void World::OnComponentAttached(SceneComponent& c) {
     c.worldIndex = static_cast<int32_t>(components.size());
     components.push_back(&c);
     SceneObject& o = *c.object;
+    if (!o.isTemplate) byType.Add(c);
     if (!o.activeInHierarchy) return;
     c.created = true;
     c.OnCreate();
@@ -238,23 +245,20 @@ void World::DestroyNow(SceneObject& object) {
     }
     while (!object.transform.children.empty()) DestroyNow(object.transform.children.back()->object);
     if (Transform* p = object.transform.parent) {
+        // From the back: a tree is destroyed last child first, so this is one step each.
         auto& siblings = p->children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform), siblings.end());
+        auto at = std::find(siblings.rbegin(), siblings.rend(), &object.transform);
+        if (at != siblings.rend()) siblings.erase(std::next(at).base());
         object.transform.parent = nullptr;
     }
     for (auto& c : object.components) {
         routines.StopAllOf(c.get());
         if (c->worldIndex >= 0) components[static_cast<size_t>(c->worldIndex)] = nullptr;
+        byType.Remove(*c);
     }
-    pendingStart.erase(std::remove_if(pendingStart.begin(), pendingStart.end(),
-                                      [&](SceneComponent* c) { return c->object == &object; }),
-                       pendingStart.end());
-    for (auto& slot : objects) {
-        if (slot.get() == &object) {
-            slot.reset();
-            break;
-        }
-    }
+    // Frees the object; its pending starts read as empty from here on.
+    assert(objects[static_cast<size_t>(object.worldSlot)].get() == &object && "object slot out of step");
+    objects[static_cast<size_t>(object.worldSlot)].reset();
     needsCompact = true;
 }
 
@@ -264,7 +268,7 @@ void World::DestroyComponentNow(SceneComponent& c) {
     if (c.created && c.enabled && o.activeInHierarchy) c.OnDisable();
     if (c.created) c.OnDestroy();
     if (c.worldIndex >= 0) components[static_cast<size_t>(c.worldIndex)] = nullptr;
-    pendingStart.erase(std::remove(pendingStart.begin(), pendingStart.end(), &c), pendingStart.end());
+    byType.Remove(c);
     auto& list = o.components;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
     needsCompact = true;
@@ -274,8 +278,12 @@ void World::Compact() {
     if (!needsCompact) return;
     needsCompact = false;
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->worldSlot = static_cast<int32_t>(i);
     components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
     for (size_t i = 0; i < components.size(); ++i) components[i]->worldIndex = static_cast<int32_t>(i);
+    byType.Compact();
+    // Starts of freed components are dropped here, once per pass, not searched for per destroy.
+    std::erase_if(pendingStart, [](const Ref<SceneComponent>& c) { return !c; });
 }
 
 void World::DestroySceneObjects() {
@@ -288,11 +296,12 @@ void World::DestroySceneObjects() {
 
 void World::RunStarts() {
     while (!pendingStart.empty()) {
-        std::vector<SceneComponent*> batch;
+        std::vector<Ref<SceneComponent>> batch;
         batch.swap(pendingStart);
-        for (SceneComponent* c : batch) {
-            // A component destroyed by an earlier OnStart of this batch is gone from the list.
-            if (c->worldIndex < 0 || components[static_cast<size_t>(c->worldIndex)] != c) continue;
+        for (const Ref<SceneComponent>& ref : batch) {
+            // A component freed since it was queued (or by an earlier OnStart) reads as empty.
+            SceneComponent* c = ref.Get();
+            if (!c) continue;
             // An object that asked for its own destruction in OnCreate (a duplicate singleton) never starts.
             if (c->started || !c->IsActiveAndEnabled() || c->destroying || c->object->destroying) continue;
             c->started = true;

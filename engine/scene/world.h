@@ -8,6 +8,7 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
+#include "engine/scene/components_by_type.h"
 #include "engine/scene/routine_runner.h"
 #include "engine/scene/scene_object.h"
 
@@ -38,7 +39,8 @@ public:
     /// Carries out every due destruction now (the frame loop calls this after the frame).
     void ProcessDestroys();
 
-    /// First component of type T on an active object, in creation order.
+    /// First component of type T on an active object, in creation order. Looks only at the
+    /// components of classes that are a T, not at every object.
     template <typename T>
     T* FindFirstOfType(bool includeInactive = false) const;
     template <typename T>
@@ -87,7 +89,8 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects;  ///< creation order
     std::vector<SceneComponent*> components;           ///< creation order; null = removed
-    std::vector<SceneComponent*> pendingStart;
+    std::vector<Ref<SceneComponent>> pendingStart;  ///< destroyed ones read as empty
+    ComponentsByType byType;
     std::vector<PendingDestroy> pendingDestroys;
     RoutineRunner routines;
     uint64_t nextInstanceId = 1;
@@ -99,23 +102,12 @@ inline World& TheWorld() { return World::Get(); }
 
 template <typename T>
 T* World::FindFirstOfType(bool includeInactive) const {
-    for (const auto& o : objects) {
-        if (!o || o->isTemplate || o->destroying) continue;
-        if (!includeInactive && !o->activeInHierarchy) continue;
-        if (T* t = o->GetComponent<T>()) return t;
-    }
-    return nullptr;
+    return byType.FindFirst<T>(includeInactive);
 }
 
 template <typename T>
 std::vector<T*> World::FindAllOfType(bool includeInactive) const {
-    std::vector<T*> out;
-    for (const auto& o : objects) {
-        if (!o || o->isTemplate || o->destroying) continue;
-        if (!includeInactive && !o->activeInHierarchy) continue;
-        for (T* t : o->GetComponents<T>()) out.push_back(t);
-    }
-    return out;
+    return byType.FindAll<T>(includeInactive);
 }
 
 template <typename T>

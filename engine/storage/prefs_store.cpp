@@ -9,9 +9,14 @@
 #include <optional>
 
 #include "engine/base/log.h"
+#include "engine/base/static_reset.h"
 #include "engine/storage/prefs_database.h"
 
 namespace arena {
+namespace {
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { PrefsStore::ResetDefaultForTests(); });
+}  // namespace
+
 namespace fs = std::filesystem;
 using storage_detail::OpenFailure;
 using storage_detail::PrefsDatabase;

@@ -1,17 +1,3 @@
 #pragma once
-// Every process-wide static of a game class registers how to reset itself, so that each test
-// starts from a clean process state with one call.
-
-#include <functional>
-
-namespace arena {
-
-class StaticResets {
-public:
-    /// Registers a reset; returns true so it can initialise a static flag at start-up.
-    static bool Add(std::function<void()> reset);
-    /// Runs every registered reset (test fixtures).
-    static void RunAll();
-};
-
-}  // namespace arena
+// The game's statics register their resets with the engine's registry.
+#include "engine/base/static_reset.h"

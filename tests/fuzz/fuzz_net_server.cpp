@@ -18,6 +18,7 @@
 #include "engine/net/synced_struct_list.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,9 +87,7 @@ void Send(NetConnection& c, MessageId id, const std::function<void(NetWriter&)>&
 }
 
 void RunOne(std::span<const uint8_t> input) {
-    World::Reset();
-    FrameLoop::ResetForTests();
-    NetManager::ResetForTests();
+    testing::ResetEngine();
     SceneObject* pawn = World::Get().CreateTemplate("Pawn");
     pawn->AddComponent<NetIdentity>();
     pawn->AddComponent<FuzzPawn>();
@@ -133,7 +132,7 @@ void RunOne(std::span<const uint8_t> input) {
     pair.Poll();
     World::Get().ProcessDestroys();
     Check(server->ConnectionCount() == 0);
-    World::Reset();
+    testing::ResetEngine();
 }
 
 }  // namespace
@@ -142,8 +141,6 @@ void RunOne(std::span<const uint8_t> input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool setup = [] {
         arena::Log::SetConsoleLevel(arena::LogLevel::Error);
-        setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
-        arena::FrameLoop::UseManualClock();
         return true;
     }();
     (void)setup;

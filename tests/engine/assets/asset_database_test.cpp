@@ -12,6 +12,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "tests/engine/assets/test_asset_types.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/test_support.h"
 
 namespace arena::testing {
@@ -36,17 +37,11 @@ std::vector<std::string> NamesOf(const std::vector<T*>& assets) {
     return out;
 }
 
-class AssetDatabaseTest : public ::testing::Test {
+class AssetDatabaseTest : public testing::EngineTest {
 protected:
-    void SetUp() override {
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-    }
     void TearDown() override {
         db.Reset();
-        World::Reset();
+        EngineTest::TearDown();
     }
     void LoadGood() { ASSERT_TRUE(db.Load(Fixture("good"))) << Lines(db.Errors()); }
     AssetDatabase db;

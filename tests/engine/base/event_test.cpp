@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST_F(EventTest, TokensRemoveTheirOwnSubscriptionOnly) {
     EXPECT_TRUE(e.Empty());
     e.Raise(0);
     EXPECT_EQ(calls, 10);
+}
+
+TEST_F(EventTest, TiedHandlersEndWithTheirOwnerEvenDuringARaise) {
+    Event<int> e;
+    auto first = std::make_shared<int>(1);
+    auto second = std::make_shared<int>(2);
+    e.Add(first, [&](int v) {
+        log.push_back("first" + std::to_string(v));
+        second.reset();  // the next handler's owner goes before its turn
+    });
+    e.Add(second, [&](int v) { log.push_back("second" + std::to_string(v)); });
+    e.Add([&](int v) { log.push_back("plain" + std::to_string(v)); });
+    e.Raise(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"first1", "plain1"}));
+    EXPECT_EQ(e.Count(), 2);
+    first.reset();
+    EXPECT_EQ(e.Count(), 1);
+    e.Raise(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first1", "plain1", "plain2"}));
 }
 
 TEST_F(EventTest, HandlerAddedDuringRaiseWaitsForTheNextRaise) {

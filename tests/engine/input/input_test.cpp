@@ -6,23 +6,16 @@
 #include "engine/base/log.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
 
-class InputTest : public ::testing::Test {
+class InputTest : public testing::EngineTest {
 protected:
     void SetUp() override {
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        Input::ResetForTests();
+        EngineTest::SetUp();
         Input::Install();
-    }
-    void TearDown() override {
-        Input::ResetForTests();
-        World::Reset();
     }
     void Step(float dt = 0.1f) { FrameLoop::StepFrames(1, dt); }
 };

@@ -19,6 +19,7 @@
 #include "engine/net/synced_struct_list.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
@@ -139,26 +140,15 @@ protected:
     void OnClientError(int code) override { errors.push_back(code); }
 };
 
-class NetTest : public ::testing::Test {
+class NetTest : public EngineTest {
 protected:
     void SetUp() override {
-        setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
-        setenv("ARENA_LAN_BROADCAST_ADDRESS", "127.255.255.255", 1);
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        NetManager::ResetForTests();
+        EngineTest::SetUp();
         pawnTemplate = World::Get().CreateTemplate("Pawn");
         pawnTemplate->AddComponent<NetIdentity>();
         pawnTemplate->AddComponent<TestPawn>();
         pawnTemplate->AddComponent<TestBadge>();
     }
-    void TearDown() override {
-        World::Reset();
-        NetManager::ResetForTests();
-    }
-
     TestManager* MakeManager(const std::string& name) {
         auto* m = SceneObject::Create(name)->AddComponent<TestManager>();
         m->playerTemplate = TemplateRef<SceneObject>(pawnTemplate, "Pawn");

@@ -32,10 +32,8 @@ std::vector<uint8_t> Bytes(const NetWriter& w) {
     return {w.Data(), w.Data() + w.Size()};
 }
 
-class SyncedState : public ::testing::Test {
+class SyncedState : public testing::EngineTest {
 protected:
-    void SetUp() override { World::Reset(); }
-    void TearDown() override { World::Reset(); }
     TestHero* MakeHero() { return SceneObject::Create("hero")->AddComponent<TestHero>(); }
 };
 

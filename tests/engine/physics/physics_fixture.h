@@ -21,6 +21,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "tests/engine/base/printers.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
@@ -67,20 +68,8 @@ private:
     }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public EngineTest {
 protected:
-    void SetUp() override {
-        Physics::ResetForTests();
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        Application::ResetForTests();
-        FrameLoop::UseManualClock();
-    }
-    void TearDown() override {
-        Physics::ResetForTests();
-        World::Reset();
-    }
     World& world() { return World::Get(); }
     /// Frames of one fixed step each.
     static void Step(int frames = 1) { FrameLoop::StepFrames(frames, Time::kFixedDeltaTime); }

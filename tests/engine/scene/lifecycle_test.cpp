@@ -119,7 +119,7 @@ TEST_F(LifecycleTest, DestroyWaitsForTheEndOfTheFrameAndRefsEmptyAfter) {
     // b destroys a during its frame: a is still there for the rest of the frame.
     rb->onFrame = [&](Recorder&) {
         Destroy(refA.Get());
-        EXPECT_TRUE(refA);
+        ASSERT_TRUE(refA);
         EXPECT_TRUE(refA->IsDestroying());
     };
     ra->onFrame = nullptr;
@@ -139,7 +139,7 @@ TEST_F(LifecycleTest, DestroyAfterDelayUsesGameTime) {
     Ref<SceneObject> ref(o);
     Destroy(o, 1.0f);
     Step(4, 0.2f);  // 0.8 s
-    EXPECT_TRUE(ref);
+    ASSERT_TRUE(ref);
     EXPECT_FALSE(ref->IsDestroying());
     Step(1, 0.2f);
     EXPECT_FALSE(ref);
@@ -173,6 +173,45 @@ TEST_F(LifecycleTest, ObjectsCreatedDuringFrameStartNextFrame) {
                             "n.Physics", "s.Frame", "n.Frame", "s.Late", "n.Late"}));
 }
 
+int heardCalls = 0;
+
+class Listener : public SceneComponent {
+public:
+    void OnHeard(int) { ++heardCalls; }
+};
+
+TEST_F(LifecycleTest, SubscriptionsTiedToAComponentEndWhenItIsDestroyed) {
+    heardCalls = 0;
+    int lambdaCalls = 0;
+    Event<int> heard;
+    Listener* byMethod = SceneObject::Create("a")->AddComponent<Listener>();
+    SceneObject* b = SceneObject::Create("b");
+    Listener* byLambda = b->AddComponent<Listener>();
+    heard.Add(byMethod, &Listener::OnHeard);
+    heard.Add(byLambda->Life(), [&](int) { ++lambdaCalls; });
+    Destroy(byMethod);
+    Destroy(b);
+    heard.Raise(1);  // both still there until the end of the frame
+    EXPECT_EQ(heardCalls, 1);
+    EXPECT_EQ(lambdaCalls, 1);
+    Step();
+    EXPECT_EQ(heard.Count(), 0);
+    heard.Raise(2);
+    EXPECT_EQ(heardCalls, 1);
+    EXPECT_EQ(lambdaCalls, 1);
+
+    // The event may go first: the component keeps nothing of it.
+    Listener* survivor = SceneObject::Create("c")->AddComponent<Listener>();
+    {
+        Event<int> shortLived;
+        shortLived.Add(survivor, &Listener::OnHeard);
+        shortLived.Add(survivor->Life(), [&](int) { ++lambdaCalls; });
+    }
+    Destroy(&survivor->Object());
+    Step();
+    EXPECT_EQ(world().FindObject("c"), nullptr);
+}
+
 class Finder : public SceneComponent {};
 
 TEST_F(LifecycleTest, FindFirstOfTypeSkipsInactiveAndTemplates) {
@@ -187,6 +226,37 @@ TEST_F(LifecycleTest, FindFirstOfTypeSkipsInactiveAndTemplates) {
     Finder* f = live->AddComponent<Finder>();
     EXPECT_EQ(FindFirstOfType<Finder>(), f);
     EXPECT_EQ(world().FindAllOfType<Finder>(true).size(), 2u);
+}
+
+class LateFinder : public Finder {};
+class OtherFinder : public Finder {};
+
+TEST_F(LifecycleTest, FindByTypeKeepsCreationOrderAcrossDerivedClasses) {
+    EXPECT_EQ(FindFirstOfType<LateFinder>(), nullptr);  // asked before any exists
+    SceneObject* older = SceneObject::Create("older");
+    SceneObject* middle = SceneObject::Create("middle");
+    SceneObject* newer = SceneObject::Create("newer");
+    Finder* n = newer->AddComponent<Finder>();
+    auto* m = middle->AddComponent<OtherFinder>();
+    // Added to the oldest object last: still first, and in its place on the object.
+    auto* o1 = older->AddComponent<LateFinder>();
+    Finder* o2 = older->AddComponent<Finder>();
+    EXPECT_EQ(FindFirstOfType<Finder>(), o1);
+    EXPECT_EQ(FindFirstOfType<LateFinder>(), o1);
+    EXPECT_EQ(world().FindAllOfType<Finder>(), (std::vector<Finder*>{o1, o2, m, n}));
+
+    Destroy(older);  // asked for: no longer found, though it lives to the end of the frame
+    EXPECT_EQ(FindFirstOfType<Finder>(), m);
+    Step();
+    Destroy(m);
+    Step();
+    EXPECT_EQ(world().FindAllOfType<Finder>(), (std::vector<Finder*>{n}));
+    EXPECT_EQ(FindFirstOfType<OtherFinder>(), nullptr);
+
+    World::Reset();
+    EXPECT_EQ(FindFirstOfType<Finder>(), nullptr);
+    auto* again = SceneObject::Create("again")->AddComponent<OtherFinder>();
+    EXPECT_EQ(FindFirstOfType<Finder>(), again);
 }
 
 TEST_F(LifecycleTest, SceneLoadKeepsSurvivorsAndRaisesEvent) {
@@ -257,5 +327,37 @@ TEST_F(LifecycleTest, ApplicationFactsAndQuit) {
     EXPECT_EQ(Application::ExitCode(), 3);
 }
 
+
+// Dirties every static of the objects, scenes, frame loop, time and application, then expects
+// the one reset to have put each back.
+TEST_F(LifecycleTest, ResetEngineStartsEveryEngineStaticOver) {
+    struct Counting : EngineSystem {
+        int renders = 0;
+        void Render() override { ++renders; }
+    } system;
+    FrameLoop::AddSystem(&system);
+    SceneManager::RegisterScene("Left", [](const std::string&) { return true; });
+    SceneManager::LoadScene("Left");
+    SceneObject::Create("left")->AddComponent<Recorder>();
+    Time::SetTimeScale(0.5f);
+    Application::SetTargetFrameRate(5);
+    Application::Quit(2);
+    Step(3, 0.01f);  // also leaves part of a fixed step in the accumulator
+
+    testing::ResetEngine();
+    EXPECT_EQ(world().ObjectCount(), 0u);
+    EXPECT_FALSE(SceneManager::HasScene("Left"));
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "");
+    EXPECT_EQ(Time::FrameCount(), 0);
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(Application::TargetFrameRate(), 60);
+    EXPECT_FALSE(Application::IsQuitRequested());
+    calls.clear();
+    SceneObject::Create("fresh")->AddComponent<Recorder>();
+    Step(1, 0.01f);  // on the manual clock, with no step owed from before the reset
+    EXPECT_EQ(system.renders, 3);
+    EXPECT_EQ(Time::FrameCount(), 1);
+    EXPECT_EQ(calls, (Calls{"r.Create", "r.Enable", "r.Start", "r.Frame", "r.Late"}));
+}
 }  // namespace
 }  // namespace arena

@@ -9,19 +9,12 @@
 #include "engine/base/time.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public EngineTest {
 protected:
-    void SetUp() override {
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        Application::ResetForTests();
-        FrameLoop::UseManualClock();
-    }
-    void TearDown() override { World::Reset(); }
     World& world() { return World::Get(); }
     void Step(int frames = 1, float dt = 0.02f) { FrameLoop::StepFrames(frames, dt); }
 };

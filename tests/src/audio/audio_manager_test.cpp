@@ -12,29 +12,13 @@
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
 #include "src/core/static_reset.h"
-#include "tests/support/test_support.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
 
-class AudioManagerTest : public ::testing::Test {
+class AudioManagerTest : public testing::EngineTest {
 protected:
-    void SetUp() override {
-        setenv("ARENA_DATA_DIR", dataDir.Path().c_str(), 1);
-        PrefsStore::ResetDefaultForTests();
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        StaticResets::RunAll();
-        Application::ResetForTests();
-    }
-    void TearDown() override {
-        World::Reset();
-        PrefsStore::ResetDefaultForTests();
-        unsetenv("ARENA_DATA_DIR");
-    }
-
     AudioManager* MakeManager(std::vector<AudioSetting> others = {}) {
         SceneObject* o = World::Get().CreateObject("Audio");
         o->SetActive(false);
@@ -43,8 +27,6 @@ protected:
         o->SetActive(true);
         return m;
     }
-
-    testing::TempDir dataDir;
 };
 
 TEST_F(AudioManagerTest, FreshInstallHasEveryChannelOnAtFullLevel) {

@@ -20,39 +20,15 @@
 #include "src/catalog/game_instance.h"
 #include "src/core/static_reset.h"
 #include "src/data/player_save.h"
-#include "tests/support/test_support.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 namespace {
 
 using WeaponMap = PlayerSave::WeaponMap;
 
-class CatalogTest : public ::testing::Test {
+class CatalogTest : public EngineTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("ARENA_DATA_DIR")) previousDataDir = old;
-        setenv("ARENA_DATA_DIR", dir.Path().c_str(), 1);
-        PrefsStore::ResetDefaultForTests();
-        Application::ResetForTests();
-        Physics::ResetForTests();
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        NetManager::ResetForTests();
-        StaticResets::RunAll();
-    }
-    void TearDown() override {
-        Physics::ResetForTests();
-        World::Reset();
-        StaticResets::RunAll();
-        PrefsStore::ResetDefaultForTests();
-        if (previousDataDir)
-            setenv("ARENA_DATA_DIR", previousDataDir->c_str(), 1);
-        else
-            unsetenv("ARENA_DATA_DIR");
-    }
-
     template <typename T>
     T* Item(const std::string& name) {
         auto item = std::make_unique<T>();
@@ -81,11 +57,7 @@ protected:
         return ids;
     }
 
-    TempDir dir;
     std::vector<std::unique_ptr<DataAsset>> items;
-
-private:
-    std::optional<std::string> previousDataDir;
 };
 
 TEST_F(CatalogTest, IndexesItemsAndListsWhatIsAvailable) {
@@ -176,8 +148,7 @@ TEST_F(CatalogTest, ValidatePlayerSaveRepairsTheProfile) {
         PlayerSave::SetLevel(c.level);
         PlayerSave::SetExp(c.exp);
         if (c.weapons) PlayerSave::SetWeapons(*c.weapons);
-        World::Reset();
-        StaticResets::RunAll();
+        ResetEngine();  // a restart with the same stored profile
         MakeCatalog([&](GameInstance& g) {
             g.heads = {h1, h2};
             g.characters = {c1, c2};
@@ -226,8 +197,7 @@ TEST_F(CatalogTest, CharactersOnTheirLayerIgnoreEachOther) {
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(9, 0));
     EXPECT_EQ(catalog->CharacterLayerMask(), 1u << 9);
 
-    World::Reset();
-    StaticResets::RunAll();
+    ResetEngine();
     LogCapture log;
     GameInstance* broken = MakeCatalog([](GameInstance& g) { g.characterLayer = 40; });
     EXPECT_TRUE(log.Contains(LogLevel::Error, "character layer 40"));

@@ -16,34 +16,15 @@
 #include "src/data/aes_key_value_monetization_save.h"
 #include "src/data/key_value_monetization_save.h"
 #include "src/data/monetization_manager.h"
-#include "tests/support/test_support.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
 /// A key of the valid AES-128 length, for tests only.
 inline constexpr const char* kTestSalt = "test-salt-16byte";
 
-class DataTest : public ::testing::Test {
+class DataTest : public EngineTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("ARENA_DATA_DIR")) previousDataDir = old;
-        setenv("ARENA_DATA_DIR", dir.Path().c_str(), 1);
-        PrefsStore::ResetDefaultForTests();
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        StaticResets::RunAll();
-    }
-    void TearDown() override {
-        World::Reset();
-        PrefsStore::ResetDefaultForTests();
-        if (previousDataDir)
-            setenv("ARENA_DATA_DIR", previousDataDir->c_str(), 1);
-        else
-            unsetenv("ARENA_DATA_DIR");
-    }
-
     static std::vector<InGameCurrencySetting> DefaultCurrencies() {
         return {{"COIN", 100, "Coin", "$"}, {"GEM", 0, "Gem", "G"}};
     }
@@ -67,11 +48,6 @@ protected:
 
     PrefsStore& Prefs() { return PrefsStore::Default(); }
     BaseMonetizationSave& Save() { return *MonetizationManager::Save(); }
-
-    TempDir dir;
-
-private:
-    std::optional<std::string> previousDataDir;
 };
 
 }  // namespace arena::testing

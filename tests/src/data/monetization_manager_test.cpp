@@ -41,8 +41,7 @@ TEST_F(DataTest, SaveIsTheAuthoredStoreElseTheFirstOnTheObjectElseANewPlainOne) 
     manager->save = plain;
     EXPECT_EQ(MonetizationManager::Save(), plain);
 
-    World::Reset();
-    StaticResets::RunAll();
+    testing::ResetEngine();
     manager = CreateManager();
     BaseMonetizationSave* made = MonetizationManager::Save();
     ASSERT_NE(dynamic_cast<KeyValueMonetizationSave*>(made), nullptr);

@@ -10,26 +10,17 @@
 #include "engine/scene/world.h"
 #include "src/core/static_reset.h"
 #include "src/input/input_setting_manager.h"
+#include "tests/support/engine_test.h"
 
 namespace arena {
 namespace {
 
-class InputManagerTest : public ::testing::Test {
+class InputManagerTest : public testing::EngineTest {
 protected:
     void SetUp() override {
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        StaticResets::RunAll();
-        Application::ResetForTests();
-        Input::ResetForTests();
+        EngineTest::SetUp();
         Input::Install();
         InputManager::AddDeviceBindings();
-    }
-    void TearDown() override {
-        Input::ResetForTests();
-        World::Reset();
     }
     void Step(int frames = 1) { FrameLoop::StepFrames(frames, 0.1f); }
     void StepTo(int frame) {

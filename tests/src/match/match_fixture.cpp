@@ -66,33 +66,10 @@ void RecordingManager::OnClientError(int code) {
 }
 
 void MatchTest::SetUp() {
-    setenv("ARENA_BIND_ADDRESS", "127.0.0.1", 1);
-    setenv("ARENA_LAN_BROADCAST_ADDRESS", "127.255.255.255", 1);
-    if (const char* old = std::getenv("ARENA_DATA_DIR")) previousDataDir = old;
-    setenv("ARENA_DATA_DIR", dir.Path().c_str(), 1);
-    PrefsStore::ResetDefaultForTests();
-    Application::ResetForTests();
-    World::Reset();
-    SceneManager::ResetForTests();
-    FrameLoop::ResetForTests();
-    FrameLoop::UseManualClock();
-    NetManager::ResetForTests();
-    StaticResets::RunAll();
+    EngineTest::SetUp();
     playerTemplate = World::Get().CreateTemplate("ScoredPlayer");
     playerTemplate->AddComponent<NetIdentity>();
     playerTemplate->AddComponent<SimpleNetworkGameCharacter>();
-}
-
-void MatchTest::TearDown() {
-    World::Reset();
-    NetManager::ResetForTests();
-    StaticResets::RunAll();
-    PrefsStore::ResetDefaultForTests();
-    Application::ResetForTests();
-    if (previousDataDir)
-        setenv("ARENA_DATA_DIR", previousDataDir->c_str(), 1);
-    else
-        unsetenv("ARENA_DATA_DIR");
 }
 
 RecordingManager* MatchTest::MakeManager(const std::string& name, BaseNetworkGameRule* rule,

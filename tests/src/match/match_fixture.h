@@ -24,7 +24,7 @@
 #include "src/match/base_network_game_rule.h"
 #include "src/match/simple_network_game_character.h"
 #include "src/match/simple_network_game_manager.h"
-#include "tests/support/test_support.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
@@ -77,10 +77,9 @@ protected:
     void OnClientError(int code) override;
 };
 
-class MatchTest : public ::testing::Test {
+class MatchTest : public EngineTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     /// A rule asset owned by the test.
     template <typename R = RecordingRule>
@@ -109,12 +108,8 @@ protected:
     static void StepFor(double seconds);
     static SimpleNetworkGameCharacter* LocalCharacter(const NetManager& client);
 
-    TempDir dir;
     SceneObject* playerTemplate = nullptr;
     std::vector<std::unique_ptr<BaseNetworkGameRule>> rules;
-
-private:
-    std::optional<std::string> previousDataDir;
 };
 
 }  // namespace arena::testing

@@ -63,11 +63,11 @@ TEST_F(MatchRewardTest, OnlyARankWithATableAndCandidatesIsRecorded) {
     };
     const Case cases[] = {{0, false}, {-1, false}, {4, false}, {3, false}, {2, true}, {1, true}};
     for (const auto& c : cases) {
-        StaticResets::RunAll();
+        testing::ResetEngine();
         MatchRewardHandler::SetRewards(c.rank, tables);
         EXPECT_EQ(MatchRewardHandler::lastMatchRank, c.recorded ? c.rank : 0) << "rank " << c.rank;
     }
-    StaticResets::RunAll();
+    testing::ResetEngine();
     MatchRewardHandler::SetRewards(1, {});
     EXPECT_EQ(MatchRewardHandler::lastMatchRank, 0) << "no tables";
 }
@@ -119,13 +119,14 @@ TEST_F(MatchRewardTest, RewardStaysPendingWhileThereIsNoStore) {
     EXPECT_EQ(MatchRewardHandler::lastMatchRank, 0);
 }
 
-TEST(RewardAssetsTest, ShippedRewardTablesLoad) {
+class RewardAssetsTest : public testing::EngineTest {};
+
+TEST_F(RewardAssetsTest, ShippedRewardTablesLoad) {
     // Only the reward folder, so content elsewhere that is still being written does not count.
     testing::TempDir dir;
     const auto source = testing::SourceDir() / "assets/data/rewards";
     std::filesystem::create_directories(dir.Path() / "data");
     std::filesystem::copy(source, dir.Path() / "data/rewards", std::filesystem::copy_options::recursive);
-    World::Reset();
     AssetDatabase db;
     const bool ok = db.Load(dir.Path());
     for (const auto& e : db.Errors()) ADD_FAILURE() << e;
@@ -142,7 +143,6 @@ TEST(RewardAssetsTest, ShippedRewardTablesLoad) {
             for (const AdsReward& r : rank.rewards) EXPECT_GT(r.randomWeight, 0) << t->Name();
         }
     }
-    World::Reset();
 }
 
 }  // namespace

@@ -18,29 +18,12 @@
 #include "src/data/monetization_manager.h"
 #include "src/rewards/ads_reward.h"
 #include "src/rewards/monetization_ads.h"
-#include "tests/support/test_support.h"
+#include "tests/support/engine_test.h"
 
 namespace arena::testing {
 
-class RewardsTest : public ::testing::Test {
+class RewardsTest : public EngineTest {
 protected:
-    void SetUp() override {
-        setenv("ARENA_DATA_DIR", dataDir.Path().c_str(), 1);
-        PrefsStore::ResetDefaultForTests();
-        World::Reset();
-        SceneManager::ResetForTests();
-        FrameLoop::ResetForTests();
-        FrameLoop::UseManualClock();
-        StaticResets::RunAll();
-        Application::ResetForTests();
-    }
-    void TearDown() override {
-        World::Reset();
-        StaticResets::RunAll();
-        PrefsStore::ResetDefaultForTests();
-        unsetenv("ARENA_DATA_DIR");
-    }
-
     enum class Ads {
         None,       ///< no MonetizationAds on the manager's object
         NoService,  ///< MonetizationAds without an ad service
@@ -71,8 +54,6 @@ protected:
     void RunFor(float seconds, float dt = 0.05f) {
         FrameLoop::StepFrames(static_cast<int>(seconds / dt + 0.5f), dt);
     }
-
-    TempDir dataDir;
 };
 
 }  // namespace arena::testing
