@@ -280,6 +280,8 @@ private:
     void SendDestroy(NetIdentity& identity);
     void IdentityDestroyed(NetIdentity& identity);
     void ReplicationPass();
+    /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
+    uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
     /// Queues one packet for every ready connection but `except` (and, unless asked, the host's own
     /// client, which shares the server's objects); returns the count.
     int SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,

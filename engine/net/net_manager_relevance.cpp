@@ -64,24 +64,7 @@ void NetManager::RelevantReplicationPass() {
     for (auto& [netId, ref] : spawned) {
         NetIdentity* identity = ref.Get();
         if (identity == nullptr || !identity->isServer) continue;
-        objectWriter.Reset();
-        uint8_t blocks = 0;
-        for (size_t i = 0; i < identity->behaviours.size(); ++i) {
-            NetBehaviour* behaviour = identity->behaviours[i].Get();
-            if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
-            if (targets.empty()) {
-                behaviour->ClearDirtyBits();
-                continue;
-            }
-            blockWriter.Reset();
-            const bool changed = behaviour->WriteState(blockWriter, false);
-            behaviour->ClearDirtyBits();
-            if (!changed) continue;
-            objectWriter.WriteUInt8(static_cast<uint8_t>(i));
-            objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
-            objectWriter.WriteBytes(blockWriter.Bytes());
-            ++blocks;
-        }
+        const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
         if (blocks == 0) continue;
         const size_t begin = all.Size();
         all.WriteNetId(netId);

@@ -473,6 +473,29 @@ int NetManager::SendToReadyClients(std::span<const uint8_t> packet, NetChannel c
     return count;
 }
 
+uint8_t NetManager::WriteChangedBlocks(NetIdentity& identity, bool anyViewer) {
+    objectWriter.Reset();
+    uint8_t blocks = 0;
+    for (size_t i = 0; i < identity.behaviours.size(); ++i) {
+        NetBehaviour* behaviour = identity.behaviours[i].Get();
+        if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
+        // Nobody to tell: the change is part of the initial state a later spawn sends.
+        if (!anyViewer) {
+            behaviour->ClearDirtyBits();
+            continue;
+        }
+        blockWriter.Reset();
+        const bool changed = behaviour->WriteState(blockWriter, false);
+        behaviour->ClearDirtyBits();
+        if (!changed) continue;
+        objectWriter.WriteUInt8(static_cast<uint8_t>(i));
+        objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
+        objectWriter.WriteBytes(blockWriter.Bytes());
+        ++blocks;
+    }
+    return blocks;
+}
+
 void NetManager::ReplicationPass() {
     if (relevance) return RelevantReplicationPass();
     // Every ready client gets the same bytes; the host's own client shares the objects.
@@ -490,24 +513,7 @@ void NetManager::ReplicationPass() {
     for (auto& [netId, ref] : spawned) {
         NetIdentity* identity = ref.Get();
         if (identity == nullptr || !identity->isServer) continue;
-        objectWriter.Reset();
-        uint8_t blocks = 0;
-        for (size_t i = 0; i < identity->behaviours.size(); ++i) {
-            NetBehaviour* behaviour = identity->behaviours[i].Get();
-            if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
-            if (targets.empty()) {
-                behaviour->ClearDirtyBits();
-                continue;
-            }
-            blockWriter.Reset();
-            const bool changed = behaviour->WriteState(blockWriter, false);
-            behaviour->ClearDirtyBits();
-            if (!changed) continue;
-            objectWriter.WriteUInt8(static_cast<uint8_t>(i));
-            objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
-            objectWriter.WriteBytes(blockWriter.Bytes());
-            ++blocks;
-        }
+        const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
         if (blocks == 0) continue;
         stateWriter.WriteNetId(netId);
         stateWriter.WriteUInt8(blocks);

@@ -67,7 +67,10 @@ const std::vector<uint32_t>& ComponentsByType::GroupsOf() const {
     // One cache per queried type; the world is one per process, and the generation tells a
     // cleared index from the one the cache was built for.
     static Matches m;
-    if (m.generation != generation) m = Matches{generation};
+    if (m.generation != generation) {
+        m = Matches{};
+        m.generation = generation;
+    }
     for (; m.seen < groups.size(); ++m.seen) m.unknown.push_back(static_cast<uint32_t>(m.seen));
     std::erase_if(m.unknown, [&](uint32_t g) {
         const auto& items = groups[g].items;

@@ -224,9 +224,9 @@ TYPED_TEST(StoreTest, AddCurrencyReportsAFailedFlush) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        c.breakStore(this->dir.Path());
+        c.breakStore(this->dataDir.Path());
         EXPECT_FALSE(this->Save().AddCurrency("COIN", 5));
-        setenv("ARENA_DATA_DIR", this->dir.Path().c_str(), 1);
+        setenv("ARENA_DATA_DIR", this->dataDir.Path().c_str(), 1);
         PrefsStore::ResetDefaultForTests();
     }
 }
