@@ -14,6 +14,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
+#include "engine/audio/audio_clips.h"
 #include "engine/base/log.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,8 @@ int Check(const fs::path& folder) {
     std::vector<std::string> errors = db.Errors();
     std::vector<std::string> sceneErrors = db.CheckScenes();
     errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
+    std::vector<std::string> soundErrors = AudioClips::CheckFolder(folder);
+    errors.insert(errors.end(), soundErrors.begin(), soundErrors.end());
     PrintErrors(errors);
     std::cout << "arena-assets check " << folder.string() << ": " << Summary(db) << ", "
               << Count(errors.size(), "error", "errors") << "\n";

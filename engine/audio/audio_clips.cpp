@@ -61,6 +61,21 @@ void AudioClips::Add(AudioClipPtr clip) {
     S().clips[Key(clip->Path())] = std::move(clip);
 }
 
+std::vector<std::string> AudioClips::CheckFolder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> wavs;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && Key(it->path().extension().string()) == ".wav") wavs.push_back(it->path());
+    std::sort(wavs.begin(), wavs.end());
+    std::vector<std::string> errors;
+    for (const auto& file : wavs) {
+        AudioClip::WavResult r = AudioClip::LoadWav(file, std::filesystem::relative(file, folder, ec).generic_string());
+        if (!r.clip) errors.push_back(r.error);
+    }
+    return errors;
+}
+
 void AudioClips::Reset() {
     S() = State{};
 }

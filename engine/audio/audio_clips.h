@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 
@@ -27,6 +29,9 @@ public:
     static AudioClipPtr Find(std::string_view path);
     /// Makes a clip findable under its own path (generated sounds, tests); replaces a cached one.
     static void Add(AudioClipPtr clip);
+    /// Parses every .wav file under `folder` (any letter case of the extension); one
+    /// "relative/path.wav: what is wrong" line per broken file, in path order.
+    static std::vector<std::string> CheckFolder(const std::filesystem::path& folder);
     /// Forgets every clip and the resolver.
     static void Reset();
 };

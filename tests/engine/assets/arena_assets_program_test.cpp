@@ -60,6 +60,8 @@ TEST(ArenaAssetsProgramTest, ExitCodesAndOutputFollowTheContent) {
         {"check " + FixtureArg("broken"), "", 1, " errors\n",
          "data/bad_syntax.json: malformed JSON: parse error at line 1"},
         {"check " + FixtureArg("missing"), "", 1, "1 error\n", "no assets folder"},
+        {"check " + FixtureArg("audio-broken"), "", 1, "3 errors\n",
+         "sounds/cut.wav: truncated: the RIFF header says 1644 bytes, the file has 100"},
         {"list " + FixtureArg("engine-only"), "", 0, "templates: Marker\nscenes: Lobby\n", ""},
         {"frobnicate", "", 2, "", "usage: arena-assets"},
     };

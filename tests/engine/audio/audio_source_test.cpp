@@ -338,13 +338,17 @@ TEST_F(AudioSourceTest, AnAuthoredSpeakerLoadsCleanAndEachClonePlaysItsOwnVoice)
     EXPECT_TRUE(b->GetComponent<AudioSource>()->IsPlaying());
 }
 
-TEST_F(AudioSourceTest, ABrokenSpeakerIsReportedWithFileAndField) {
+TEST_F(AudioSourceTest, ABrokenSpeakerAndABrokenSoundFileAreReportedWithTheirFiles) {
     AssetDatabase db;
     EXPECT_FALSE(db.Load(testing::SourceDir() / "tests/fixtures/assets/audio-broken"));
     const std::string all = Lines(db.Errors());
     EXPECT_NE(all.find("templates/Speaker.json: components[0].clip: broken reference: no file 'sounds/missing' under assets"),
               std::string::npos) << all;
     EXPECT_NE(all.find("templates/Speaker.json: components[0].volume: expected a number"), std::string::npos) << all;
+    // The asset database only sees that sound files exist; their contents are checked apart.
+    EXPECT_EQ(AudioClips::CheckFolder(db.Folder()),
+              std::vector<std::string>{"sounds/cut.wav: truncated: the RIFF header says 1644 bytes, the file has 100"});
+    EXPECT_TRUE(AudioClips::CheckFolder(testing::SourceDir() / "tests/fixtures/assets/audio").empty());
 }
 
 TEST_F(AudioSourceTest, TheEngineResetRestoresSilenceAndFullLevels) {
