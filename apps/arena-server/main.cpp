@@ -15,6 +15,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
+#include "engine/audio/audio_clips.h"
 #include "engine/base/log.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
         Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
                          Token(folder.string())));
     }
+    // Sounds stay silent here, but sources still time their clips like a client's do.
+    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
     if (!SceneManager::HasScene(options.bootScene))
         return Fail("no_boot_scene",
                     "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));
