@@ -55,8 +55,12 @@ AudioSystem& System() {
 // Voices stop when their sources are disabled, so the mixer outlives the world.
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { Audio::ResetForTests(); });
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-float Level01(float v) { return std::clamp(Finite(v, 0), 0.0f, 1.0f); }
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+float Level01(float v) {
+    return std::clamp(Finite(v, 0), 0.0f, 1.0f);
+}
 
 float Pitch(float pitch) {
     return pitch > Audio::kMinPitch && std::isfinite(pitch) ? pitch : Audio::kMinPitch;
@@ -79,7 +83,8 @@ void Evaluate(const Voice& v, float& volume, Vector3& position) {
     }
     float distanceGain = 1;
     if (const AudioListener* l = S().listener.Get())
-        distanceGain = Audio::SpatialGain(Vector3::Distance(position, l->GetTransform().Position()), blend, minD, maxD);
+        distanceGain =
+            Audio::SpatialGain(Vector3::Distance(position, l->GetTransform().Position()), blend, minD, maxD);
     volume = std::max(0.0f, gain) * S().master * Audio::ChannelVolume(channel) * distanceGain;
 }
 
@@ -92,9 +97,13 @@ void Audio::SetBackend(std::unique_ptr<AudioBackend> backend) {
     s.listenerSent = false;
 }
 
-AudioBackend& Audio::Backend() { return *S().backend; }
+AudioBackend& Audio::Backend() {
+    return *S().backend;
+}
 
-float Audio::MasterVolume() { return S().master; }
+float Audio::MasterVolume() {
+    return S().master;
+}
 
 void Audio::SetMasterVolume(float level) {
     if (!std::isfinite(level)) {
@@ -158,20 +167,27 @@ bool Audio::IsVoicePlaying(VoiceId id) {
     return it->second.request.loop || Time::UnscaledTime() < it->second.endTime;
 }
 
-size_t Audio::VoiceCount() { return S().voices.size(); }
+size_t Audio::VoiceCount() {
+    return S().voices.size();
+}
 
 float Audio::SpatialGain(float distance, float spatialBlend, float minDistance, float maxDistance) {
     const float blend = Level01(spatialBlend);
     float attenuation = 1;
     if (distance > minDistance)
-        attenuation = maxDistance > minDistance ? std::clamp(1 - (distance - minDistance) / (maxDistance - minDistance), 0.0f, 1.0f)
-                                                : 0.0f;
+        attenuation = maxDistance > minDistance
+                          ? std::clamp(1 - (distance - minDistance) / (maxDistance - minDistance), 0.0f, 1.0f)
+                          : 0.0f;
     return (1 - blend) + blend * attenuation;
 }
 
-AudioListener* Audio::Listener() { return S().listener.Get(); }
+AudioListener* Audio::Listener() {
+    return S().listener.Get();
+}
 
-void Audio::SetListener(AudioListener* listener) { S().listener.Reset(listener); }
+void Audio::SetListener(AudioListener* listener) {
+    S().listener.Reset(listener);
+}
 
 void Audio::ClearListener(AudioListener* listener) {
     if (S().listener.Get() == listener) S().listener.Reset();

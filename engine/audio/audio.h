@@ -33,10 +33,10 @@ struct VoiceRequest {
     Ref<AudioSource> source;
     // Used when there is no source:
     Vector3 position;
-    float spatialBlend = 1;  ///< 0 plain, 1 fully by distance
-    float minDistance = 1;   ///< metres of full volume
-    float maxDistance = 500; ///< metres where the volume reaches 0
-    std::string channel;     ///< "" for none
+    float spatialBlend = 1;   ///< 0 plain, 1 fully by distance
+    float minDistance = 1;    ///< metres of full volume
+    float maxDistance = 500;  ///< metres where the volume reaches 0
+    std::string channel;      ///< "" for none
 };
 
 class Audio {

@@ -36,8 +36,10 @@ AudioClip::WavResult Fail(const std::string& path, std::string_view what) {
 
 }  // namespace
 
-AudioClipPtr AudioClip::FromSamples(std::string path, int sampleRate, int channels, std::vector<int16_t> samples) {
-    if (sampleRate <= 0 || channels <= 0 || samples.size() % static_cast<size_t>(channels) != 0) return nullptr;
+AudioClipPtr AudioClip::FromSamples(std::string path, int sampleRate, int channels,
+                                    std::vector<int16_t> samples) {
+    if (sampleRate <= 0 || channels <= 0 || samples.size() % static_cast<size_t>(channels) != 0)
+        return nullptr;
     auto clip = std::shared_ptr<AudioClip>(new AudioClip());
     clip->path = std::move(path);
     clip->sampleRate = sampleRate;
@@ -50,8 +52,9 @@ AudioClip::WavResult AudioClip::ParseWav(std::span<const uint8_t> b, const std::
     if (b.size() < 12 || !Tag(b, 0, "RIFF") || !Tag(b, 8, "WAVE")) return Fail(path, "not a RIFF/WAVE file");
     // Bytes past the RIFF size are ignored; a RIFF size past the end means the file was cut.
     const uint64_t riffEnd = uint64_t{U32(b, 4)} + 8;
-    if (riffEnd > b.size()) return Fail(path, "truncated: the RIFF header says " + std::to_string(riffEnd) +
-                                                  " bytes, the file has " + std::to_string(b.size()));
+    if (riffEnd > b.size())
+        return Fail(path, "truncated: the RIFF header says " + std::to_string(riffEnd) +
+                              " bytes, the file has " + std::to_string(b.size()));
     std::optional<Format> fmt;
     std::span<const uint8_t> data;
     bool haveData = false;
@@ -59,10 +62,13 @@ AudioClip::WavResult AudioClip::ParseWav(std::span<const uint8_t> b, const std::
     while (at + 8 <= riffEnd) {
         const uint32_t size = U32(b, at + 4);
         const size_t body = at + 8;
-        if (size > riffEnd - body) return Fail(path, "chunk '" + std::string(reinterpret_cast<const char*>(b.data() + at), 4) + "' runs past the end of the file");
+        if (size > riffEnd - body)
+            return Fail(path, "chunk '" + std::string(reinterpret_cast<const char*>(b.data() + at), 4) +
+                                  "' runs past the end of the file");
         if (Tag(b, at, "fmt ")) {
             if (size < 16) return Fail(path, "fmt chunk too short (" + std::to_string(size) + " bytes)");
-            fmt = Format{U16(b, body), U16(b, body + 2), U32(b, body + 4), U16(b, body + 12), U16(b, body + 14)};
+            fmt = Format{U16(b, body), U16(b, body + 2), U32(b, body + 4), U16(b, body + 12),
+                         U16(b, body + 14)};
         } else if (Tag(b, at, "data") && !haveData) {
             data = b.subspan(body, size);
             haveData = true;
@@ -71,12 +77,19 @@ AudioClip::WavResult AudioClip::ParseWav(std::span<const uint8_t> b, const std::
     }
     if (!fmt) return Fail(path, "no fmt chunk");
     if (!haveData) return Fail(path, "no data chunk");
-    if (fmt->format != kFormatPcm) return Fail(path, "unsupported format " + std::to_string(fmt->format) + " (only PCM)");
-    if (fmt->bitsPerSample != 16) return Fail(path, "unsupported " + std::to_string(fmt->bitsPerSample) + "-bit samples (only 16-bit)");
-    if (fmt->channels != 1 && fmt->channels != 2) return Fail(path, "unsupported channel count " + std::to_string(fmt->channels) + " (only 1 or 2)");
-    if (fmt->sampleRate == 0 || fmt->sampleRate > kMaxSampleRate) return Fail(path, "bad sample rate " + std::to_string(fmt->sampleRate));
-    if (fmt->blockAlign != fmt->channels * 2) return Fail(path, "block align " + std::to_string(fmt->blockAlign) + " does not match " + std::to_string(fmt->channels) + " 16-bit channels");
-    if (data.size() % fmt->blockAlign != 0) return Fail(path, "data chunk ends inside a frame (" + std::to_string(data.size()) + " bytes)");
+    if (fmt->format != kFormatPcm)
+        return Fail(path, "unsupported format " + std::to_string(fmt->format) + " (only PCM)");
+    if (fmt->bitsPerSample != 16)
+        return Fail(path, "unsupported " + std::to_string(fmt->bitsPerSample) + "-bit samples (only 16-bit)");
+    if (fmt->channels != 1 && fmt->channels != 2)
+        return Fail(path, "unsupported channel count " + std::to_string(fmt->channels) + " (only 1 or 2)");
+    if (fmt->sampleRate == 0 || fmt->sampleRate > kMaxSampleRate)
+        return Fail(path, "bad sample rate " + std::to_string(fmt->sampleRate));
+    if (fmt->blockAlign != fmt->channels * 2)
+        return Fail(path, "block align " + std::to_string(fmt->blockAlign) + " does not match " +
+                              std::to_string(fmt->channels) + " 16-bit channels");
+    if (data.size() % fmt->blockAlign != 0)
+        return Fail(path, "data chunk ends inside a frame (" + std::to_string(data.size()) + " bytes)");
 
     std::vector<int16_t> samples(data.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(U16(data, i * 2));

@@ -18,7 +18,8 @@ class AudioClip {
 public:
     /// A clip from interleaved 16-bit samples (`channels` of them per frame). Null when the
     /// format is unusable (no channels, no rate, or a partial frame).
-    static AudioClipPtr FromSamples(std::string path, int sampleRate, int channels, std::vector<int16_t> samples);
+    static AudioClipPtr FromSamples(std::string path, int sampleRate, int channels,
+                                    std::vector<int16_t> samples);
 
     struct WavResult {
         AudioClipPtr clip;  ///< null on failure

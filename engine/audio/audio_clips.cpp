@@ -25,7 +25,8 @@ State& S() {
 std::string Key(std::string_view path) {
     std::string k(path);
     std::replace(k.begin(), k.end(), '\\', '/');
-    std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(k.begin(), k.end(), k.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return k;
 }
 
@@ -66,11 +67,13 @@ std::vector<std::string> AudioClips::CheckFolder(const std::filesystem::path& fo
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && Key(it->path().extension().string()) == ".wav") wavs.push_back(it->path());
+        if (it->is_regular_file(ec) && Key(it->path().extension().string()) == ".wav")
+            wavs.push_back(it->path());
     std::sort(wavs.begin(), wavs.end());
     std::vector<std::string> errors;
     for (const auto& file : wavs) {
-        AudioClip::WavResult r = AudioClip::LoadWav(file, std::filesystem::relative(file, folder, ec).generic_string());
+        AudioClip::WavResult r =
+            AudioClip::LoadWav(file, std::filesystem::relative(file, folder, ec).generic_string());
         if (!r.clip) errors.push_back(r.error);
     }
     return errors;

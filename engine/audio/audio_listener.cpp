@@ -6,7 +6,11 @@ namespace arena {
 
 ARENA_REGISTER(AudioListener)
 
-void AudioListener::OnEnable() { Audio::SetListener(this); }
-void AudioListener::OnDisable() { Audio::ClearListener(this); }
+void AudioListener::OnEnable() {
+    Audio::SetListener(this);
+}
+void AudioListener::OnDisable() {
+    Audio::ClearListener(this);
+}
 
 }  // namespace arena

@@ -31,7 +31,9 @@ void AudioSource::Stop() {
     oneShots.clear();
 }
 
-bool AudioSource::IsPlaying() const { return mainVoice && Audio::IsVoicePlaying(mainVoice); }
+bool AudioSource::IsPlaying() const {
+    return mainVoice && Audio::IsVoicePlaying(mainVoice);
+}
 
 void AudioSource::PlayOneShot(const AssetPath& oneShotClip, float volumeScale) {
     PlayOneShot(AudioClips::Find(oneShotClip.path), volumeScale);
@@ -54,7 +56,8 @@ VoiceId AudioSource::PlayClipAtPoint(const AssetPath& pointClip, Vector3 positio
     return PlayClipAtPoint(AudioClips::Find(pointClip.path), position, volume, channel);
 }
 
-VoiceId AudioSource::PlayClipAtPoint(AudioClipPtr pointClip, Vector3 position, float volume, std::string_view channel) {
+VoiceId AudioSource::PlayClipAtPoint(AudioClipPtr pointClip, Vector3 position, float volume,
+                                     std::string_view channel) {
     VoiceRequest r;
     r.clip = std::move(pointClip);
     r.volume = volume;
@@ -67,6 +70,8 @@ void AudioSource::OnEnable() {
     if (playOnEnable) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 }  // namespace arena

@@ -18,16 +18,16 @@ namespace arena {
 class AudioSource : public SceneComponent {
     ARENA_OBJECT(AudioSource, SceneComponent)
 public:
-    AssetPath clip;             ///< the main clip (see AudioClips for how paths are found)
-    float volume = 1;           ///< 0-1
-    float pitch = 1;            ///< playback rate, read when a voice starts (> 0)
-    bool loop = false;          ///< the main voice repeats until stopped
-    bool playOnEnable = true;   ///< Play() whenever the source becomes active and enabled
-    float spatialBlend = 0;     ///< 0 plain (2D), 1 fully by distance to the listener (3D)
-    float minDistance = 1;      ///< metres of full volume
-    float maxDistance = 500;    ///< metres where the volume reaches 0
-    bool mute = false;          ///< keeps playing at volume 0
-    std::string channel;        ///< channel level it is scaled by ("" for the master level only)
+    AssetPath clip;            ///< the main clip (see AudioClips for how paths are found)
+    float volume = 1;          ///< 0-1
+    float pitch = 1;           ///< playback rate, read when a voice starts (> 0)
+    bool loop = false;         ///< the main voice repeats until stopped
+    bool playOnEnable = true;  ///< Play() whenever the source becomes active and enabled
+    float spatialBlend = 0;    ///< 0 plain (2D), 1 fully by distance to the listener (3D)
+    float minDistance = 1;     ///< metres of full volume
+    float maxDistance = 500;   ///< metres where the volume reaches 0
+    bool mute = false;         ///< keeps playing at volume 0
+    std::string channel;       ///< channel level it is scaled by ("" for the master level only)
 
     /// (Re)starts the main clip from its beginning; silence when there is no clip.
     void Play();
@@ -49,7 +49,8 @@ public:
         f("clip", &AudioSource::clip)("volume", &AudioSource::volume)("pitch", &AudioSource::pitch);
         f("loop", &AudioSource::loop)("playOnEnable", &AudioSource::playOnEnable);
         f("spatialBlend", &AudioSource::spatialBlend)("minDistance", &AudioSource::minDistance);
-        f("maxDistance", &AudioSource::maxDistance)("mute", &AudioSource::mute)("channel", &AudioSource::channel);
+        f("maxDistance", &AudioSource::maxDistance)("mute", &AudioSource::mute)("channel",
+                                                                                &AudioSource::channel);
     }
 
 protected:

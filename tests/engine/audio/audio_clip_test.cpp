@@ -20,7 +20,8 @@ using testing::Riff;
 using testing::SampleBody;
 
 TEST(AudioClipTest, ParsesMonoAndStereoPcmWhateverChunksComeFirst) {
-    AudioClip::WavResult mono = AudioClip::ParseWav(MonoWav({0, 1000, -1000, 32767, -32768, 5, 6, 7}), "sounds/mono");
+    AudioClip::WavResult mono =
+        AudioClip::ParseWav(MonoWav({0, 1000, -1000, 32767, -32768, 5, 6, 7}), "sounds/mono");
     ASSERT_TRUE(mono.clip) << mono.error;
     EXPECT_EQ(mono.clip->Path(), "sounds/mono");
     EXPECT_EQ(mono.clip->Channels(), 1);
@@ -33,7 +34,9 @@ TEST(AudioClipTest, ParsesMonoAndStereoPcmWhateverChunksComeFirst) {
     // bytes past the RIFF size: all read as they should.
     Bytes fmt18 = FmtBody(1, 2, 44100, 4, 16);
     fmt18.insert(fmt18.end(), {0, 0});
-    Bytes stereo = Riff({{"LIST", {'a', 'b', 'c'}}, {"fmt ", fmt18}, {"data", SampleBody({1, -1, 2, -2, 3, -3})},
+    Bytes stereo = Riff({{"LIST", {'a', 'b', 'c'}},
+                         {"fmt ", fmt18},
+                         {"data", SampleBody({1, -1, 2, -2, 3, -3})},
                          {"cue ", {1, 2, 3, 4}}});
     stereo.insert(stereo.end(), {9, 9, 9});
     AudioClip::WavResult st = AudioClip::ParseWav(stereo, "sounds/stereo");
@@ -60,17 +63,25 @@ TEST(AudioClipTest, BrokenFilesFailWithTheirPathAndTheFault) {
         {"empty", {}, "not a RIFF/WAVE file"},
         {"wrong magic", rifx, "not a RIFF/WAVE file"},
         {"cut short", cut, "truncated: the RIFF header says 52 bytes, the file has 49"},
-        {"chunk size past the end", Riff({{"fmt ", pcm}, {"data", samples, 4000}}), "chunk 'data' runs past the end"},
-        {"short fmt", Riff({{"fmt ", Bytes(pcm.begin(), pcm.begin() + 14)}, {"data", samples}}), "fmt chunk too short (14 bytes)"},
+        {"chunk size past the end", Riff({{"fmt ", pcm}, {"data", samples, 4000}}),
+         "chunk 'data' runs past the end"},
+        {"short fmt", Riff({{"fmt ", Bytes(pcm.begin(), pcm.begin() + 14)}, {"data", samples}}),
+         "fmt chunk too short (14 bytes)"},
         {"no fmt", Riff({{"data", samples}}), "no fmt chunk"},
         {"no data", Riff({{"fmt ", pcm}}), "no data chunk"},
-        {"float samples", Riff({{"fmt ", FmtBody(3, 1, 8000, 4, 32)}, {"data", samples}}), "unsupported format 3"},
-        {"8-bit", Riff({{"fmt ", FmtBody(1, 1, 8000, 1, 8)}, {"data", samples}}), "unsupported 8-bit samples"},
-        {"three channels", Riff({{"fmt ", FmtBody(1, 3, 8000, 6, 16)}, {"data", samples}}), "channel count 3"},
+        {"float samples", Riff({{"fmt ", FmtBody(3, 1, 8000, 4, 32)}, {"data", samples}}),
+         "unsupported format 3"},
+        {"8-bit", Riff({{"fmt ", FmtBody(1, 1, 8000, 1, 8)}, {"data", samples}}),
+         "unsupported 8-bit samples"},
+        {"three channels", Riff({{"fmt ", FmtBody(1, 3, 8000, 6, 16)}, {"data", samples}}),
+         "channel count 3"},
         {"rate 0", Riff({{"fmt ", FmtBody(1, 1, 0, 2, 16)}, {"data", samples}}), "bad sample rate 0"},
-        {"absurd rate", Riff({{"fmt ", FmtBody(1, 1, 4000000, 2, 16)}, {"data", samples}}), "bad sample rate 4000000"},
-        {"block align", Riff({{"fmt ", FmtBody(1, 2, 8000, 2, 16)}, {"data", samples}}), "block align 2 does not match 2"},
-        {"partial frame", Riff({{"fmt ", pcm}, {"data", {1, 2, 3}}}), "data chunk ends inside a frame (3 bytes)"},
+        {"absurd rate", Riff({{"fmt ", FmtBody(1, 1, 4000000, 2, 16)}, {"data", samples}}),
+         "bad sample rate 4000000"},
+        {"block align", Riff({{"fmt ", FmtBody(1, 2, 8000, 2, 16)}, {"data", samples}}),
+         "block align 2 does not match 2"},
+        {"partial frame", Riff({{"fmt ", pcm}, {"data", {1, 2, 3}}}),
+         "data chunk ends inside a frame (3 bytes)"},
     };
     for (const Case& c : cases) {
         AudioClip::WavResult r = AudioClip::ParseWav(c.bytes, "sounds/bad");
@@ -88,10 +99,11 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     void ResolveInDataDir() {
-        AudioClips::SetFileResolver([dir = dataDir.Path()](std::string_view p) -> std::optional<std::filesystem::path> {
-            auto f = dir / (std::string(p) + ".wav");
-            return std::filesystem::exists(f) ? std::optional(f) : std::nullopt;
-        });
+        AudioClips::SetFileResolver(
+            [dir = dataDir.Path()](std::string_view p) -> std::optional<std::filesystem::path> {
+                auto f = dir / (std::string(p) + ".wav");
+                return std::filesystem::exists(f) ? std::optional(f) : std::nullopt;
+            });
     }
 };
 

@@ -150,12 +150,11 @@ TEST_F(AudioSourceTest, VoiceVolumeIsSourceVolumeTimesMasterTimesItsChannel) {
         float expected;
     };
     const Case cases[] = {
-        {0.5f, 1, 1, "SFX", false, 0.5f},
-        {0.5f, 0.5f, 0.5f, "SFX", false, 0.125f},
-        {1, 0.8f, 0.2f, "", false, 0.8f},     // no channel: the master level only
-        {1, 1, 0.2f, "BGM", false, 1},        // channels are independent
-        {1, 1, 3, "SFX", false, 1},           // levels are clamped to 0-1
-        {2, 1, 1, "SFX", false, 1},           // so are source volumes
+        {0.5f, 1, 1, "SFX", false, 0.5f}, {0.5f, 0.5f, 0.5f, "SFX", false, 0.125f},
+        {1, 0.8f, 0.2f, "", false, 0.8f},  // no channel: the master level only
+        {1, 1, 0.2f, "BGM", false, 1},     // channels are independent
+        {1, 1, 3, "SFX", false, 1},        // levels are clamped to 0-1
+        {2, 1, 1, "SFX", false, 1},        // so are source volumes
         {1, 1, 1, "SFX", true, 0},
     };
     for (const Case& c : cases) {
@@ -166,7 +165,8 @@ TEST_F(AudioSourceTest, VoiceVolumeIsSourceVolumeTimesMasterTimesItsChannel) {
             a.channel = c.channel;
             a.mute = c.mute;
         })->Play();
-        EXPECT_FLOAT_EQ(LastPlay().volume, c.expected) << c.volume << " " << c.master << " " << c.sfx << " " << c.channel;
+        EXPECT_FLOAT_EQ(LastPlay().volume, c.expected)
+            << c.volume << " " << c.master << " " << c.sfx << " " << c.channel;
     }
 }
 
@@ -342,12 +342,16 @@ TEST_F(AudioSourceTest, ABrokenSpeakerAndABrokenSoundFileAreReportedWithTheirFil
     AssetDatabase db;
     EXPECT_FALSE(db.Load(testing::SourceDir() / "tests/fixtures/assets/audio-broken"));
     const std::string all = Lines(db.Errors());
-    EXPECT_NE(all.find("templates/Speaker.json: components[0].clip: broken reference: no file 'sounds/missing' under assets"),
-              std::string::npos) << all;
-    EXPECT_NE(all.find("templates/Speaker.json: components[0].volume: expected a number"), std::string::npos) << all;
+    EXPECT_NE(all.find("templates/Speaker.json: components[0].clip: broken reference: no file "
+                       "'sounds/missing' under assets"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("templates/Speaker.json: components[0].volume: expected a number"), std::string::npos)
+        << all;
     // The asset database only sees that sound files exist; their contents are checked apart.
     EXPECT_EQ(AudioClips::CheckFolder(db.Folder()),
-              std::vector<std::string>{"sounds/cut.wav: truncated: the RIFF header says 1644 bytes, the file has 100"});
+              std::vector<std::string>{
+                  "sounds/cut.wav: truncated: the RIFF header says 1644 bytes, the file has 100"});
     EXPECT_TRUE(AudioClips::CheckFolder(testing::SourceDir() / "tests/fixtures/assets/audio").empty());
 }
 
