@@ -25,7 +25,7 @@ std::set<std::string, std::less<>>& Warned() {
 void WarnOnce(const AnimatorController* controller, std::string_view name, std::string_view what) {
     std::string key = (controller ? controller->Name() : std::string()) + "/" + std::string(name);
     if (!Warned().insert(key).second) return;
-    Log::Warning("[Animator] {} '{}' in controller '{}'", what, text::ForLog(name),
+    Log::Warning("[Animator] {} {} in controller '{}'", what, text::ForLog(name),
                  controller ? controller->Name() : std::string("(none)"));
 }
 

@@ -39,7 +39,7 @@ void ParticleSystem::Play() {
     emitting = true;
     cycleTime = 0;
     pending = 0;
-    Emit(burstCount);
+    Emit(burstCount, 0);
 }
 
 void ParticleSystem::Stop(bool clear) {
@@ -58,14 +58,15 @@ Vector3 ParticleSystem::RandomDirection() {
     return GetTransform().Rotation() * local;
 }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::Emit(int count, float age) {
     count = std::min(count, maxParticles - ParticleCount());
-    if (count <= 0) return;
+    if (count <= 0 || age >= startLifetime) return;
     const Vector3 origin = GetTransform().Position();
     for (int i = 0; i < count; ++i) {
         Particle p;
-        p.position = origin;
         p.velocity = RandomDirection() * startSpeed;
+        p.position = origin + p.velocity * age;
+        p.age = age;
         p.lifetime = startLifetime;
         p.size = startSize;
         p.color = startColor;
@@ -95,18 +96,20 @@ void ParticleSystem::Simulate(float dt) {
     // A long frame may cross the end of several cycles; each one emits its share and its burst.
     while (left > 0 && emitting) {
         const float step = cycle > 0 ? std::min(left, cycle - cycleTime) : left;
-        pending += emissionRate * step;
-        const int whole = static_cast<int>(std::floor(pending));
-        pending -= static_cast<float>(whole);
-        Emit(whole);
         cycleTime += step;
         left -= step;
+        // Particles made inside a long frame have already lived the rest of it. The owed count
+        // allows for rounding, or sums of frame times that should make a whole particle would not.
+        pending += emissionRate * step;
+        const int whole = static_cast<int>(std::floor(pending + 1e-4f));
+        pending = std::max(0.0f, pending - static_cast<float>(whole));
+        Emit(whole, left);
         if (cycleTime >= cycle) {
             if (!looping) {
                 emitting = false;
             } else {
                 cycleTime = 0;
-                Emit(burstCount);
+                Emit(burstCount, left);
                 if (cycle <= 0) break;
             }
         }

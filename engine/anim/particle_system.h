@@ -76,7 +76,8 @@ protected:
     void OnFrame() override;
 
 private:
-    void Emit(int count);
+    /// `age`: seconds the new particles have already lived (inside a long frame).
+    void Emit(int count, float age);
     Vector3 RandomDirection();
 
     std::vector<Particle> particles;

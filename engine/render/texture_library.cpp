@@ -33,14 +33,14 @@ std::shared_ptr<const Texture> TextureLibrary::Get(std::string_view path) {
     std::shared_ptr<Texture> texture;
     std::optional<std::filesystem::path> file = s.resolver ? s.resolver(path) : std::nullopt;
     if (!file) {
-        Log::Warning("[TextureLibrary] no texture file for '{}'", text::ForLog(path));
+        Log::Warning("[TextureLibrary] no texture file for {}", text::ForLog(path));
     } else {
         std::string error;
         texture = Texture::LoadFile(*file, &error);
         if (texture)
             texture->SetPath(std::string(path));
         else
-            Log::Warning("[TextureLibrary] cannot load '{}': {}", text::ForLog(path), error);
+            Log::Warning("[TextureLibrary] cannot load {}: {}", text::ForLog(path), error);
     }
     s.cache.emplace(std::string(path), texture);
     return texture;
