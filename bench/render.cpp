@@ -19,7 +19,8 @@ void WorldToScreenHundredPoints(benchmark::State& state) {
     o->GetTransform().SetPositionAndRotation({0, 10, -10}, Quaternion::Euler(45, 0, 0));
     auto* camera = o->AddComponent<Camera>();
     std::vector<Vector3> points;
-    for (int i = 0; i < 100; ++i) points.push_back({static_cast<float>(i % 10) - 5, 0, static_cast<float>(i / 10)});
+    for (int i = 0; i < 100; ++i)
+        points.push_back({static_cast<float>(i % 10) - 5, 0, static_cast<float>(i / 10)});
     for (auto _ : state) {
         float sum = 0;
         for (Vector3 p : points) sum += camera->WorldToScreenPoint(p).x;

@@ -63,7 +63,8 @@ Animator::Value* Animator::Find(std::string_view name, AnimatorParameterType typ
         return nullptr;
     }
     if (controller->parameters[static_cast<size_t>(index)].type != type) {
-        WarnOnce(controller, name, std::string("not a ") + std::string(ParameterTypeName(type)) + " parameter:");
+        WarnOnce(controller, name,
+                 std::string("not a ") + std::string(ParameterTypeName(type)) + " parameter:");
         return nullptr;
     }
     return &values[static_cast<size_t>(index)];
@@ -130,7 +131,8 @@ void Animator::Enter(int state) {
 
 const AnimatorState* Animator::CurrentState() const {
     Bind();
-    if (!controller || stateIndex < 0 || static_cast<size_t>(stateIndex) >= controller->states.size()) return nullptr;
+    if (!controller || stateIndex < 0 || static_cast<size_t>(stateIndex) >= controller->states.size())
+        return nullptr;
     return &controller->states[static_cast<size_t>(stateIndex)];
 }
 
@@ -153,12 +155,18 @@ bool Animator::Holds(const AnimatorCondition& c) const {
     const AnimatorParameterType type = controller->parameters[static_cast<size_t>(index)].type;
     const float number = type == AnimatorParameterType::Int ? static_cast<float>(v.integer) : v.number;
     switch (c.mode) {
-        case AnimatorConditionMode::If: return v.flag;
-        case AnimatorConditionMode::IfNot: return !v.flag;
-        case AnimatorConditionMode::Greater: return number > c.threshold;
-        case AnimatorConditionMode::Less: return number < c.threshold;
-        case AnimatorConditionMode::Equals: return number == c.threshold;
-        case AnimatorConditionMode::NotEqual: return number != c.threshold;
+        case AnimatorConditionMode::If:
+            return v.flag;
+        case AnimatorConditionMode::IfNot:
+            return !v.flag;
+        case AnimatorConditionMode::Greater:
+            return number > c.threshold;
+        case AnimatorConditionMode::Less:
+            return number < c.threshold;
+        case AnimatorConditionMode::Equals:
+            return number == c.threshold;
+        case AnimatorConditionMode::NotEqual:
+            return number != c.threshold;
     }
     return false;
 }

@@ -15,7 +15,8 @@ ARENA_REGISTER(AnimatorController)
 namespace {
 
 constexpr std::array<std::string_view, 4> kTypeNames = {"Bool", "Int", "Float", "Trigger"};
-constexpr std::array<std::string_view, 6> kModeNames = {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"};
+constexpr std::array<std::string_view, 6> kModeNames = {"If",   "IfNot",  "Greater",
+                                                        "Less", "Equals", "NotEqual"};
 
 template <typename E, size_t N>
 bool ReadNamed(E& out, const Json& j, ReadContext& ctx, const std::array<std::string_view, N>& names,
@@ -76,7 +77,8 @@ std::vector<std::string> AnimatorController::Validate() const {
     std::set<std::string_view> seen;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const std::string at = "parameters[" + std::to_string(i) + "]";
-        if (parameters[i].name.empty()) problems.push_back(at + ": a parameter needs a name");
+        if (parameters[i].name.empty())
+            problems.push_back(at + ": a parameter needs a name");
         else if (!seen.insert(parameters[i].name).second)
             problems.push_back(at + ": parameter '" + parameters[i].name + "' is declared twice");
     }
@@ -106,14 +108,16 @@ std::vector<std::string> AnimatorController::Validate() const {
                 continue;
             }
             const AnimatorParameterType type = parameters[static_cast<size_t>(p)].type;
-            const bool flagMode = cond.mode == AnimatorConditionMode::If || cond.mode == AnimatorConditionMode::IfNot;
+            const bool flagMode =
+                cond.mode == AnimatorConditionMode::If || cond.mode == AnimatorConditionMode::IfNot;
             const bool isFlag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
             const bool fits = isFlag ? (flagMode && !(type == AnimatorParameterType::Trigger &&
-                                                       cond.mode == AnimatorConditionMode::IfNot))
+                                                      cond.mode == AnimatorConditionMode::IfNot))
                                      : !flagMode;
             if (!fits)
-                problems.push_back(cat + ": mode " + std::string(ConditionModeName(cond.mode)) + " does not fit the " +
-                                   std::string(ParameterTypeName(type)) + " parameter '" + cond.parameter + "'");
+                problems.push_back(cat + ": mode " + std::string(ConditionModeName(cond.mode)) +
+                                   " does not fit the " + std::string(ParameterTypeName(type)) +
+                                   " parameter '" + cond.parameter + "'");
         }
     }
     return problems;

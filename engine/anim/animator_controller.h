@@ -13,7 +13,8 @@
 //               {"name": "Dead", "length": 1}],
 //    "transitions": [
 //      {"from": "*", "to": "Dead", "conditions": [{"parameter": "IsDead", "mode": "If"}]},
-//      {"from": "Idle", "to": "Run", "conditions": [{"parameter": "MoveSpeed", "mode": "Greater", "threshold": 0.1}]},
+//      {"from": "Idle", "to": "Run", "conditions": [{"parameter": "MoveSpeed", "mode": "Greater",
+//      "threshold": 0.1}]},
 //      {"from": "*", "to": "Flinch", "conditions": [{"parameter": "Hit", "mode": "If"}]},
 //      {"from": "Flinch", "to": "Idle", "afterLength": true}]}
 //
@@ -57,8 +58,8 @@ public:
     AnimatorParameterType type = AnimatorParameterType::Bool;
     float defaultValue = 0;  ///< bools and triggers: non-zero is set; ints are rounded
     static void Describe(Fields<AnimatorParameter>& f) {
-        f("name", &AnimatorParameter::name)("type", &AnimatorParameter::type)("defaultValue",
-                                                                            &AnimatorParameter::defaultValue);
+        f("name", &AnimatorParameter::name)("type", &AnimatorParameter::type)(
+            "defaultValue", &AnimatorParameter::defaultValue);
     }
 };
 
@@ -66,11 +67,11 @@ public:
 struct PartPose {
     ARENA_RECORD(PartPose, void)
 public:
-    std::string part;               ///< path below the animator's root ("Body/Head"); "" = the root
-    Vector3 position;               ///< added to the rest local position
-    Vector3 rotation;               ///< Euler degrees applied after the rest local rotation
-    Vector3 scale = Vector3::One(); ///< multiplies the rest local scale
-    Color tint = Color::White();    ///< multiplies the part's renderer colours
+    std::string part;                ///< path below the animator's root ("Body/Head"); "" = the root
+    Vector3 position;                ///< added to the rest local position
+    Vector3 rotation;                ///< Euler degrees applied after the rest local rotation
+    Vector3 scale = Vector3::One();  ///< multiplies the rest local scale
+    Color tint = Color::White();     ///< multiplies the part's renderer colours
     static void Describe(Fields<PartPose>& f) {
         f("part", &PartPose::part)("position", &PartPose::position)("rotation", &PartPose::rotation)(
             "scale", &PartPose::scale)("tint", &PartPose::tint);
@@ -105,10 +106,10 @@ public:
 struct AnimatorTransition {
     ARENA_RECORD(AnimatorTransition, void)
 public:
-    std::string from;          ///< a state name, or "*" for any state
+    std::string from;  ///< a state name, or "*" for any state
     std::string to;
     std::vector<AnimatorCondition> conditions;  ///< all must hold; none: always
-    bool afterLength = false;  ///< only once `from` has played its length
+    bool afterLength = false;                   ///< only once `from` has played its length
     static void Describe(Fields<AnimatorTransition>& f) {
         f("from", &AnimatorTransition::from)("to", &AnimatorTransition::to)(
             "conditions", &AnimatorTransition::conditions)("afterLength", &AnimatorTransition::afterLength);
@@ -137,7 +138,8 @@ public:
 
     static void Describe(Fields<AnimatorController>& f) {
         f("parameters", &AnimatorController::parameters)("states", &AnimatorController::states)(
-            "transitions", &AnimatorController::transitions)("defaultState", &AnimatorController::defaultState);
+            "transitions", &AnimatorController::transitions)("defaultState",
+                                                             &AnimatorController::defaultState);
     }
 };
 

@@ -28,19 +28,19 @@ struct Particle {
 class ParticleSystem : public SceneComponent {
     ARENA_OBJECT(ParticleSystem, SceneComponent)
 public:
-    bool playOnAwake = true;      ///< plays whenever the component is enabled on an active object
-    float duration = 5;           ///< seconds of one emission cycle
+    bool playOnAwake = true;  ///< plays whenever the component is enabled on an active object
+    float duration = 5;       ///< seconds of one emission cycle
     bool looping = true;
-    float startLifetime = 5;      ///< seconds each particle lives
-    float startSpeed = 5;         ///< world units per second at emission
-    float startSize = 1;          ///< world units
+    float startLifetime = 5;  ///< seconds each particle lives
+    float startSpeed = 5;     ///< world units per second at emission
+    float startSize = 1;      ///< world units
     Color startColor = Color::White();
-    float emissionRate = 10;      ///< particles per second while emitting
-    int burstCount = 0;           ///< particles emitted at once at the start of every cycle
-    int maxParticles = 1000;      ///< emission pauses while this many are alive
-    float gravity = 0;            ///< multiple of 9.81 units per second squared, downwards
-    float spreadAngle = 25;       ///< degrees from the forward axis; 180 sends them everywhere
-    uint32_t randomSeed = 0;      ///< 0: a different sequence per system
+    float emissionRate = 10;  ///< particles per second while emitting
+    int burstCount = 0;       ///< particles emitted at once at the start of every cycle
+    int maxParticles = 1000;  ///< emission pauses while this many are alive
+    float gravity = 0;        ///< multiple of 9.81 units per second squared, downwards
+    float spreadAngle = 25;   ///< degrees from the forward axis; 180 sends them everywhere
+    uint32_t randomSeed = 0;  ///< 0: a different sequence per system
 
     /// Starts emitting from the beginning of a cycle; nothing when already emitting.
     void Play();

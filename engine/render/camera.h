@@ -28,14 +28,14 @@ class Camera : public SceneComponent {
     ARENA_OBJECT(Camera, SceneComponent)
 public:
     bool orthographic = false;
-    float fieldOfView = 60;          ///< degrees, vertical; perspective only
-    float orthographicSize = 5;      ///< half the view's height in world units; orthographic only
-    float nearClipPlane = 0.3f;      ///< world units, > 0 for perspective
-    float farClipPlane = 1000;       ///< world units, > nearClipPlane
-    Rect rect{0, 0, 1, 1};           ///< the part of the target drawn into, normalised 0..1
+    float fieldOfView = 60;              ///< degrees, vertical; perspective only
+    float orthographicSize = 5;          ///< half the view's height in world units; orthographic only
+    float nearClipPlane = 0.3f;          ///< world units, > 0 for perspective
+    float farClipPlane = 1000;           ///< world units, > nearClipPlane
+    Rect rect{0, 0, 1, 1};               ///< the part of the target drawn into, normalised 0..1
     uint32_t cullingMask = 0xFFFFFFFFu;  ///< bit n set: objects on layer n are drawn
     Color clearColor{0.19f, 0.3f, 0.47f, 1};
-    float depth = 0;                 ///< cameras draw in increasing depth; later ones on top
+    float depth = 0;  ///< cameras draw in increasing depth; later ones on top
 
     /// Where it renders; null: the screen.
     const std::shared_ptr<RenderTexture>& TargetTexture() const { return targetTexture; }
@@ -69,8 +69,8 @@ public:
     static void Describe(Fields<Camera>& f) {
         f("orthographic", &Camera::orthographic)("fieldOfView", &Camera::fieldOfView)(
             "orthographicSize", &Camera::orthographicSize)("nearClipPlane", &Camera::nearClipPlane)(
-            "farClipPlane", &Camera::farClipPlane)("rect", &Camera::rect)("cullingMask", &Camera::cullingMask)(
-            "clearColor", &Camera::clearColor)("depth", &Camera::depth);
+            "farClipPlane", &Camera::farClipPlane)("rect", &Camera::rect)(
+            "cullingMask", &Camera::cullingMask)("clearColor", &Camera::clearColor)("depth", &Camera::depth);
     }
 
 protected:

@@ -23,12 +23,14 @@ std::vector<std::string> MeshData::Validate() const {
     if (positions.size() < 3) problem("positions: a mesh needs at least three positions");
     if (triangles.empty()) problem("triangles: a mesh needs at least one triangle");
     if (triangles.size() % 3 != 0)
-        problem("triangles: " + std::to_string(triangles.size()) + " indices is not a whole number of triangles");
+        problem("triangles: " + std::to_string(triangles.size()) +
+                " indices is not a whole number of triangles");
     if (!normals.empty() && normals.size() != positions.size())
-        problem("normals: " + std::to_string(normals.size()) + " normals for " + std::to_string(positions.size()) +
-                " positions");
+        problem("normals: " + std::to_string(normals.size()) + " normals for " +
+                std::to_string(positions.size()) + " positions");
     if (!uvs.empty() && uvs.size() != positions.size())
-        problem("uvs: " + std::to_string(uvs.size()) + " uvs for " + std::to_string(positions.size()) + " positions");
+        problem("uvs: " + std::to_string(uvs.size()) + " uvs for " + std::to_string(positions.size()) +
+                " positions");
     for (size_t i = 0; i < positions.size(); ++i)
         if (!Finite(positions[i])) problem("positions[" + std::to_string(i) + "]: not a finite number");
     for (size_t i = 0; i < normals.size(); ++i)

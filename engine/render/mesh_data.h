@@ -22,7 +22,7 @@ public:
     std::vector<Vector3> positions;
     std::vector<Vector3> normals;  ///< unit length after loading (or empty)
     std::vector<Vector2> uvs;
-    std::vector<int> triangles;    ///< three position indices per triangle
+    std::vector<int> triangles;  ///< three position indices per triangle
 
     /// Problems of the data; empty when it makes a mesh.
     std::vector<std::string> Validate() const;

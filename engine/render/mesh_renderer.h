@@ -22,7 +22,7 @@ public:
     PrimitiveType primitive = PrimitiveType::Box;  ///< used when `mesh` is not set
     MeshData* mesh = nullptr;                      ///< "@Name" of a MeshData; wins over `primitive`
     Color color = Color::White();
-    AssetPath texture;                             ///< multiplied with `color`; none: plain colour
+    AssetPath texture;  ///< multiplied with `color`; none: plain colour
 
     /// The vertex data drawn: the authored mesh when set, else the primitive.
     const Mesh& GetMesh() const;

@@ -56,7 +56,8 @@ Mesh Revolve(const std::vector<std::pair<float, float>>& rings, float totalHeigh
     for (const auto& [theta, offset] : rings) {
         for (int j = 0; j <= kLongitudes; ++j) {
             const float phi = 2 * math::kPi * static_cast<float>(j) / kLongitudes;
-            const Vector3 dir{std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)};
+            const Vector3 dir{std::sin(theta) * std::sin(phi), std::cos(theta),
+                              std::sin(theta) * std::cos(phi)};
             const Vector3 p = dir * kRadius + Vector3{0, offset, 0};
             AddVertex(m, p, dir, {static_cast<float>(j) / kLongitudes, p.y / totalHeight + 0.5f});
         }
@@ -77,9 +78,12 @@ Mesh MakeBox() {
     const float h = 0.5f;
     // Each face: its normal and the direction that is up when looking at it.
     const std::array<std::pair<Vector3, Vector3>, 6> faces = {{
-        {Vector3::Forward(), Vector3::Up()}, {Vector3::Back(), Vector3::Up()},
-        {Vector3::Right(), Vector3::Up()},   {Vector3::Left(), Vector3::Up()},
-        {Vector3::Up(), Vector3::Forward()}, {Vector3::Down(), Vector3::Back()},
+        {Vector3::Forward(), Vector3::Up()},
+        {Vector3::Back(), Vector3::Up()},
+        {Vector3::Right(), Vector3::Up()},
+        {Vector3::Left(), Vector3::Up()},
+        {Vector3::Up(), Vector3::Forward()},
+        {Vector3::Down(), Vector3::Back()},
     }};
     for (const auto& [n, up] : faces) AddGrid(m, n * h, n, Vector3::Cross(n, up) * h, up * h, 1);
     return m;
@@ -87,14 +91,16 @@ Mesh MakeBox() {
 
 Mesh MakeSphere() {
     std::vector<std::pair<float, float>> rings;
-    for (int i = 0; i <= kLatitudes; ++i) rings.emplace_back(math::kPi * static_cast<float>(i) / kLatitudes, 0.0f);
+    for (int i = 0; i <= kLatitudes; ++i)
+        rings.emplace_back(math::kPi * static_cast<float>(i) / kLatitudes, 0.0f);
     return Revolve(rings, 1);
 }
 
 Mesh MakeCapsule() {
     // The two half spheres pulled apart by the straight part; the equator ring is doubled.
     std::vector<std::pair<float, float>> rings;
-    for (int i = 0; i <= kLatitudes / 2; ++i) rings.emplace_back(math::kPi * static_cast<float>(i) / kLatitudes, 0.5f);
+    for (int i = 0; i <= kLatitudes / 2; ++i)
+        rings.emplace_back(math::kPi * static_cast<float>(i) / kLatitudes, 0.5f);
     for (int i = kLatitudes / 2; i <= kLatitudes; ++i)
         rings.emplace_back(math::kPi * static_cast<float>(i) / kLatitudes, -0.5f);
     return Revolve(rings, 2);
@@ -108,7 +114,8 @@ Mesh MakeCylinder() {
         for (int j = 0; j <= kLongitudes; ++j) {
             const float phi = 2 * math::kPi * static_cast<float>(j) / kLongitudes;
             const Vector3 dir{std::sin(phi), 0, std::cos(phi)};
-            AddVertex(m, dir * kRadius + Vector3{0, y, 0}, dir, {static_cast<float>(j) / kLongitudes, (y + 1) / 2});
+            AddVertex(m, dir * kRadius + Vector3{0, y, 0}, dir,
+                      {static_cast<float>(j) / kLongitudes, (y + 1) / 2});
         }
     }
     for (uint32_t j = 0; j < kLongitudes; ++j) {
@@ -142,12 +149,13 @@ Mesh MakeQuad() {
     return m;
 }
 
-constexpr std::array<std::string_view, 7> kNames = {"None", "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"};
+constexpr std::array<std::string_view, 7> kNames = {"None",     "Box",   "Sphere", "Capsule",
+                                                    "Cylinder", "Plane", "Quad"};
 
 }  // namespace
 
 const Mesh& PrimitiveMesh(PrimitiveType type) {
-    static const std::array<Mesh, 7> meshes = {Mesh{},       MakeBox(),   MakeSphere(), MakeCapsule(),
+    static const std::array<Mesh, 7> meshes = {Mesh{},         MakeBox(),   MakeSphere(), MakeCapsule(),
                                                MakeCylinder(), MakePlane(), MakeQuad()};
     const auto index = static_cast<size_t>(type);
     return index < meshes.size() ? meshes[index] : meshes[0];

@@ -35,12 +35,24 @@ void RemoveFrom(std::vector<Ref<T>>& list, T* item) {
 }
 }  // namespace
 
-void RenderRegistry::Add(MeshRenderer* r) { AddTo(Instance().renderers, r); }
-void RenderRegistry::Remove(MeshRenderer* r) { RemoveFrom(Instance().renderers, r); }
-void RenderRegistry::Add(Camera* c) { AddTo(Instance().cameras, c); }
-void RenderRegistry::Remove(Camera* c) { RemoveFrom(Instance().cameras, c); }
-void RenderRegistry::Add(DirectionalLight* l) { AddTo(Instance().lights, l); }
-void RenderRegistry::Remove(DirectionalLight* l) { RemoveFrom(Instance().lights, l); }
+void RenderRegistry::Add(MeshRenderer* r) {
+    AddTo(Instance().renderers, r);
+}
+void RenderRegistry::Remove(MeshRenderer* r) {
+    RemoveFrom(Instance().renderers, r);
+}
+void RenderRegistry::Add(Camera* c) {
+    AddTo(Instance().cameras, c);
+}
+void RenderRegistry::Remove(Camera* c) {
+    RemoveFrom(Instance().cameras, c);
+}
+void RenderRegistry::Add(DirectionalLight* l) {
+    AddTo(Instance().lights, l);
+}
+void RenderRegistry::Remove(DirectionalLight* l) {
+    RemoveFrom(Instance().lights, l);
+}
 
 RenderRegistry::Lists& RenderRegistry::Instance() {
     static Lists lists;
@@ -66,7 +78,8 @@ std::vector<MeshRenderer*> RenderRegistry::RenderersInMask(uint32_t layerMask) {
 
 std::vector<Camera*> RenderRegistry::CamerasInDrawOrder() {
     std::vector<Camera*> out = Live(Instance().cameras);
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
 

@@ -45,7 +45,6 @@ private:
         std::vector<Ref<DirectionalLight>> lights;
     };
     static Lists& Instance();
-
 };
 
 }  // namespace arena

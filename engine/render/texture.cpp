@@ -11,9 +11,7 @@
 namespace arena {
 
 Color32 Color32::From(Color c) {
-    auto byte = [](float v) {
-        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
@@ -30,7 +28,8 @@ Texture::Texture(int w, int h, Color32 fill) : width(std::max(w, 0)), height(std
 
 Color32 Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {};
-    const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -57,16 +56,34 @@ bool Texture::SetPixels(int newWidth, int newHeight, std::vector<uint8_t> rgba) 
 
 void Texture::CopyFrom(const Texture& source, int x, int y, int w, int h, int dstX, int dstY) {
     // Clip the block to the source, then to this image.
-    if (x < 0) { w += x; dstX -= x; x = 0; }
-    if (y < 0) { h += y; dstY -= y; y = 0; }
-    if (dstX < 0) { w += dstX; x -= dstX; dstX = 0; }
-    if (dstY < 0) { h += dstY; y -= dstY; dstY = 0; }
+    if (x < 0) {
+        w += x;
+        dstX -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        dstY -= y;
+        y = 0;
+    }
+    if (dstX < 0) {
+        w += dstX;
+        x -= dstX;
+        dstX = 0;
+    }
+    if (dstY < 0) {
+        h += dstY;
+        y -= dstY;
+        dstY = 0;
+    }
     w = std::min({w, source.width - x, width - dstX});
     h = std::min({h, source.height - y, height - dstY});
     if (w <= 0 || h <= 0) return;
     for (int row = 0; row < h; ++row) {
-        const size_t from = (static_cast<size_t>(y + row) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 4;
-        const size_t to = (static_cast<size_t>(dstY + row) * static_cast<size_t>(width) + static_cast<size_t>(dstX)) * 4;
+        const size_t from =
+            (static_cast<size_t>(y + row) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 4;
+        const size_t to =
+            (static_cast<size_t>(dstY + row) * static_cast<size_t>(width) + static_cast<size_t>(dstX)) * 4;
         std::memcpy(&pixels[to], &source.pixels[from], static_cast<size_t>(w) * 4);
     }
     ++version;
@@ -87,7 +104,8 @@ std::shared_ptr<Texture> Texture::Decode(const uint8_t* data, size_t size, std::
     const size_t rowBytes = static_cast<size_t>(w) * 4;
     std::vector<uint8_t> flipped(rowBytes * static_cast<size_t>(h));
     for (int row = 0; row < h; ++row)
-        std::memcpy(&flipped[static_cast<size_t>(h - 1 - row) * rowBytes], rgba + static_cast<size_t>(row) * rowBytes, rowBytes);
+        std::memcpy(&flipped[static_cast<size_t>(h - 1 - row) * rowBytes],
+                    rgba + static_cast<size_t>(row) * rowBytes, rowBytes);
     stbi_image_free(rgba);
     auto texture = std::make_shared<Texture>();
     (void)texture->SetPixels(w, h, std::move(flipped));

@@ -7,9 +7,7 @@
 namespace arena {
 
 namespace {
-[[maybe_unused]] const bool registered = StaticResets::Add([] {
-    TextureLibrary::SetResolver(nullptr);
-});
+[[maybe_unused]] const bool registered = StaticResets::Add([] { TextureLibrary::SetResolver(nullptr); });
 }  // namespace
 
 TextureLibrary::State& TextureLibrary::Instance() {

@@ -129,7 +129,8 @@ TEST_F(AnimatorTest, ConditionsMoveBetweenStatesAndAnyStateDoesNotReenter) {
     EXPECT_EQ(animator->CurrentStateName(), "Dead");
     for (int i = 0; i < 10; ++i) animator->Step(0.1f);
     EXPECT_NEAR(animator->StateTime(), 1.0f, 1e-4f) << "staying dead keeps the state running";
-    EXPECT_FLOAT_EQ(animator->NormalizedTime(), animator->StateTime()) << "a held state grows past its length";
+    EXPECT_FLOAT_EQ(animator->NormalizedTime(), animator->StateTime())
+        << "a held state grows past its length";
     animator->SetBool("IsDead", false);
     animator->Step(0.02f);
     EXPECT_EQ(animator->CurrentStateName(), "Idle");

@@ -102,7 +102,8 @@ TEST_F(ParticleSystemTest, ParticlesLeaveAlongTheForwardAxisAndFall) {
     ps->burstCount = 200;
     ps->Play();
     for (const Particle& q : ps->Particles())
-        EXPECT_GE(Vector3::Dot(q.velocity.Normalized(), Vector3::Right()), std::cos(30 * math::kDeg2Rad) - 1e-4f);
+        EXPECT_GE(Vector3::Dot(q.velocity.Normalized(), Vector3::Right()),
+                  std::cos(30 * math::kDeg2Rad) - 1e-4f);
 }
 
 TEST_F(ParticleSystemTest, PlaysOnAwakeSimulatesEveryFrameAndClearsWhenDisabled) {

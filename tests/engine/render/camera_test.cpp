@@ -40,7 +40,8 @@ protected:
         c->orthographic = s.orthographic;
         (s.orthographic ? c->orthographicSize : c->fieldOfView) = s.fovOrSize;
         c->rect = s.rect;
-        if (s.targetSize > 0) c->SetTargetTexture(std::make_shared<RenderTexture>(s.targetSize, s.targetSize));
+        if (s.targetSize > 0)
+            c->SetTargetTexture(std::make_shared<RenderTexture>(s.targetSize, s.targetSize));
         return c;
     }
 };

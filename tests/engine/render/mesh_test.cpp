@@ -15,8 +15,8 @@ TEST(PrimitiveMesh, EveryPrimitiveIsWellFormedFacesOutwardAndHasItsSize) {
     struct Case {
         PrimitiveType type;
         Vector3 min, max;
-        bool closed;          // every normal points away from the centre
-        int vertices = -1;    // exact counts of the flat ones
+        bool closed;        // every normal points away from the centre
+        int vertices = -1;  // exact counts of the flat ones
         int triangles = -1;
     };
     const std::vector<Case> cases = {
@@ -40,8 +40,8 @@ TEST(PrimitiveMesh, EveryPrimitiveIsWellFormedFacesOutwardAndHasItsSize) {
         }
         const Bounds b = m.GetBounds();
         EXPECT_TRUE(Vector3::ApproxEqual(b.min, c.min, 1e-5f) && Vector3::ApproxEqual(b.max, c.max, 1e-5f))
-            << name << " bounds (" << b.min.x << ", " << b.min.y << ", " << b.min.z << ") - (" << b.max.x << ", "
-            << b.max.y << ", " << b.max.z << ")";
+            << name << " bounds (" << b.min.x << ", " << b.min.y << ", " << b.min.z << ") - (" << b.max.x
+            << ", " << b.max.y << ", " << b.max.z << ")";
         for (size_t v = 0; v < m.VertexCount(); ++v) {
             EXPECT_NEAR(m.normals[v].Magnitude(), 1, 1e-5f) << name << " normal " << v;
             EXPECT_TRUE(m.uvs[v].x >= 0 && m.uvs[v].x <= 1 && m.uvs[v].y >= 0 && m.uvs[v].y <= 1) << name;
@@ -57,7 +57,8 @@ TEST(PrimitiveMesh, EveryPrimitiveIsWellFormedFacesOutwardAndHasItsSize) {
                 continue;
             }
             // Clockwise seen from the front: the cross product points along the normals.
-            const Vector3 face = Vector3::Cross(m.positions[bi] - m.positions[a], m.positions[ci] - m.positions[a]);
+            const Vector3 face =
+                Vector3::Cross(m.positions[bi] - m.positions[a], m.positions[ci] - m.positions[a]);
             if (Vector3::Dot(face, m.normals[a] + m.normals[bi] + m.normals[ci]) <= 0) ++badWinding;
         }
         EXPECT_EQ(outOfRange, 0) << name;
@@ -86,7 +87,12 @@ TEST_F(MeshDataTest, ValidateNamesEachInconsistency) {
         {"index past the end", tri, {}, {}, {0, 1, 3}, "triangles[2]: index 3 is outside the 3 positions"},
         {"negative index", tri, {}, {}, {0, -1, 2}, "triangles[1]: index -1"},
         {"normal count", tri, {{0, 0, -1}}, {}, {0, 1, 2}, "normals: 1 normals for 3 positions"},
-        {"zero normal", tri, {{0, 0, -1}, {0, 0, 0}, {0, 0, -1}}, {}, {0, 1, 2}, "normals[1]: a normal needs a direction"},
+        {"zero normal",
+         tri,
+         {{0, 0, -1}, {0, 0, 0}, {0, 0, -1}},
+         {},
+         {0, 1, 2},
+         "normals[1]: a normal needs a direction"},
         {"uv count", tri, {}, {{0, 0}, {1, 1}}, {0, 1, 2}, "uvs: 2 uvs for 3 positions"},
     };
     for (const Case& c : cases) {

@@ -69,7 +69,8 @@ TEST_F(RenderAssetsTest, FixtureChecksCleanAndClonesWithInsideReferencesRepointe
     auto texture = armRenderer->GetTexture();
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->Width(), 3);
-    EXPECT_EQ(RenderRegistry::RenderersInMask(1u << 8), (std::vector<MeshRenderer*>{bodyRenderer, armRenderer}));
+    EXPECT_EQ(RenderRegistry::RenderersInMask(1u << 8),
+              (std::vector<MeshRenderer*>{bodyRenderer, armRenderer}));
 
     // The attack pose names parts below the animator's root; a missing part is skipped.
     animator->SetTrigger("Attack");
@@ -103,15 +104,19 @@ TEST_F(RenderAssetsTest, BrokenFixtureReportsEachFaultWithItsFile) {
         "data/BadMesh.json: BadMesh: normals: 2 normals for 3 positions",
         "data/BadMesh.json: BadMesh: triangles: 4 indices is not a whole number of triangles",
         "data/BadMesh.json: BadMesh: triangles[2]: index 3 is outside the 3 positions",
-        "data/BadController.json: parameters[1].type: expected a parameter type (Bool, Int, Float, Trigger), got 'Number'",
+        "data/BadController.json: parameters[1].type: expected a parameter type (Bool, Int, Float, Trigger), "
+        "got 'Number'",
         "data/BadController.json: BadController: states[1]: state 'Idle' is declared twice",
         "data/BadController.json: BadController: defaultState: no state named 'Sleep'",
         "data/BadController.json: BadController: transitions[0].to: no state named 'Flinch'",
-        "data/BadController.json: BadController: transitions[0].conditions[0]: mode IfNot does not fit the Trigger parameter 'Hit'",
+        "data/BadController.json: BadController: transitions[0].conditions[0]: mode IfNot does not fit the "
+        "Trigger parameter 'Hit'",
         "data/BadController.json: BadController: transitions[1].from: no state named 'Walk'",
         "data/BadController.json: BadController: transitions[1].conditions[0]: no parameter named 'Fast'",
-        "templates/BadRenderer.json: components[0].primitive: expected a primitive name (None, Box, Sphere, Capsule, Cylinder, Plane, Quad), got 'Cube'",
-        "templates/BadRenderer.json: components[0].mesh: broken reference: no MeshData asset named 'NoSuchMesh'",
+        "templates/BadRenderer.json: components[0].primitive: expected a primitive name (None, Box, Sphere, "
+        "Capsule, Cylinder, Plane, Quad), got 'Cube'",
+        "templates/BadRenderer.json: components[0].mesh: broken reference: no MeshData asset named "
+        "'NoSuchMesh'",
     };
     for (const std::string& e : expected) {
         bool found = false;
