@@ -192,6 +192,12 @@ bool AssetDatabase::Load(const fs::path& assetsFolder) {
 
     for (auto* group : {&data, &tpls, &scns})
         for (auto& f : *group) errors.insert(errors.end(), f->ctx.errors.begin(), f->ctx.errors.end());
+    // Checks that look at a whole asset run once every reference is in place.
+    for (const AssetEntry& e : assets) {
+        std::vector<std::string> problems;
+        e.asset->CheckLoaded(problems);
+        for (const std::string& p : problems) errors.push_back(e.file + ": " + e.asset->Name() + ": " + p);
+    }
     return errors.empty();
 }
 

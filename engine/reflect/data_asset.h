@@ -3,6 +3,7 @@
 // is its id. Assets live as long as the asset database, so plain pointers to them are fine.
 
 #include <string>
+#include <vector>
 
 #include "engine/reflect/field_traits.h"
 
@@ -21,6 +22,10 @@ public:
     /// The asset name, which is the asset's id.
     const std::string& Name() const { return name; }
     void SetName(std::string n) { name = std::move(n); }
+
+    /// After the asset database has read every asset: problems the fields alone do not show
+    /// (sizes that must agree, names that must exist). Each becomes an error of the asset's file.
+    virtual void CheckLoaded(std::vector<std::string>& problems) const {}
 
 private:
     std::string name;

@@ -1,0 +1,94 @@
+#pragma once
+// Animator: runs an AnimatorController on a model. Game code writes parameters (by name) and the
+// animator moves between states each frame; the client shows the current state's pose. Names the
+// controller does not declare, and values of the wrong type, are ignored with one warning per
+// controller and name, so a model authored without some parameter never stops the game.
+//
+// A trigger stays set until a transition that tests it is taken (which resets it) or game code
+// resets it; each set is consumed by one transition at most.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/animator_controller.h"
+#include "engine/reflect/math_field_traits.h"
+#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_component.h"
+
+namespace arena {
+
+class Animator : public SceneComponent {
+    ARENA_OBJECT(Animator, SceneComponent)
+public:
+    AnimatorController* controller = nullptr;  ///< "@Name"; none: every parameter is unknown
+    float speed = 1;                           ///< playback rate of every state, 0 and up
+    Ref<Transform> root;                       ///< parts are found below it; none: this object
+
+    bool HasParameter(std::string_view name) const;
+    bool GetBool(std::string_view name) const;
+    int GetInteger(std::string_view name) const;
+    float GetFloat(std::string_view name) const;
+    /// True while a trigger is set and not yet consumed.
+    bool GetTrigger(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    void SetInteger(std::string_view name, int value);
+    void SetFloat(std::string_view name, float value);
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+
+    /// Enters a state from its start at once (whatever the transitions say).
+    void Play(std::string_view stateName);
+    /// The current state; null without a controller or states.
+    const AnimatorState* CurrentState() const;
+    std::string_view CurrentStateName() const;
+    bool IsInState(std::string_view stateName) const { return CurrentStateName() == stateName; }
+    /// Seconds (scaled by `speed`) since the current state was entered.
+    float StateTime() const { return stateTime; }
+    /// Share of the state's length played: grows past 1 for a held state, wraps for a loop.
+    float NormalizedTime() const;
+
+    /// Advances the state time by dt * speed, then takes the first transition whose conditions
+    /// hold. Called every frame with the frame time; tests and tools may call it directly.
+    void Step(float dt);
+
+    /// One part of the current pose, for the client: draw `part` at its rest local pose
+    /// changed by these values.
+    struct PosedPart {
+        Transform* part = nullptr;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale = Vector3::One();
+        Color tint = Color::White();
+    };
+    /// The current state's parts that exist below the root (missing ones are skipped).
+    std::vector<PosedPart> CurrentPose() const;
+
+    static void Describe(Fields<Animator>& f) {
+        f("controller", &Animator::controller)("speed", &Animator::speed)("root", &Animator::root);
+    }
+
+protected:
+    void OnCreate() override;
+    void OnFrame() override;
+
+private:
+    struct Value {
+        bool flag = false;  ///< bools and triggers
+        int integer = 0;
+        float number = 0;
+    };
+    /// Parameter values follow the controller; a changed controller starts again from its defaults.
+    void Bind() const;
+    /// The value of a parameter of this type, or null (with the warning) when there is none.
+    Value* Find(std::string_view name, AnimatorParameterType type) const;
+    bool Holds(const AnimatorCondition& c) const;
+    void Enter(int state);
+
+    mutable const AnimatorController* bound = nullptr;
+    mutable std::vector<Value> values;
+    mutable int stateIndex = -1;
+    float stateTime = 0;
+};
+
+}  // namespace arena
