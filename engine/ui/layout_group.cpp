@@ -8,6 +8,7 @@ namespace arena {
 
 ARENA_REGISTER(UiPadding)
 ARENA_REGISTER(LayoutGroup)
+ARENA_REGISTER(LayoutElement)
 
 void LayoutGroup::Arrange(RectTransform&) {}
 
