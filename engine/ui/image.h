@@ -31,7 +31,7 @@ public:
 
     static void Describe(Fields<Image>& f) {
         f("sprite", &Image::sprite);
-        f("type", &Image::type);
+        f("imageType", &Image::type);
         f("fillMethod", &Image::fillMethod);
         f("fillAmount", &Image::fillAmount);
         f("fillOrigin", &Image::fillOrigin);
