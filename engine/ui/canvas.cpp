@@ -87,7 +87,13 @@ void Canvas::UpdateLayout() {
 
 // `drawn` is nonzero while every object down to `rect` is active.
 void Canvas::LayOut(RectTransform& rect, Vector2 canvasOrigin, float scale, int drawn) {
-    if (rect.scannedStructure != S().structureVersion) rect.Rescan(S().structureVersion);
+    // A child moved in or out by Transform::SetParent changes the count or its parent.
+    bool stale = rect.scannedStructure != S().structureVersion ||
+                 rect.scannedChildCount != rect.GetTransform().ChildCount();
+    for (size_t i = 0; !stale && i < rect.childRects.size(); ++i)
+        if (RectTransform* c = rect.childRects[i].Get(); c && c->GetTransform().Parent() != &rect.GetTransform())
+            stale = true;
+    if (stale) rect.Rescan(S().structureVersion);
     if (drawn)
         for (const auto& r : rect.ownGraphics)
             if (Graphic* g = r.Get(); g && g->Enabled()) {

@@ -98,6 +98,14 @@ void RectTransform::Rescan(uint64_t structure) {
     }
     for (Transform* child : GetTransform().Children())
         if (auto* rect = child->Object().GetComponent<RectTransform>()) childRects.emplace_back(rect);
+    scannedChildCount = GetTransform().ChildCount();
+}
+
+void RectTransform::SetParent(RectTransform* parent) {
+    MarkLayoutDirty();
+    GetTransform().SetParent(parent ? &parent->GetTransform() : nullptr, false);
+    Canvas::MarkStructureChanged();
+    MarkLayoutDirty();
 }
 
 void RectTransform::SetSize(Vector2 size) {

@@ -5,6 +5,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/layout_element.h"
 #include "engine/ui/linear_layout_group.h"
 #include "engine/ui/rect_transform.h"
@@ -230,6 +231,31 @@ TEST_F(UiTest, GridFillsRowsFromTheTopLeft) {
         EXPECT_EQ(grid->Size(), c.fittedSize) << c.what;
         canvas->Object().SetActive(false);
     }
+}
+
+}  // namespace
+}  // namespace arena::testing
+
+namespace arena::testing {
+namespace {
+
+TEST_F(UiTest, ElementsMovedToAnotherParentAreLaidOutThere) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* left = Element(*canvas, "left", {0, 0, 100, 300});
+    RectTransform* right = Element(*canvas, "right", {400, 0, 100, 300});
+    for (RectTransform* list : {left, right}) list->Object().AddComponent<VerticalLayoutGroup>();
+    RectTransform* row = Element(*left, "row", {0, 0, 100, 20});
+    row->Object().AddComponent<Image>();
+    EXPECT_EQ(row->ScreenRect(), (Rect{0, 280, 100, 20}));
+    row->SetParent(right);
+    EXPECT_EQ(row->ScreenRect(), (Rect{400, 280, 100, 20}));
+    ASSERT_EQ(Canvas::DrawList().size(), 1u) << "drawn once, under its new parent";
+
+    // Moved by its Transform and marked by hand.
+    row->GetTransform().SetParent(&left->GetTransform(), false);
+    row->MarkLayoutDirty();
+    EXPECT_EQ(row->ScreenRect(), (Rect{0, 280, 100, 20}));
+    EXPECT_EQ(Canvas::DrawList().size(), 1u);
 }
 
 }  // namespace
