@@ -44,6 +44,8 @@ public:
 
     /// The position in Canvas::DrawList() as of the last layout; -1 when not drawn.
     int DrawOrder() const;
+    /// The RectTransform on this object. (It hides the type's name inside graphics: write
+    /// arena::Rect there for a rectangle.)
     RectTransform* Rect() const;
     Canvas* GetCanvas() const;
     /// Whether a screen point (pixels) hits this graphic, ignoring raycastTarget and blocking.

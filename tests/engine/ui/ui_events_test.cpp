@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,55 @@ TEST_F(UiEventsTest, APressGivesTheKeyboardToAFieldAndTakesItAway) {
     EXPECT_EQ(EventSystem::KeyboardFocus(), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].text.find("Canvas cannot take the keyboard"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace arena
+
+namespace arena {
+
+/// A graphic that builds its own mesh: a fan of `segments` triangles, hit only inside the disc.
+class TestDisc : public Graphic {
+    ARENA_OBJECT(TestDisc, Graphic)
+public:
+    int segments = 8;
+    int populated = 0;
+    bool HitTest(Vector2 p) const override {
+        const arena::Rect r = LaidOutRect()->ScreenRectAsLaidOut();
+        return (p - r.Center()).Magnitude() <= r.width / 2;
+    }
+
+protected:
+    void OnPopulateMesh(UiMesh& mesh) override {
+        ++populated;
+        const float radius = Rect()->LocalRect().width / 2;
+        const uint32_t hub = mesh.AddVertex({}, GetColor(), {0.5f, 0.5f});
+        for (int i = 0; i <= segments; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+            mesh.AddVertex({radius * std::cos(a), radius * std::sin(a)}, GetColor());
+            if (i > 0) mesh.AddTriangle(hub, hub + static_cast<uint32_t>(i), hub + static_cast<uint32_t>(i) + 1);
+        }
+    }
+};
+ARENA_REGISTER(TestDisc)
+
+namespace testing {
+namespace {
+
+TEST_F(UiEventsTest, AGraphicWithItsOwnMeshRefinesItsHitAndRebuildsWhenMarked) {
+    Target(*canvas, "under", {0, 0, 100, 100});
+    auto* disc = Add<TestDisc>(*canvas, "disc", {0, 0, 100, 100});
+    EXPECT_EQ(NameAt({50, 50}), "disc");
+    EXPECT_EQ(NameAt({5, 5}), "under") << "the corner is outside the disc";
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 8);
+    disc->Mesh();
+    EXPECT_EQ(disc->populated, 1);
+    disc->segments = 16;
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 8) << "not marked: the old mesh";
+    disc->SetVerticesDirty();
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 16);
+    EXPECT_EQ(disc->populated, 2);
 }
 
 }  // namespace
