@@ -75,7 +75,8 @@ private:
     int rebuildCount = 0;
     int drawOrder = -1;
     uint64_t drawStamp = 0;
-    RectTransform* laidOutRect = nullptr;  ///< valid while this graphic is in the draw list  ///< the draw list version drawOrder belongs to
+    RectTransform* laidOutRect = nullptr;  ///< valid while this graphic is in the draw list  ///< the draw
+                                           ///< list version drawOrder belongs to
     Vector2 builtSize{-1, -1};
     UiMesh mesh;
 };

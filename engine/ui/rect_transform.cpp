@@ -94,7 +94,8 @@ void RectTransform::Rescan(uint64_t structure) {
     childRects.clear();
     for (const auto& c : Object().Components()) {
         if (auto* g = dynamic_cast<Graphic*>(c.get())) ownGraphics.emplace_back(g);
-        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && !ownGroup.Get()) ownGroup.Reset(group);
+        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && !ownGroup.Get())
+            ownGroup.Reset(group);
     }
     for (Transform* child : GetTransform().Children())
         if (auto* rect = child->Object().GetComponent<RectTransform>()) childRects.emplace_back(rect);

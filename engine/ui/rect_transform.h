@@ -93,9 +93,9 @@ private:
     Vector2 anchoredPosition;
 
     // Written by the canvas layout pass.
-    Rect rectInParent;        ///< canvas units
-    Vector2 canvasOrigin;     ///< the parent rectangle's bottom-left corner, canvas units
-    float screenScale = 1;    ///< screen pixels per canvas unit
+    Rect rectInParent;      ///< canvas units
+    Vector2 canvasOrigin;   ///< the parent rectangle's bottom-left corner, canvas units
+    float screenScale = 1;  ///< screen pixels per canvas unit
 
     // What the layout pass needs of this object, scanned again after a change of UI structure
     // (weak handles: a child destroyed while inactive changes nothing that is seen).

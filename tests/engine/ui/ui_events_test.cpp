@@ -94,7 +94,7 @@ protected:
 TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
     Target(*canvas, "back", {0, 0, 400, 400});
     RectTransform* panel = Add<Image>(*canvas, "panel", {100, 100, 200, 200})->Rect();
-    Target(*panel, "child", {0, 0, 50, 50});     // at 100..150 on screen
+    Target(*panel, "child", {0, 0, 50, 50});         // at 100..150 on screen
     Target(*canvas, "later", {250, 250, 100, 100});  // a later sibling covers the panel's corner
     Canvas* overlay = MakeCanvas(1, "overlay");
     Target(*overlay, "popup", {0, 300, 100, 100});
@@ -104,9 +104,8 @@ TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
         const char* hit;
     };
     const Case cases[] = {
-        {{10, 10}, "back"},     {{120, 120}, "child"},   {{200, 200}, "panel"},
-        {{280, 280}, "later"},  {{50, 350}, "popup"},    {{500, 500}, "nothing"},
-        {{400, 200}, "nothing"},  // maximum edges are outside
+        {{10, 10}, "back"},   {{120, 120}, "child"},   {{200, 200}, "panel"},   {{280, 280}, "later"},
+        {{50, 350}, "popup"}, {{500, 500}, "nothing"}, {{400, 200}, "nothing"},  // maximum edges are outside
     };
     for (const Case& c : cases) EXPECT_EQ(NameAt(c.point), c.hit) << c.point.x << "," << c.point.y;
 
@@ -173,8 +172,8 @@ TEST_F(UiEventsTest, NestedCanvasGroupsCombine) {
         b->interactable = c.interactableB;
         a->blocksPointer = c.blocksA;
         b->blocksPointer = c.blocksB;
-        SCOPED_TRACE(::testing::Message() << c.alphaA << " " << c.alphaB << " " << c.interactableA << c.interactableB
-                                        << c.blocksA << c.blocksB);
+        SCOPED_TRACE(::testing::Message() << c.alphaA << " " << c.alphaB << " " << c.interactableA
+                                          << c.interactableB << c.blocksA << c.blocksB);
         EXPECT_FLOAT_EQ(image->RenderColor().a, c.alpha);
         EXPECT_EQ(button->IsInteractable(), c.interactable);
         EXPECT_EQ(EventSystem::Raycast({50, 50}) != nullptr, c.hit);
@@ -222,7 +221,8 @@ TEST_F(UiEventsTest, MouseHoverClicksAndOverUiFollowTheHierarchy) {
     RectTransform* parent = Target(*canvas, "parent", {0, 0, 200, 200})->GetComponent<RectTransform>();
     Target(*parent, "child", {0, 0, 50, 50});
     Mouse({20, 20}, false);
-    EXPECT_EQ(TakeLog(), (Strings{"parent:enter:-1", "child:enter:-1"})) << "entering a child enters its parents";
+    EXPECT_EQ(TakeLog(), (Strings{"parent:enter:-1", "child:enter:-1"}))
+        << "entering a child enters its parents";
     EXPECT_TRUE(EventSystem::IsPointerOverUi());
     Mouse({100, 100}, false);
     EXPECT_EQ(TakeLog(), (Strings{"child:exit:-1"}));
@@ -315,7 +315,8 @@ protected:
         for (int i = 0; i <= segments; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
             mesh.AddVertex({radius * std::cos(a), radius * std::sin(a)}, GetColor());
-            if (i > 0) mesh.AddTriangle(hub, hub + static_cast<uint32_t>(i), hub + static_cast<uint32_t>(i) + 1);
+            if (i > 0)
+                mesh.AddTriangle(hub, hub + static_cast<uint32_t>(i), hub + static_cast<uint32_t>(i) + 1);
         }
     }
 };
