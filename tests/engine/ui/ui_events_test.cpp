@@ -116,6 +116,12 @@ TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
     EXPECT_EQ(list.front()->Object().Name(), "popup");
     EXPECT_EQ(list.back()->Object().Name(), "later");
     EXPECT_EQ(list.back()->DrawOrder(), 4);
+
+    overlay->sortOrder = 1;
+    canvas->SetEnabled(false);  // how a hidden character's overhead bars go
+    EXPECT_EQ(Canvas::DrawList().size(), 1u);
+    EXPECT_EQ(NameAt({10, 10}), "nothing");
+    EXPECT_EQ(World::Get().FindObject("back")->GetComponent<Image>()->DrawOrder(), -1);
 }
 
 TEST_F(UiEventsTest, RaycastTargetsBlockWhatLiesUnderThemUnlessTheirGroupLetsThrough) {
