@@ -6,10 +6,16 @@ namespace arena {
 
 ARENA_REGISTER(RawImage)
 
-void RawImage::SetTexture(std::shared_ptr<Texture> t) {
+void RawImage::SetTexture(std::shared_ptr<const Texture> t) {
     if (t == texture) return;
     texture = std::move(t);
     SetVerticesDirty();
+}
+
+void RawImage::SetTexture(const std::shared_ptr<RenderTexture>& target) {
+    // Shares ownership of the target while pointing at its colour buffer.
+    if (target == nullptr) return SetTexture(std::shared_ptr<const Texture>());
+    SetTexture(std::shared_ptr<const Texture>(target, &target->ColorBuffer()));
 }
 
 void RawImage::SetTexturePath(AssetPath path) {

@@ -6,17 +6,20 @@
 
 #include "engine/base/rect.h"
 #include "engine/reflect/data_asset.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/texture.h"
 #include "engine/ui/graphic.h"
 
 namespace arena {
 
-class Texture;  // engine/render
-
 class RawImage : public Graphic {
     ARENA_OBJECT(RawImage, Graphic)
 public:
-    const std::shared_ptr<Texture>& GetTexture() const { return texture; }
-    void SetTexture(std::shared_ptr<Texture> t);
+    /// The texture shown; when none is set, the client loads TexturePath().
+    const std::shared_ptr<const Texture>& GetTexture() const { return texture; }
+    void SetTexture(std::shared_ptr<const Texture> t);
+    /// Shows what a camera last rendered into `target` (a minimap); the image keeps it alive.
+    void SetTexture(const std::shared_ptr<RenderTexture>& target);
     /// A texture file under assets, used while no texture object is set.
     const AssetPath& TexturePath() const { return texturePath; }
     void SetTexturePath(AssetPath path);
@@ -33,7 +36,7 @@ protected:
     void OnPopulateMesh(UiMesh& mesh) override;
 
 private:
-    std::shared_ptr<Texture> texture;
+    std::shared_ptr<const Texture> texture;
     AssetPath texturePath;
     arena::Rect uvRect{0, 0, 1, 1};
 };

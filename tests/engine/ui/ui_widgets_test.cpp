@@ -322,9 +322,19 @@ TEST_F(UiTest, RawImagesShowAPartOfTheirTexture) {
     EXPECT_EQ(mesh.vertices[0].uv, (Vector2{0.5f, 0}));
     EXPECT_EQ(mesh.vertices[2].uv, (Vector2{1, 0.5f}));
     const int built = raw->RebuildCount();
-    raw->SetTexture(nullptr);
+    raw->SetTexture(std::shared_ptr<const Texture>());
     raw->Mesh();
     EXPECT_EQ(raw->RebuildCount(), built) << "the same texture marks nothing";
+
+    // A camera's target shown as it is, kept alive by the image.
+    auto target = std::make_shared<RenderTexture>(32, 16);
+    raw->SetTexture(target);
+    const std::weak_ptr<RenderTexture> watch = target;
+    target.reset();
+    ASSERT_FALSE(watch.expired());
+    ASSERT_NE(raw->GetTexture(), nullptr);
+    EXPECT_EQ(raw->GetTexture()->Width(), 32);
+    EXPECT_EQ(raw->GetTexture().get(), &watch.lock()->ColorBuffer());
 }
 
 }  // namespace
