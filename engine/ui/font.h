@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,9 @@
 struct stbtt_fontinfo;
 
 namespace arena {
+
+/// The font texts use unless authored otherwise (an asset path).
+inline constexpr std::string_view kDefaultFontPath = "fonts/DejaVuSans.ttf";
 
 /// Vertical metrics at one size, pixels; y grows upwards from the baseline.
 struct FontMetrics {

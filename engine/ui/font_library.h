@@ -32,7 +32,4 @@ public:
     static void ResetForTests();
 };
 
-/// The font texts use unless authored otherwise.
-inline constexpr std::string_view kDefaultFontPath = "fonts/DejaVuSans.ttf";
-
 }  // namespace arena
