@@ -82,7 +82,7 @@ void Dropdown::Show() {
     }
 }
 
-void Dropdown::Hide() {
+void Dropdown::Hide()  {
     if (!expanded) return;
     expanded = false;
     for (const Ref<SceneObject>& item : items)

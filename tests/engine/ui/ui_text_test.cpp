@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/frame_loop.h"
+#include "engine/assets/asset_database.h"
 #include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/world.h"
@@ -359,6 +360,41 @@ TEST_F(DropdownTest, ListOpensOnClickAndClosesOnAChoiceOrAClickOutside) {
     Click({110, 515});  // the button again
     EXPECT_FALSE(dropdown->IsExpanded());
     EXPECT_EQ(changes, std::vector<int>{2});
+}
+
+TEST_F(UiTextTest, AuthoredWidgetsLoadCloneAndReportBrokenFields) {
+    AssetDatabase db;
+    EXPECT_FALSE(db.Load(testing::SourceDir() / "tests/fixtures/assets/ui_text"));
+    std::string all;
+    for (const std::string& e : db.Errors()) all += e + "\n";
+    for (const char* expected : {
+             "templates/BrokenLabel.json: components[1].font: broken reference: no file 'fonts/Missing.ttf'",
+             "templates/BrokenLabel.json: components[1].fontSize: expected a number",
+             "templates/BrokenLabel.json: components[2].captionText: broken reference",
+             "templates/BrokenLabel.json: components[2].options[0].label: unknown field of DropdownOption",
+         })
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+    EXPECT_EQ(all.find("LanCreate"), std::string::npos) << all;
+
+    SceneObject* source = db.FindTemplate("LanCreate");
+    ASSERT_NE(source, nullptr);
+    SceneObject* screen = World::Get().Clone(*source);
+    Step();
+    auto* field = screen->GetComponentInChildren<InputField>();
+    auto* dropdown = screen->GetComponentInChildren<Dropdown>();
+    ASSERT_TRUE(field && dropdown);
+    EXPECT_EQ(field->GetText(), "8");  // authored text passes the integer filter
+    EXPECT_EQ(field->textComponent->GetText(), "8");
+    EXPECT_FALSE(field->placeholder->Enabled());
+    EXPECT_TRUE(field->textComponent->GetTransform().IsChildOf(screen->GetTransform()));
+    EXPECT_EQ(dropdown->captionText->GetText(), "Island");
+    EXPECT_TRUE(dropdown->list->GetTransform().IsChildOf(screen->GetTransform()));
+
+    Click({100, 515});
+    ASSERT_EQ(dropdown->Items().size(), 2u);
+    Click({100, 485});  // the first item
+    EXPECT_EQ(dropdown->Value(), 0);
+    EXPECT_EQ(dropdown->captionText->GetText(), "Arena");
 }
 
 }  // namespace
