@@ -76,13 +76,14 @@ void Dropdown::Show() {
         // Stacked downwards from where the template stands, one item height apart.
         const RectTransform* from = source->GetComponent<RectTransform>();
         if (RectTransform* rect = item->GetComponent<RectTransform>(); rect && from)
-            rect->SetAnchoredPosition(from->AnchoredPosition() - Vector2{0, from->Size().y * static_cast<float>(i)});
+            rect->SetAnchoredPosition(from->AnchoredPosition() -
+                                      Vector2{0, from->Size().y * static_cast<float>(i)});
         item->SetActive(true);
         items.emplace_back(item);
     }
 }
 
-void Dropdown::Hide()  {
+void Dropdown::Hide() {
     if (!expanded) return;
     expanded = false;
     for (const Ref<SceneObject>& item : items)

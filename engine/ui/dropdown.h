@@ -5,7 +5,8 @@
 //
 // The list is authored: `list` is the object shown while open, and `itemTemplate` an inactive
 // object inside it that is cloned once per option when the list opens (its first Text shows
-// the option's text), stacked downwards one item height apart; the clones go when it closes. Without them the list is only a state.
+// the option's text), stacked downwards one item height apart; the clones go when it closes. Without them the
+// list is only a state.
 
 #include <string>
 #include <string_view>
@@ -30,9 +31,9 @@ public:
 class Dropdown : public Selectable, public PointerClickHandler {
     ARENA_OBJECT(Dropdown, Selectable)
 public:
-    Ref<Text> captionText;         ///< shows the chosen option's text
-    Ref<SceneObject> list;         ///< shown while the list is open
-    Ref<SceneObject> itemTemplate; ///< cloned per option beside itself while open
+    Ref<Text> captionText;          ///< shows the chosen option's text
+    Ref<SceneObject> list;          ///< shown while the list is open
+    Ref<SceneObject> itemTemplate;  ///< cloned per option beside itself while open
 
     /// Raised with the new index when the chosen option changes (not by SetValueWithoutNotify).
     Event<int> onValueChanged;

@@ -2,6 +2,7 @@
 
 #include <stb/stb_truetype.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -51,12 +52,8 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const st
     font->unitsPerEm = static_cast<int>(1.0f / emScale + 0.5f);
     stbtt_GetFontVMetrics(font->info.get(), &font->ascent, &font->descent, &font->lineGap);
     font->asciiKerning.assign(kFastRange * kFastRange, kUnknownKern);
-    for (int c = 0; c < kFastRange; ++c) {
-        Glyph& g = font->asciiGlyphs[static_cast<size_t>(c)];
-        g.index = stbtt_FindGlyphIndex(font->info.get(), c);
-        int lsb = 0;
-        stbtt_GetGlyphHMetrics(font->info.get(), g.index, &g.advance, &lsb);
-    }
+    for (int c = 0; c < kFastRange; ++c)
+        font->asciiGlyphs[static_cast<size_t>(c)] = font->Measure(stbtt_FindGlyphIndex(font->info.get(), c));
     return font;
 }
 
@@ -75,26 +72,29 @@ FontMetrics Font::Metrics(float pixelSize) const {
     return {static_cast<float>(ascent) * s, static_cast<float>(descent) * s, static_cast<float>(lineGap) * s};
 }
 
-const Font::Glyph& Font::Lookup(char32_t c) const {
-    if (c < kFastRange) return asciiGlyphs[c];
+Font::Glyph Font::Measure(int index) const {
+    Glyph g;
+    g.index = index;
+    int lsb = 0;
+    stbtt_GetGlyphHMetrics(info.get(), index, &g.advance, &lsb);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (stbtt_GetGlyphBox(info.get(), index, &x0, &y0, &x1, &y1)) {
+        g.x0 = static_cast<int16_t>(x0);
+        g.y0 = static_cast<int16_t>(y0);
+        g.x1 = static_cast<int16_t>(x1);
+        g.y1 = static_cast<int16_t>(y1);
+    }
+    return g;
+}
+
+const Font::Glyph& Font::LookupSlow(char32_t c) const {
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
-    Glyph g;
-    g.index = c <= 0x10FFFF ? stbtt_FindGlyphIndex(info.get(), static_cast<int>(c)) : 0;
-    int lsb = 0;
-    stbtt_GetGlyphHMetrics(info.get(), g.index, &g.advance, &lsb);
-    return glyphs.emplace(c, g).first->second;
+    const int index = c <= 0x10FFFF ? stbtt_FindGlyphIndex(info.get(), static_cast<int>(c)) : 0;
+    return glyphs.emplace(c, Measure(index)).first->second;
 }
 
-int Font::GlyphIndex(char32_t c) const {
-    return Lookup(c).index;
-}
-
-int Font::AdvanceUnits(char32_t c) const {
-    return Lookup(c).advance;
-}
-
-int Font::KerningUnits(char32_t left, char32_t right) const {
+int Font::KerningUnitsSlow(char32_t left, char32_t right) const {
     if (left < kFastRange && right < kFastRange) {
         int16_t& k = asciiKerning[left * kFastRange + right];
         if (k == kUnknownKern)
@@ -111,12 +111,12 @@ int Font::KerningUnits(char32_t left, char32_t right) const {
 }
 
 Rect Font::GlyphBox(char32_t c, float pixelSize) const {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const Glyph& g = Lookup(c);
+    if (g.x1 <= g.x0 || g.y1 <= g.y0) return {};
     const float s = Scale(pixelSize);
-    // stb's bitmap box is y down; ours is y up.
-    stbtt_GetGlyphBitmapBox(info.get(), Lookup(c).index, s, s, &x0, &y0, &x1, &y1);
-    return Rect::MinMaxRect(static_cast<float>(x0), static_cast<float>(-y1), static_cast<float>(x1),
-                            static_cast<float>(-y0));
+    // Whole pixels around the outline, as the glyph's bitmap in an atlas covers them.
+    return Rect::MinMaxRect(std::floor(g.x0 * s), std::floor(g.y0 * s), std::ceil(g.x1 * s),
+                            std::ceil(g.y1 * s));
 }
 
 }  // namespace arena

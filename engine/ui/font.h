@@ -46,27 +46,41 @@ public:
     float Scale(float pixelSize) const { return pixelSize / static_cast<float>(unitsPerEm); }
     FontMetrics Metrics(float pixelSize) const;
     /// The font's glyph for `c`; 0 (the font's "missing" glyph) when it has none.
-    int GlyphIndex(char32_t c) const;
+    int GlyphIndex(char32_t c) const { return Lookup(c).index; }
     bool HasGlyph(char32_t c) const { return GlyphIndex(c) != 0; }
     /// How far the pen moves after `c`, pixels.
-    float Advance(char32_t c, float pixelSize) const { return static_cast<float>(AdvanceUnits(c)) * Scale(pixelSize); }
+    float Advance(char32_t c, float pixelSize) const {
+        return static_cast<float>(AdvanceUnits(c)) * Scale(pixelSize);
+    }
     /// The adjustment between `left` and `right` when they stand side by side, pixels.
     float Kerning(char32_t left, char32_t right, float pixelSize) const {
         return static_cast<float>(KerningUnits(left, right)) * Scale(pixelSize);
     }
-    int AdvanceUnits(char32_t c) const;
-    int KerningUnits(char32_t left, char32_t right) const;
+    int AdvanceUnits(char32_t c) const { return Lookup(c).advance; }
+    int KerningUnits(char32_t left, char32_t right) const {
+        if (left < kFastRange && right < kFastRange) {
+            const int16_t k = asciiKerning[left * kFastRange + right];
+            if (k != kUnknownKern) return k;
+        }
+        return KerningUnitsSlow(left, right);
+    }
     /// The box a glyph's pixels cover relative to its pen position on the baseline, y up
     /// (what a glyph atlas stores per entry).
     Rect GlyphBox(char32_t c, float pixelSize) const;
 
+    struct Glyph {
+        int index = 0;                           ///< 0: the font's missing glyph
+        int advance = 0;                         ///< font units
+        int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< outline box, font units, y up; empty for none
+    };
+    /// Index and advance of the glyph for `c` in one lookup.
+    const Glyph& Lookup(char32_t c) const { return c < kFastRange ? asciiGlyphs[c] : LookupSlow(c); }
+
 private:
     Font() = default;
-    struct Glyph {
-        int index = 0;
-        int advance = 0;  ///< font units
-    };
-    const Glyph& Lookup(char32_t c) const;
+    const Glyph& LookupSlow(char32_t c) const;
+    int KerningUnitsSlow(char32_t left, char32_t right) const;
+    Glyph Measure(int index) const;
 
     std::string name;
     std::vector<unsigned char> data;

@@ -49,7 +49,8 @@ void FontLibrary::SetFolder(const std::filesystem::path& folder) {
     SetResolver([folder](std::string_view path) -> std::optional<std::filesystem::path> {
         const std::filesystem::path relative(path);
         // Asset paths stay inside the folder.
-        if (relative.is_absolute() || relative.lexically_normal().string().starts_with("..")) return std::nullopt;
+        if (relative.is_absolute() || relative.lexically_normal().string().starts_with(".."))
+            return std::nullopt;
         std::filesystem::path file = folder / relative;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;

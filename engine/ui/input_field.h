@@ -28,7 +28,7 @@ enum class InputContentType { Standard, IntegerNumber };
 class InputField : public Selectable, public KeyboardFocusable {
     ARENA_OBJECT(InputField, Selectable)
 public:
-    Ref<Text> textComponent;  ///< shows the text; the field keeps it in step
+    Ref<Text> textComponent;   ///< shows the text; the field keeps it in step
     Ref<Graphic> placeholder;  ///< enabled exactly while the text is empty
 
     /// Raised with the new text after every change.

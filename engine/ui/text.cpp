@@ -70,14 +70,21 @@ TextLayoutSettings Text::Settings(float width, float height, bool wrapped) const
     return s;
 }
 
+const RectTransform* Text::OwnRect() const {
+    // Looked up once: the rectangle is read on every layout check.
+    RectTransform* r = rectCache.Get();
+    if (!r && (r = Rect())) rectCache = Ref<RectTransform>(r);
+    return r;
+}
+
 const TextLayout& Text::Layout() const {
-    const RectTransform* rect = Rect();
+    const RectTransform* rect = OwnRect();
     const Vector2 size = rect ? rect->Size() : Vector2::Zero();
     return cache.Get(text, Settings(size.x, size.y, wrap));
 }
 
 Vector2 Text::LayoutOrigin() const {
-    const RectTransform* rect = Rect();
+    const RectTransform* rect = OwnRect();
     if (!rect) return Vector2::Zero();
     const arena::Rect r = rect->LocalRect();
     return {r.XMin(), r.YMax()};

@@ -15,6 +15,7 @@
 #include "engine/reflect/data_asset.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_element.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
 
 namespace arena {
@@ -67,6 +68,7 @@ protected:
 
 private:
     TextLayoutSettings Settings(float width, float height, bool wrapped) const;
+    const RectTransform* OwnRect() const;
 
     std::string text;
     AssetPath font{std::string(kDefaultFontPath)};
@@ -78,6 +80,7 @@ private:
 
     mutable std::string loadedPath;  ///< the path `loadedFont` was looked up for
     mutable std::shared_ptr<Font> loadedFont;
+    mutable Ref<RectTransform> rectCache;
     mutable TextLayoutCache cache;
     mutable TextLayoutCache preferredCache;  ///< unwrapped, for PreferredWidth
 };

@@ -25,22 +25,25 @@ constexpr float kFitSlack = 1e-3f;
 class Builder {
 public:
     Builder(std::u32string_view text, const TextLayoutSettings& s, TextLayout& out)
-        : text(text), s(s), font(*s.font), out(out) {}
+        : text(text), s(s), font(*s.font), scale(font.Scale(s.fontSize)), out(out) {}
 
-    // One paragraph: the code points [begin, end), no '\n' inside.
+    // One paragraph: the code points [begin, end), no '\n' inside. Glyphs are placed as they
+    // are measured, at x from the line's start; a wrap takes back those past the break.
     void Paragraph(size_t begin, size_t end) {
         size_t start = begin;
         do {
+            const size_t first = out.glyphs.size();
             size_t lineEnd = end, next = end;
-            pens.clear();
             float x = 0;
             char32_t prev = 0;
             size_t breakAt = kNone, resume = kNone, indentEnd = kNone;
             bool sawWord = false;
             for (size_t i = start; i < end; ++i) {
                 const char32_t c = text[i];
-                const float pen = x + (i > start ? font.Kerning(prev, c, s.fontSize) : 0.0f);
-                const float advance = font.Advance(c, s.fontSize);
+                const Font::Glyph& glyph = font.Lookup(c);
+                const float pen =
+                    x + (i > start ? static_cast<float>(font.KerningUnits(prev, c)) * scale : 0.0f);
+                const float advance = static_cast<float>(glyph.advance) * scale;
                 // Spaces never wrap: they hang past the edge until a word needs the room.
                 if (s.wrap && !IsBreakSpace(c) && i > start && pen + advance > s.width + kFitSlack) {
                     if (breakAt != kNone) {
@@ -53,7 +56,12 @@ public:
                     }
                     break;
                 }
-                pens.push_back({pen, advance});
+                PositionedGlyph& g = out.glyphs.emplace_back();
+                g.codepoint = c;
+                g.glyph = glyph.index;
+                g.source = static_cast<uint32_t>(i);
+                g.position.x = pen;
+                g.advance = advance;
                 if (IsBreakSpace(c)) {
                     if (sawWord && !IsBreakSpace(prev)) breakAt = i;
                     resume = i + 1;
@@ -64,7 +72,8 @@ public:
                 x = pen + advance;
                 prev = c;
             }
-            Emit(start, lineEnd);
+            out.glyphs.resize(first + (lineEnd - start));
+            EndLine(first, start, lineEnd);
             start = next;
         } while (start < end);
     }
@@ -73,7 +82,8 @@ public:
     void Finish() {
         const FontMetrics& m = out.metrics;
         const size_t n = out.lines.size();
-        const float height = n == 0 ? 0.0f : m.ascent - m.descent + static_cast<float>(n - 1) * out.lineAdvance;
+        const float height =
+            n == 0 ? 0.0f : m.ascent - m.descent + static_cast<float>(n - 1) * out.lineAdvance;
         const float top = -(s.height - height) * AlignFactor(s.vertical);
         float left = n == 0 ? s.width * AlignFactor(s.horizontal) : s.width, widest = 0;
         for (TextLine& line : out.lines) {
@@ -88,27 +98,20 @@ public:
 
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
-    struct Pen {
-        float x, advance;
-    };
 
-    void Emit(size_t begin, size_t end) {
+    // The line of glyphs [first, end of list) showing code points [begin, end).
+    void EndLine(size_t first, size_t begin, size_t end) {
         TextLine line;
-        line.firstGlyph = static_cast<uint32_t>(out.glyphs.size());
-        line.glyphCount = static_cast<uint32_t>(end - begin);
+        line.firstGlyph = static_cast<uint32_t>(first);
+        line.glyphCount = static_cast<uint32_t>(out.glyphs.size() - first);
         line.sourceBegin = static_cast<uint32_t>(begin);
         line.sourceEnd = static_cast<uint32_t>(end);
-        line.width = end > begin ? pens[end - 1 - begin].x + pens[end - 1 - begin].advance : 0.0f;
+        if (line.glyphCount > 0) line.width = out.glyphs.back().position.x + out.glyphs.back().advance;
         line.x = (s.width - line.width) * AlignFactor(s.horizontal);
         line.baseline = -out.metrics.ascent - static_cast<float>(out.lines.size()) * out.lineAdvance;
-        for (size_t i = begin; i < end; ++i) {
-            PositionedGlyph g;
-            g.codepoint = text[i];
-            g.glyph = font.GlyphIndex(g.codepoint);
-            g.source = static_cast<uint32_t>(i);
-            g.position = {line.x + pens[i - begin].x, line.baseline};
-            g.advance = pens[i - begin].advance;
-            out.glyphs.push_back(g);
+        for (size_t g = first; g < out.glyphs.size(); ++g) {
+            out.glyphs[g].position.x += line.x;
+            out.glyphs[g].position.y = line.baseline;
         }
         out.lines.push_back(line);
     }
@@ -116,8 +119,8 @@ private:
     std::u32string_view text;
     const TextLayoutSettings& s;
     const Font& font;
+    const float scale;  ///< pixels per font unit
     TextLayout& out;
-    std::vector<Pen> pens;  ///< of the line being measured, from its first code point
 };
 
 }  // namespace
@@ -134,9 +137,13 @@ float TextLayout::CaretX(uint32_t index) const {
     return lines.back().x + lines.back().width;
 }
 
-TextLayout LayTextOut(std::u32string_view text, const TextLayoutSettings& settings) {
-    TextLayout out;
-    if (!settings.font) return out;
+void LayTextOut(std::u32string_view text, const TextLayoutSettings& settings, TextLayout& out) {
+    out.glyphs.clear();
+    out.lines.clear();
+    out.size = out.offset = Vector2::Zero();
+    out.metrics = {};
+    out.lineAdvance = 0;
+    if (!settings.font) return;
     out.metrics = settings.font->Metrics(settings.fontSize);
     out.lineAdvance = out.metrics.LineHeight() * settings.lineSpacing;
     Builder b(text, settings, out);
@@ -153,6 +160,11 @@ TextLayout LayTextOut(std::u32string_view text, const TextLayoutSettings& settin
         }
     }
     b.Finish();
+}
+
+TextLayout LayTextOut(std::u32string_view text, const TextLayoutSettings& settings) {
+    TextLayout out;
+    LayTextOut(text, settings, out);
     return out;
 }
 
@@ -164,7 +176,8 @@ const TextLayout& TextLayoutCache::Get(std::string_view newText, const TextLayou
     if (valid && newText == text && newSettings == settings) return layout;
     text.assign(newText);
     settings = newSettings;
-    layout = LayTextOut(text, settings);
+    utf8::DecodeInto(text, codepoints);
+    LayTextOut(codepoints, settings, layout);  // into the buffers of the last layout
     valid = true;
     ++layoutCount;
     return layout;

@@ -43,9 +43,9 @@ struct PositionedGlyph {
 struct TextLine {
     uint32_t firstGlyph = 0, glyphCount = 0;
     uint32_t sourceBegin = 0, sourceEnd = 0;  ///< code points shown on the line
-    float x = 0;         ///< left edge after alignment
-    float width = 0;     ///< spaces where a wrap broke the line are not counted
-    float baseline = 0;  ///< y of the baseline
+    float x = 0;                              ///< left edge after alignment
+    float width = 0;                          ///< spaces where a wrap broke the line are not counted
+    float baseline = 0;                       ///< y of the baseline
 };
 
 struct TextLayout {
@@ -64,6 +64,8 @@ struct TextLayout {
 /// Lays `text` (UTF-8; ill-formed bytes show as U+FFFD) out with `settings`.
 TextLayout LayTextOut(std::string_view text, const TextLayoutSettings& settings);
 TextLayout LayTextOut(std::u32string_view text, const TextLayoutSettings& settings);
+/// The same into `out`, reusing its buffers.
+void LayTextOut(std::u32string_view text, const TextLayoutSettings& settings, TextLayout& out);
 
 /// The layout of the last text and settings asked for; asks for the same again cost a compare.
 class TextLayoutCache {
@@ -76,6 +78,7 @@ public:
 private:
     bool valid = false;
     std::string text;
+    std::u32string codepoints;  ///< of `text`
     TextLayoutSettings settings;
     TextLayout layout;
     uint64_t layoutCount = 0;

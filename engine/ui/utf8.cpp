@@ -40,10 +40,15 @@ char32_t Next(std::string_view text, size_t& i) {
 
 }  // namespace
 
-std::u32string Decode(std::string_view text) {
-    std::u32string out;
+void DecodeInto(std::string_view text, std::u32string& out) {
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) out.push_back(Next(text, i));
+}
+
+std::u32string Decode(std::string_view text) {
+    std::u32string out;
+    DecodeInto(text, out);
     return out;
 }
 

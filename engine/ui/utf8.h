@@ -13,6 +13,8 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 
 /// The code points of `text`, ill-formed bytes replaced (see the file comment).
 std::u32string Decode(std::string_view text);
+/// The same into `out` (replacing what it held), reusing its buffer.
+void DecodeInto(std::string_view text, std::u32string& out);
 /// Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF appends U+FFFD.
 void Append(std::string& out, char32_t c);
 std::string Encode(std::u32string_view text);

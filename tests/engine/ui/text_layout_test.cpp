@@ -34,7 +34,9 @@ public:
             int advance = 0, lsb = 0;
             stbtt_GetCodepointHMetrics(&info, static_cast<int>(s[i]), &advance, &lsb);
             units += advance;
-            if (i > 0) units += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(s[i - 1]), static_cast<int>(s[i]));
+            if (i > 0)
+                units +=
+                    stbtt_GetCodepointKernAdvance(&info, static_cast<int>(s[i - 1]), static_cast<int>(s[i]));
         }
         return static_cast<float>(units) * Scale(px);
     }
@@ -58,7 +60,8 @@ protected:
         const std::u32string cps = utf8::Decode(text);
         std::vector<std::string> out;
         for (const TextLine& l : layout.lines)
-            out.push_back(utf8::Encode(std::u32string_view(cps).substr(l.sourceBegin, l.sourceEnd - l.sourceBegin)));
+            out.push_back(
+                utf8::Encode(std::u32string_view(cps).substr(l.sourceBegin, l.sourceEnd - l.sourceBegin)));
         return out;
     }
     float Width(std::string_view text) { return LayTextOut(text, settings).size.x; }
@@ -76,7 +79,10 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachIllFormedSequenceOnce) {
         std::u32string expected;
     } cases[] = {
         {"ascii and every width", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"a\u00E9\u20AC\U0001F600"},
-        {"stray continuation", "a\x80" "b", U"a" + R + U"b"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         U"a" + R + U"b"},
         {"overlong two-byte", "\xC0\xAF", R + R},
         {"overlong three-byte", "\xE0\x80\xAF", R + R + R},
         {"truncated three-byte before ascii", "\xE2\x82z", R + U"z"},
@@ -110,8 +116,18 @@ TEST_F(TextLayoutTest, MetricsAndWidthsComeFromTheFontTables) {
         // Twice: the second answer comes from the caches.
         EXPECT_NEAR(Width(text), tables.Width(s, 20), 1e-3) << text;
     }
-    EXPECT_NEAR(Width("AV"), font->Advance(U'A', 20) + font->Advance(U'V', 20) + font->Kerning(U'A', U'V', 20), 1e-4);
+    EXPECT_NEAR(Width("AV"),
+                font->Advance(U'A', 20) + font->Advance(U'V', 20) + font->Kerning(U'A', U'V', 20), 1e-4);
     EXPECT_EQ(LayTextOut("", settings).size, Vector2::Zero());
+
+    // Atlas boxes: stb's bitmap box (y down) turned y up.
+    for (char32_t c : {U'A', U'g', U'\u00E9'}) {
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBox(&tables.info, static_cast<int>(c), tables.Scale(20), tables.Scale(20),
+                                    &x0, &y0, &x1, &y1);
+        EXPECT_EQ(font->GlyphBox(c, 20), Rect::MinMaxRect(x0, -y1, x1, -y0)) << static_cast<int>(c);
+    }
+    EXPECT_EQ(font->GlyphBox(U' ', 20).width, 0);
 }
 
 TEST_F(TextLayoutTest, WrapsAtSpacesBreaksLongWordsAndKeepsLineBreaks) {
@@ -123,16 +139,16 @@ TEST_F(TextLayoutTest, WrapsAtSpacesBreaksLongWordsAndKeepsLineBreaks) {
         bool wrap;
         std::vector<std::string> lines;
     } cases[] = {
-        {"aaa aaa aaa", twoWords, true, {"aaa aaa", "aaa"}},           // exactly fits
+        {"aaa aaa aaa", twoWords, true, {"aaa aaa", "aaa"}},  // exactly fits
         {"aaa aaa aaa", twoWords - 0.5f, true, {"aaa", "aaa", "aaa"}},
-        {"aaa   aaa", word + 0.5f, true, {"aaa", "aaa"}},              // a space run hangs
-        {"aaaaaa", word + 0.5f, true, {"aaa", "aaa"}},                 // one word wider than the box
+        {"aaa   aaa", word + 0.5f, true, {"aaa", "aaa"}},  // a space run hangs
+        {"aaaaaa", word + 0.5f, true, {"aaa", "aaa"}},     // one word wider than the box
         {"aaa aaaaaa", word + 0.5f, true, {"aaa", "aaa", "aaa"}},
-        {"a", 0, true, {"a"}},                                       // at least one per line
+        {"a", 0, true, {"a"}},  // at least one per line
         {"aaa\n\naaa", 1000, true, {"aaa", "", "aaa"}},
         {"aaa\r\naaa\n", 1000, true, {"aaa", "aaa", ""}},
-        {"  aaa", word, true, {"  ", "aaa"}},                        // leading spaces are no break
-        {"aaa aaa aaa", 1, false, {"aaa aaa aaa"}},                  // no wrap: one line
+        {"  aaa", word, true, {"  ", "aaa"}},        // leading spaces are no break
+        {"aaa aaa aaa", 1, false, {"aaa aaa aaa"}},  // no wrap: one line
     };
     for (const Case& c : cases) {
         settings.wrap = c.wrap;
@@ -164,7 +180,8 @@ TEST_F(TextLayoutTest, AlignsLinesAndBlockInTheBox) {
     const float blockHeight = m.ascent - m.descent + m.LineHeight();
     const Case cases[] = {
         {HorizontalAlignment::Left, VerticalAlignment::Top, 0, 0, 0},
-        {HorizontalAlignment::Center, VerticalAlignment::Middle, (200 - a) / 2, (200 - b) / 2, -(100 - blockHeight) / 2},
+        {HorizontalAlignment::Center, VerticalAlignment::Middle, (200 - a) / 2, (200 - b) / 2,
+         -(100 - blockHeight) / 2},
         {HorizontalAlignment::Right, VerticalAlignment::Bottom, 200 - a, 200 - b, -(100 - blockHeight)},
     };
     for (const Case& c : cases) {
@@ -182,8 +199,9 @@ TEST_F(TextLayoutTest, AlignsLinesAndBlockInTheBox) {
         EXPECT_NEAR(layout.offset.y, c.top, 1e-3);
     }
     settings.lineSpacing = 2;
-    EXPECT_NEAR(LayTextOut("a\nb", settings).lines[1].baseline - LayTextOut("a\nb", settings).lines[0].baseline,
-                -2 * m.LineHeight(), 1e-3);
+    EXPECT_NEAR(
+        LayTextOut("a\nb", settings).lines[1].baseline - LayTextOut("a\nb", settings).lines[0].baseline,
+        -2 * m.LineHeight(), 1e-3);
 }
 
 TEST_F(TextLayoutTest, CaretSitsBeforeEachCodePoint) {

@@ -143,7 +143,10 @@ TEST_F(UiTextTest, TypingPassesTheContentFilterAndTheLimit) {
         {InputContentType::IntegerNumber, 0, "--7", "-7"},
         {InputContentType::IntegerNumber, 3, "-12345", "-12"},
         {InputContentType::Standard, 4, "h\xC3\xA9llo", "h\xC3\xA9ll"},  // limit counts characters
-        {InputContentType::Standard, 0, "a\tb\x7F" "c", "abc"},          // no control characters
+        {InputContentType::Standard, 0,
+         "a\tb\x7F"
+         "c",
+         "abc"},  // no control characters
     };
     for (const Case& c : cases) {
         InputField* field = MakeField({10, 10, 200, 30});
