@@ -87,22 +87,21 @@ void Canvas::UpdateLayout() {
 
 // `drawn` is nonzero while every object down to `rect` is active.
 void Canvas::LayOut(RectTransform& rect, Vector2 canvasOrigin, float scale, int drawn) {
-    SceneObject& object = rect.Object();
-    if (drawn) {
-        for (const auto& c : object.Components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled()) graphics.push_back(g);
-    }
-    for (const auto& c : object.Components())
-        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && group->IsActiveAndEnabled()) {
-            group->Arrange(rect);
-            break;
-        }
+    if (rect.scannedStructure != S().structureVersion) rect.Rescan(S().structureVersion);
+    if (drawn)
+        for (const auto& r : rect.ownGraphics)
+            if (Graphic* g = r.Get(); g && g->Enabled()) {
+                g->laidOutRect = &rect;
+                graphics.push_back(g);
+            }
+    if (LayoutGroup* group = rect.ownGroup.Get(); group && group->IsActiveAndEnabled()) group->Arrange(rect);
     const Vector2 size = rect.rectInParent.Size();
     const Vector2 origin = canvasOrigin + rect.rectInParent.Min();
-    for (Transform* childTransform : rect.GetTransform().Children()) {
-        SceneObject& child = childTransform->Object();
-        RectTransform* childRect = child.GetComponent<RectTransform>();
-        if (!childRect) continue;  // not a UI element: nothing below it is laid out either
+    // Children without a RectTransform are not UI elements: nothing below them is laid out.
+    for (const auto& r : rect.childRects) {
+        RectTransform* childRect = r.Get();
+        if (!childRect) continue;
+        SceneObject& child = childRect->Object();
         childRect->rectInParent = childRect->ComputeRectInParent(size);
         childRect->canvasOrigin = origin;
         childRect->screenScale = scale;
@@ -166,6 +165,10 @@ const std::vector<Graphic*>& Canvas::DrawList() {
 
 void Canvas::MarkStructureChanged() {
     ++S().structureVersion;
+}
+
+uint64_t Canvas::StructureVersion() {
+    return S().structureVersion;
 }
 
 void Canvas::ResetForTests() {

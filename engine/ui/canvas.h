@@ -53,6 +53,8 @@ public:
     static uint64_t DrawListVersion();
     /// Something was enabled, disabled, added or removed: every canvas rebuilds its lists.
     static void MarkStructureChanged();
+    /// Changes whenever MarkStructureChanged is called.
+    static uint64_t StructureVersion();
     static void ResetForTests();
 
     static void Describe(Fields<Canvas>& f) {

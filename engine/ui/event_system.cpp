@@ -11,6 +11,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_mask.h"
+#include "engine/ui/rect_transform.h"
 
 namespace arena {
 namespace {
@@ -223,7 +224,9 @@ SceneObject* EventSystem::Raycast(Vector2 screenPoint) {
     const std::vector<Graphic*>& list = Canvas::DrawList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Graphic* g = *it;
-        if (!g->RaycastTarget() || !g->HitTest(screenPoint)) continue;
+        if (!g->RaycastTarget()) continue;
+        const RectTransform* rect = g->LaidOutRect();
+        if (!rect || !rect->ScreenRectAsLaidOut().Contains(screenPoint) || !g->HitTest(screenPoint)) continue;
         if (!CanvasGroup::Of(g->Object()).blocksPointer) continue;
         if (!RectMask::Contains(g->Object(), screenPoint)) continue;
         return &g->Object();

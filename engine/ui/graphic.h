@@ -47,7 +47,11 @@ public:
     RectTransform* Rect() const;
     Canvas* GetCanvas() const;
     /// Whether a screen point (pixels) hits this graphic, ignoring raycastTarget and blocking.
+    /// The event system asks only about points inside the rectangle; a graphic that is not a
+    /// full rectangle (a disc) refines it here.
     virtual bool HitTest(Vector2 screenPoint) const;
+    /// The rectangle the graphic was last laid out with (valid while it is in the draw list).
+    RectTransform* LaidOutRect() const { return laidOutRect; }
 
     static void Describe(Fields<Graphic>& f) {
         f("color", &Graphic::color);
@@ -68,7 +72,8 @@ private:
     bool verticesDirty = true;
     int rebuildCount = 0;
     int drawOrder = -1;
-    uint64_t drawStamp = 0;  ///< the draw list version drawOrder belongs to
+    uint64_t drawStamp = 0;
+    RectTransform* laidOutRect = nullptr;  ///< valid while this graphic is in the draw list  ///< the draw list version drawOrder belongs to
     Vector2 builtSize{-1, -1};
     UiMesh mesh;
 };

@@ -8,6 +8,7 @@ namespace arena {
 
 ARENA_REGISTER(UiPadding)
 ARENA_REGISTER(LayoutGroup)
+ARENA_REGISTER(LayoutElement)
 
 void LayoutGroup::Arrange(RectTransform&) {}
 
@@ -25,11 +26,17 @@ void LayoutGroup::OnDisable() {
 
 std::vector<RectTransform*> LayoutGroup::LaidOutChildren(const RectTransform& parent) {
     std::vector<RectTransform*> out;
-    for (Transform* t : parent.GetTransform().Children()) {
-        SceneObject& o = t->Object();
+    std::vector<RectTransform*> all;
+    if (parent.scannedStructure == Canvas::StructureVersion()) {
+        for (const auto& r : parent.childRects)
+            if (RectTransform* rect = r.Get()) all.push_back(rect);
+    } else {
+        for (Transform* t : parent.GetTransform().Children())
+            if (auto* rect = t->Object().GetComponent<RectTransform>()) all.push_back(rect);
+    }
+    for (RectTransform* rect : all) {
+        SceneObject& o = rect->Object();
         if (!o.ActiveSelf()) continue;
-        auto* rect = o.GetComponent<RectTransform>();
-        if (!rect) continue;
         if (auto* e = o.GetComponent<LayoutElement>(); e && e->Enabled() && e->ignoreLayout) continue;
         out.push_back(rect);
     }

@@ -1,6 +1,8 @@
 #include "engine/ui/rect_transform.h"
 
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout_group.h"
 
 namespace arena {
 
@@ -77,8 +79,25 @@ Rect RectTransform::RectInParent() const {
 
 Rect RectTransform::ScreenRect() const {
     EnsureLayout();
+    return ScreenRectAsLaidOut();
+}
+
+Rect RectTransform::ScreenRectAsLaidOut() const {
     const Vector2 min = (canvasOrigin + rectInParent.Min()) * screenScale;
     return Rect(min, rectInParent.Size() * screenScale);
+}
+
+void RectTransform::Rescan(uint64_t structure) {
+    scannedStructure = structure;
+    ownGraphics.clear();
+    ownGroup.Reset();
+    childRects.clear();
+    for (const auto& c : Object().Components()) {
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) ownGraphics.emplace_back(g);
+        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && !ownGroup.Get()) ownGroup.Reset(group);
+    }
+    for (Transform* child : GetTransform().Children())
+        if (auto* rect = child->Object().GetComponent<RectTransform>()) childRects.emplace_back(rect);
 }
 
 void RectTransform::SetSize(Vector2 size) {

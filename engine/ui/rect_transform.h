@@ -10,6 +10,9 @@
 // Computed rectangles are refreshed lazily: setters mark the canvas dirty and the next read
 // lays out the whole canvas once.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/base/rect.h"
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
@@ -17,6 +20,8 @@
 namespace arena {
 
 class Canvas;
+class Graphic;
+class LayoutGroup;
 
 class RectTransform : public SceneComponent {
     ARENA_OBJECT(RectTransform, SceneComponent)
@@ -39,6 +44,9 @@ public:
     Rect RectInParent() const;
     /// The rectangle in screen pixels, origin bottom-left.
     Rect ScreenRect() const;
+    /// ScreenRect as of the last layout, without laying out first: for the event system and the
+    /// renderer right after Canvas::DrawList().
+    Rect ScreenRectAsLaidOut() const;
     /// The size of the rectangle (canvas units).
     Vector2 Size() const { return LocalRect().Size(); }
     /// Changes sizeDelta so that the rectangle gets this size with the current anchors.
@@ -85,6 +93,14 @@ private:
     Rect rectInParent;        ///< canvas units
     Vector2 canvasOrigin;     ///< the parent rectangle's bottom-left corner, canvas units
     float screenScale = 1;    ///< screen pixels per canvas unit
+
+    // What the layout pass needs of this object, scanned again after a change of UI structure
+    // (weak handles: a child destroyed while inactive changes nothing that is seen).
+    void Rescan(uint64_t structure);
+    uint64_t scannedStructure = 0;
+    std::vector<Ref<Graphic>> ownGraphics;
+    Ref<LayoutGroup> ownGroup;
+    std::vector<Ref<RectTransform>> childRects;
 };
 
 }  // namespace arena

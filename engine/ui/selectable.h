@@ -6,11 +6,11 @@
 #include "engine/base/color.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
 
 namespace arena {
 
-class Graphic;
 
 class Selectable : public SceneComponent,
                    public PointerDownHandler,
