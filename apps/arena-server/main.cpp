@@ -19,6 +19,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
+#include "engine/ui/font_library.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
         Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
                          Token(folder.string())));
     }
+    // Texts of the loaded screens measure with the fonts of the same folder.
+    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
     if (!SceneManager::HasScene(options.bootScene))
         return Fail("no_boot_scene",
                     "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));
