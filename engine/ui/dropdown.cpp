@@ -19,6 +19,7 @@ int Dropdown::Clamped(int index) const {
 }
 
 void Dropdown::ClearOptions() {
+    Hide();  // its items show the old options
     options.clear();
     value = 0;
     RefreshShownValue();

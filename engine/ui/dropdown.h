@@ -39,7 +39,7 @@ public:
     Event<int> onValueChanged;
 
     const std::vector<DropdownOption>& Options() const { return options; }
-    /// Removes every option; the value goes back to 0 without an event.
+    /// Removes every option (closing the list); the value goes back to 0 without an event.
     void ClearOptions();
     void AddOption(std::string_view text);
     void AddOptions(const std::vector<std::string>& texts);

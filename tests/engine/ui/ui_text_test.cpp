@@ -363,6 +363,11 @@ TEST_F(DropdownTest, ListOpensOnClickAndClosesOnAChoiceOrAClickOutside) {
     Click({110, 515});  // the button again
     EXPECT_FALSE(dropdown->IsExpanded());
     EXPECT_EQ(changes, std::vector<int>{2});
+
+    Click({110, 515});
+    dropdown->ClearOptions();  // a screen rebuilding its options while the list is open
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_TRUE(dropdown->Items().empty());
 }
 
 TEST_F(UiTextTest, AuthoredWidgetsLoadCloneAndReportBrokenFields) {
