@@ -107,7 +107,7 @@ void InputField::OnKeyboardFocus(bool nowFocused) {
 void InputField::OnEnable() {
     Selectable::OnEnable();
     if (Text* shown = textComponent.Get()) shown->SetWrap(false);  // one line: the caret stays on it
-    Assign(std::string(text));  // authored text passes the filter too
+    Assign(std::string(text));                                     // authored text passes the filter too
     ShowText();
 }
 

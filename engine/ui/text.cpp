@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/font_library.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
@@ -13,19 +14,19 @@ ARENA_REGISTER(Text)
 void Text::SetText(std::string_view value) {
     if (text == value) return;
     text.assign(value);
-    SetVerticesDirty();
+    SizeChanged();
 }
 
 void Text::SetFontPath(std::string_view path) {
     if (font.path == path) return;
     font.path.assign(path);
-    SetVerticesDirty();
+    SizeChanged();
 }
 
 void Text::SetFontSize(float size) {
     if (fontSize == size) return;
     fontSize = size;
-    SetVerticesDirty();
+    SizeChanged();
 }
 
 void Text::SetAlignment(HorizontalAlignment h, VerticalAlignment v) {
@@ -38,13 +39,27 @@ void Text::SetAlignment(HorizontalAlignment h, VerticalAlignment v) {
 void Text::SetWrap(bool value) {
     if (wrap == value) return;
     wrap = value;
-    SetVerticesDirty();
+    SizeChanged();
 }
 
 void Text::SetLineSpacing(float value) {
     if (lineSpacing == value) return;
     lineSpacing = value;
+    SizeChanged();
+}
+
+void Text::SizeChanged() {
     SetVerticesDirty();
+    // A layout group above sizes this text by its preferred size, so it has to arrange again.
+    // Only then: marking the canvas would lay all of it out again for every changed label.
+    const Transform* parent = GetTransform().Parent();
+    if (!parent) return;
+    // By type description: cheaper than a dynamic_cast per component, and this runs per change.
+    for (const auto& c : parent->Object().Components())
+        if (c && c->GetType().IsA(LayoutGroup::StaticType())) {
+            if (RectTransform* rect = const_cast<RectTransform*>(OwnRect())) rect->MarkLayoutDirty();
+            return;
+        }
 }
 
 const Font* Text::GetFont() const {

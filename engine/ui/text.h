@@ -69,6 +69,8 @@ protected:
 private:
     TextLayoutSettings Settings(float width, float height, bool wrapped) const;
     const RectTransform* OwnRect() const;
+    /// The preferred size may have changed.
+    void SizeChanged();
 
     std::string text;
     AssetPath font{std::string(kDefaultFontPath)};

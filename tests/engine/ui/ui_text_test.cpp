@@ -13,6 +13,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/linear_layout_group.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
@@ -115,6 +116,25 @@ TEST_F(UiTextTest, TextPrefersItsUnwrappedWidthAndItsWrappedHeight) {
     EXPECT_NEAR(text->PreferredHeight(), lineHeight + text->Layout().lineAdvance, 1e-3);
     text->SetWrap(false);
     EXPECT_NEAR(text->PreferredHeight(), lineHeight, 1e-3);
+}
+
+TEST_F(UiTextTest, HorizontalGroupSizesTextsToTheirPreferredWidths) {
+    SceneObject* row = Make("row", {0, 0, 600, 30});
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->childControlWidth = true;
+    group->spacing = 10;
+    Text* name = MakeText("name", {0, 0, 50, 30}, row);
+    Text* score = MakeText("score", {0, 0, 50, 30}, row);
+    name->SetText("Player One");
+    score->SetText("1,500");
+    const float nameWidth = name->PreferredWidth();
+    EXPECT_NEAR(name->Rect()->Size().x, nameWidth, 1e-3);
+    EXPECT_NEAR(score->Rect()->RectInParent().x, nameWidth + 10, 1e-3);
+    EXPECT_EQ(name->Layout().lines.size(), 1u);  // laid out at the width the group gave it
+
+    name->SetText("Player One Hundred");  // a longer name moves the score along
+    EXPECT_NEAR(score->Rect()->RectInParent().x, name->PreferredWidth() + 10, 1e-3);
+    EXPECT_GT(name->PreferredWidth(), nameWidth);
 }
 
 TEST_F(UiTextTest, TextWithAMissingFontLaysOutEmptyAndLogsOnce) {
