@@ -48,7 +48,10 @@ Canvas* BuildHud() {
         RectTransform* cell = Element(grid->GetTransform(), "skill", {}, {}, {64, 40});
         cell->Object().AddComponent<Image>();
         cell->Object().AddComponent<Button>();
-        Element(cell->GetTransform(), "label", {0, 0}, {1, 1}, {-8, -8})->Object().AddComponent<Image>()->SetRaycastTarget(false);
+        Element(cell->GetTransform(), "label", {0, 0}, {1, 1}, {-8, -8})
+            ->Object()
+            .AddComponent<Image>()
+            ->SetRaycastTarget(false);
     }
     for (int l = 0; l < 2; ++l) {
         RectTransform* list = Element(t, "list", {static_cast<float>(l) * 0.5f, 0.1f},

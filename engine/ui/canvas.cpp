@@ -48,7 +48,8 @@ uint64_t Canvas::DrawListVersion() {
 float Canvas::ScaleFactor() const {
     if (scaleMode == CanvasScaleMode::ScaleWithScreenSize) {
         const Vector2 screen = S().screenSize;
-        if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+        if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+            return 1;
         // Blend in log space, so halving one side and doubling the other cancel out.
         const float logW = std::log2(screen.x / referenceResolution.x);
         const float logH = std::log2(screen.y / referenceResolution.y);
@@ -87,7 +88,14 @@ void Canvas::UpdateLayout() {
 
 // `drawn` is nonzero while every object down to `rect` is active.
 void Canvas::LayOut(RectTransform& rect, Vector2 canvasOrigin, float scale, int drawn) {
-    if (rect.scannedStructure != S().structureVersion) rect.Rescan(S().structureVersion);
+    // A child moved in or out by Transform::SetParent changes the count or its parent.
+    bool stale = rect.scannedStructure != S().structureVersion ||
+                 rect.scannedChildCount != rect.GetTransform().ChildCount();
+    for (size_t i = 0; !stale && i < rect.childRects.size(); ++i)
+        if (RectTransform* c = rect.childRects[i].Get();
+            c && c->GetTransform().Parent() != &rect.GetTransform())
+            stale = true;
+    if (stale) rect.Rescan(S().structureVersion);
     if (drawn)
         for (const auto& r : rect.ownGraphics)
             if (Graphic* g = r.Get(); g && g->Enabled()) {

@@ -17,8 +17,8 @@ class Graphic;
 class RectTransform;
 
 enum class CanvasScaleMode {
-    ConstantPixelSize = 0,  ///< one canvas unit is `scaleFactor` pixels
-    ScaleWithScreenSize = 1 ///< the reference resolution is fitted to the screen
+    ConstantPixelSize = 0,   ///< one canvas unit is `scaleFactor` pixels
+    ScaleWithScreenSize = 1  ///< the reference resolution is fitted to the screen
 };
 
 class Canvas : public SceneComponent {
@@ -26,9 +26,9 @@ class Canvas : public SceneComponent {
 public:
     int sortOrder = 0;  ///< higher draws later (on top)
     CanvasScaleMode scaleMode = CanvasScaleMode::ConstantPixelSize;
-    float scaleFactor = 1;                    ///< pixels per unit with ConstantPixelSize, > 0
-    Vector2 referenceResolution{1280, 720};   ///< canvas units, with ScaleWithScreenSize
-    float matchWidthOrHeight = 0;             ///< 0 follows the width, 1 the height, between blends
+    float scaleFactor = 1;                   ///< pixels per unit with ConstantPixelSize, > 0
+    Vector2 referenceResolution{1280, 720};  ///< canvas units, with ScaleWithScreenSize
+    float matchWidthOrHeight = 0;            ///< 0 follows the width, 1 the height, between blends
 
     /// Pixels per canvas unit for the current screen.
     float ScaleFactor() const;

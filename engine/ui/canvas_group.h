@@ -10,9 +10,9 @@ namespace arena {
 class CanvasGroup : public SceneComponent {
     ARENA_OBJECT(CanvasGroup, SceneComponent)
 public:
-    float alpha = 1;             ///< 0-1, multiplies the drawn colour of everything below
-    bool interactable = true;    ///< widgets below accept input
-    bool blocksPointer = true;   ///< graphics below are hit by the pointer
+    float alpha = 1;            ///< 0-1, multiplies the drawn colour of everything below
+    bool interactable = true;   ///< widgets below accept input
+    bool blocksPointer = true;  ///< graphics below are hit by the pointer
 
     /// What the enabled groups on `object` and above it say together.
     struct Combined {

@@ -260,7 +260,8 @@ void EventSystem::SetKeyboardFocus(SceneComponent* component) {
     if (old == component) return;
     S().focus.Reset(component);
     if (old) dynamic_cast<KeyboardFocusable*>(old)->OnKeyboardFocus(false);
-    if (component && S().focus.Get() == component) dynamic_cast<KeyboardFocusable*>(component)->OnKeyboardFocus(true);
+    if (component && S().focus.Get() == component)
+        dynamic_cast<KeyboardFocusable*>(component)->OnKeyboardFocus(true);
 }
 
 bool EventSystem::IsTextInputFocused() {

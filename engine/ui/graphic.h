@@ -44,6 +44,8 @@ public:
 
     /// The position in Canvas::DrawList() as of the last layout; -1 when not drawn.
     int DrawOrder() const;
+    /// The RectTransform on this object. (It hides the type's name inside graphics: write
+    /// arena::Rect there for a rectangle.)
     RectTransform* Rect() const;
     Canvas* GetCanvas() const;
     /// Whether a screen point (pixels) hits this graphic, ignoring raycastTarget and blocking.
@@ -73,7 +75,8 @@ private:
     int rebuildCount = 0;
     int drawOrder = -1;
     uint64_t drawStamp = 0;
-    RectTransform* laidOutRect = nullptr;  ///< valid while this graphic is in the draw list  ///< the draw list version drawOrder belongs to
+    RectTransform* laidOutRect = nullptr;  ///< valid while this graphic is in the draw list  ///< the draw
+                                           ///< list version drawOrder belongs to
     Vector2 builtSize{-1, -1};
     UiMesh mesh;
 };

@@ -23,8 +23,12 @@ void GridLayoutGroup::Arrange(RectTransform& parent) {
             columns = step > 0 ? static_cast<int>(std::floor((inner + spacing.x) / step + 1e-4f)) : 1;
             break;
         }
-        case Constraint::FixedColumnCount: columns = count; break;
-        case Constraint::FixedRowCount: columns = (n + count - 1) / count; break;
+        case Constraint::FixedColumnCount:
+            columns = count;
+            break;
+        case Constraint::FixedRowCount:
+            columns = (n + count - 1) / count;
+            break;
     }
     columns = std::max(1, columns);
     const int usedColumns = std::min(columns, std::max(1, n));
@@ -41,8 +45,8 @@ void GridLayoutGroup::Arrange(RectTransform& parent) {
     for (int i = 0; i < n; ++i) {
         const int column = i % columns, row = i / columns;
         Place(*children[static_cast<size_t>(i)],
-              Rect(left + column * (cellSize.x + spacing.x), top - row * (cellSize.y + spacing.y) - cellSize.y,
-                   cellSize.x, cellSize.y));
+              Rect(left + column * (cellSize.x + spacing.x),
+                   top - row * (cellSize.y + spacing.y) - cellSize.y, cellSize.x, cellSize.y));
     }
 }
 

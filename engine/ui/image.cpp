@@ -74,7 +74,9 @@ void Image::OnPopulateMesh(UiMesh& mesh) {
             mesh.AddQuad({r.x, y, r.width, h}, c, {0, v0, 1, amount});
             break;
         }
-        case FillMethod::Radial360: PopulateRadial(mesh, r, amount); break;
+        case FillMethod::Radial360:
+            PopulateRadial(mesh, r, amount);
+            break;
     }
 }
 
@@ -105,9 +107,8 @@ void Image::PopulateRadial(UiMesh& mesh, const arena::Rect& r, float amount) con
         const float along = (corner - start) / sweep;
         if (along > 0 && along < 1) angles.push_back(corner);
     }
-    std::sort(angles.begin() + 1, angles.end(), [&](float a, float b) {
-        return (a - start) / sweep < (b - start) / sweep;
-    });
+    std::sort(angles.begin() + 1, angles.end(),
+              [&](float a, float b) { return (a - start) / sweep < (b - start) / sweep; });
     angles.push_back(start + sweep);
     const Color c = GetColor();
     const uint32_t hub = mesh.AddVertex(center, c, uvOf(center));

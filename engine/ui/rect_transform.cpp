@@ -94,10 +94,19 @@ void RectTransform::Rescan(uint64_t structure) {
     childRects.clear();
     for (const auto& c : Object().Components()) {
         if (auto* g = dynamic_cast<Graphic*>(c.get())) ownGraphics.emplace_back(g);
-        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && !ownGroup.Get()) ownGroup.Reset(group);
+        if (auto* group = dynamic_cast<LayoutGroup*>(c.get()); group && !ownGroup.Get())
+            ownGroup.Reset(group);
     }
     for (Transform* child : GetTransform().Children())
         if (auto* rect = child->Object().GetComponent<RectTransform>()) childRects.emplace_back(rect);
+    scannedChildCount = GetTransform().ChildCount();
+}
+
+void RectTransform::SetParent(RectTransform* parent) {
+    MarkLayoutDirty();
+    GetTransform().SetParent(parent ? &parent->GetTransform() : nullptr, false);
+    Canvas::MarkStructureChanged();
+    MarkLayoutDirty();
 }
 
 void RectTransform::SetSize(Vector2 size) {

@@ -62,6 +62,9 @@ public:
     Canvas* RootCanvas() const;
     /// Asks for a new layout of this element's canvas (done lazily, on the next read).
     void MarkLayoutDirty();
+    /// Moves the element under another parent (null: a root) and marks both canvases. Moving UI
+    /// objects with Transform::SetParent alone is noticed only at the next marked layout.
+    void SetParent(RectTransform* parent);
 
     /// Computes the rectangle within a parent rectangle of `parentSize` (no layout group).
     Rect ComputeRectInParent(Vector2 parentSize) const;
@@ -90,14 +93,15 @@ private:
     Vector2 anchoredPosition;
 
     // Written by the canvas layout pass.
-    Rect rectInParent;        ///< canvas units
-    Vector2 canvasOrigin;     ///< the parent rectangle's bottom-left corner, canvas units
-    float screenScale = 1;    ///< screen pixels per canvas unit
+    Rect rectInParent;      ///< canvas units
+    Vector2 canvasOrigin;   ///< the parent rectangle's bottom-left corner, canvas units
+    float screenScale = 1;  ///< screen pixels per canvas unit
 
     // What the layout pass needs of this object, scanned again after a change of UI structure
     // (weak handles: a child destroyed while inactive changes nothing that is seen).
     void Rescan(uint64_t structure);
     uint64_t scannedStructure = 0;
+    int scannedChildCount = 0;
     std::vector<Ref<Graphic>> ownGraphics;
     Ref<LayoutGroup> ownGroup;
     std::vector<Ref<RectTransform>> childRects;

@@ -10,7 +10,6 @@ namespace arena {
 
 ARENA_REGISTER(ScrollView)
 
-
 RectTransform* ScrollView::Viewport() const {
     if (RectTransform* v = viewport.Get()) return v;
     return GetComponent<RectTransform>();

@@ -13,7 +13,6 @@
 
 namespace arena {
 
-
 class ScrollView : public SceneComponent,
                    public BeginDragHandler,
                    public DragHandler,

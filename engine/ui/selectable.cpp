@@ -34,10 +34,18 @@ void Selectable::ApplyTint() {
     Graphic* g = TargetGraphic();
     if (!g) return;
     switch (CurrentState()) {
-        case State::Normal: g->SetTint(normalColor); break;
-        case State::Hover: g->SetTint(hoverColor); break;
-        case State::Pressed: g->SetTint(pressedColor); break;
-        case State::Disabled: g->SetTint(disabledColor); break;
+        case State::Normal:
+            g->SetTint(normalColor);
+            break;
+        case State::Hover:
+            g->SetTint(hoverColor);
+            break;
+        case State::Pressed:
+            g->SetTint(pressedColor);
+            break;
+        case State::Disabled:
+            g->SetTint(disabledColor);
+            break;
     }
 }
 

@@ -11,7 +11,6 @@
 
 namespace arena {
 
-
 class Selectable : public SceneComponent,
                    public PointerDownHandler,
                    public PointerUpHandler,

@@ -67,10 +67,18 @@ void Slider::SetFromPointer(Vector2 screenPoint) {
     const Rect r = rect->ScreenRect();
     float t = 0;
     switch (direction) {
-        case Direction::LeftToRight: t = r.width > 0 ? (screenPoint.x - r.x) / r.width : 0; break;
-        case Direction::RightToLeft: t = r.width > 0 ? (r.XMax() - screenPoint.x) / r.width : 0; break;
-        case Direction::BottomToTop: t = r.height > 0 ? (screenPoint.y - r.y) / r.height : 0; break;
-        case Direction::TopToBottom: t = r.height > 0 ? (r.YMax() - screenPoint.y) / r.height : 0; break;
+        case Direction::LeftToRight:
+            t = r.width > 0 ? (screenPoint.x - r.x) / r.width : 0;
+            break;
+        case Direction::RightToLeft:
+            t = r.width > 0 ? (r.XMax() - screenPoint.x) / r.width : 0;
+            break;
+        case Direction::BottomToTop:
+            t = r.height > 0 ? (screenPoint.y - r.y) / r.height : 0;
+            break;
+        case Direction::TopToBottom:
+            t = r.height > 0 ? (r.YMax() - screenPoint.y) / r.height : 0;
+            break;
     }
     SetNormalizedValue(t);
 }

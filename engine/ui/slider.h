@@ -10,7 +10,6 @@
 
 namespace arena {
 
-
 class Slider : public Selectable, public DragHandler {
     ARENA_OBJECT(Slider, Selectable)
 public:

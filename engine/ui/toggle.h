@@ -9,7 +9,6 @@
 
 namespace arena {
 
-
 class Toggle : public Selectable, public PointerClickHandler {
     ARENA_OBJECT(Toggle, Selectable)
 public:

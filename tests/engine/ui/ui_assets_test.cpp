@@ -92,8 +92,8 @@ TEST_F(UiAssetsTest, AuthoredHudLoadsAndClonesWithItsReferencesInside) {
 TEST(UiAssetsProgramTest, TheContentCheckerLoadsTheHudClean) {
     TempDir tmp;
     const std::string out = (tmp.Path() / "out").string();
-    const std::string command = "'" + (BinaryDir() / "apps/arena-assets/arena-assets").string() + "' check '" +
-                                UiFixture().string() + "' >'" + out + "' 2>&1";
+    const std::string command = "'" + (BinaryDir() / "apps/arena-assets/arena-assets").string() +
+                                "' check '" + UiFixture().string() + "' >'" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(out);
     std::stringstream text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ protected:
 TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
     Target(*canvas, "back", {0, 0, 400, 400});
     RectTransform* panel = Add<Image>(*canvas, "panel", {100, 100, 200, 200})->Rect();
-    Target(*panel, "child", {0, 0, 50, 50});     // at 100..150 on screen
+    Target(*panel, "child", {0, 0, 50, 50});         // at 100..150 on screen
     Target(*canvas, "later", {250, 250, 100, 100});  // a later sibling covers the panel's corner
     Canvas* overlay = MakeCanvas(1, "overlay");
     Target(*overlay, "popup", {0, 300, 100, 100});
@@ -103,9 +104,8 @@ TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
         const char* hit;
     };
     const Case cases[] = {
-        {{10, 10}, "back"},     {{120, 120}, "child"},   {{200, 200}, "panel"},
-        {{280, 280}, "later"},  {{50, 350}, "popup"},    {{500, 500}, "nothing"},
-        {{400, 200}, "nothing"},  // maximum edges are outside
+        {{10, 10}, "back"},   {{120, 120}, "child"},   {{200, 200}, "panel"},   {{280, 280}, "later"},
+        {{50, 350}, "popup"}, {{500, 500}, "nothing"}, {{400, 200}, "nothing"},  // maximum edges are outside
     };
     for (const Case& c : cases) EXPECT_EQ(NameAt(c.point), c.hit) << c.point.x << "," << c.point.y;
 
@@ -116,6 +116,12 @@ TEST_F(UiEventsTest, TheTopmostTargetInDrawOrderIsHit) {
     EXPECT_EQ(list.front()->Object().Name(), "popup");
     EXPECT_EQ(list.back()->Object().Name(), "later");
     EXPECT_EQ(list.back()->DrawOrder(), 4);
+
+    overlay->sortOrder = 1;
+    canvas->SetEnabled(false);  // how a hidden character's overhead bars go
+    EXPECT_EQ(Canvas::DrawList().size(), 1u);
+    EXPECT_EQ(NameAt({10, 10}), "nothing");
+    EXPECT_EQ(World::Get().FindObject("back")->GetComponent<Image>()->DrawOrder(), -1);
 }
 
 TEST_F(UiEventsTest, RaycastTargetsBlockWhatLiesUnderThemUnlessTheirGroupLetsThrough) {
@@ -172,8 +178,8 @@ TEST_F(UiEventsTest, NestedCanvasGroupsCombine) {
         b->interactable = c.interactableB;
         a->blocksPointer = c.blocksA;
         b->blocksPointer = c.blocksB;
-        SCOPED_TRACE(::testing::Message() << c.alphaA << " " << c.alphaB << " " << c.interactableA << c.interactableB
-                                        << c.blocksA << c.blocksB);
+        SCOPED_TRACE(::testing::Message() << c.alphaA << " " << c.alphaB << " " << c.interactableA
+                                          << c.interactableB << c.blocksA << c.blocksB);
         EXPECT_FLOAT_EQ(image->RenderColor().a, c.alpha);
         EXPECT_EQ(button->IsInteractable(), c.interactable);
         EXPECT_EQ(EventSystem::Raycast({50, 50}) != nullptr, c.hit);
@@ -221,7 +227,8 @@ TEST_F(UiEventsTest, MouseHoverClicksAndOverUiFollowTheHierarchy) {
     RectTransform* parent = Target(*canvas, "parent", {0, 0, 200, 200})->GetComponent<RectTransform>();
     Target(*parent, "child", {0, 0, 50, 50});
     Mouse({20, 20}, false);
-    EXPECT_EQ(TakeLog(), (Strings{"parent:enter:-1", "child:enter:-1"})) << "entering a child enters its parents";
+    EXPECT_EQ(TakeLog(), (Strings{"parent:enter:-1", "child:enter:-1"}))
+        << "entering a child enters its parents";
     EXPECT_TRUE(EventSystem::IsPointerOverUi());
     Mouse({100, 100}, false);
     EXPECT_EQ(TakeLog(), (Strings{"child:exit:-1"}));
@@ -287,6 +294,56 @@ TEST_F(UiEventsTest, APressGivesTheKeyboardToAFieldAndTakesItAway) {
     EXPECT_EQ(EventSystem::KeyboardFocus(), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].text.find("Canvas cannot take the keyboard"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace arena
+
+namespace arena {
+
+/// A graphic that builds its own mesh: a fan of `segments` triangles, hit only inside the disc.
+class TestDisc : public Graphic {
+    ARENA_OBJECT(TestDisc, Graphic)
+public:
+    int segments = 8;
+    int populated = 0;
+    bool HitTest(Vector2 p) const override {
+        const arena::Rect r = LaidOutRect()->ScreenRectAsLaidOut();
+        return (p - r.Center()).Magnitude() <= r.width / 2;
+    }
+
+protected:
+    void OnPopulateMesh(UiMesh& mesh) override {
+        ++populated;
+        const float radius = Rect()->LocalRect().width / 2;
+        const uint32_t hub = mesh.AddVertex({}, GetColor(), {0.5f, 0.5f});
+        for (int i = 0; i <= segments; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+            mesh.AddVertex({radius * std::cos(a), radius * std::sin(a)}, GetColor());
+            if (i > 0)
+                mesh.AddTriangle(hub, hub + static_cast<uint32_t>(i), hub + static_cast<uint32_t>(i) + 1);
+        }
+    }
+};
+ARENA_REGISTER(TestDisc)
+
+namespace testing {
+namespace {
+
+TEST_F(UiEventsTest, AGraphicWithItsOwnMeshRefinesItsHitAndRebuildsWhenMarked) {
+    Target(*canvas, "under", {0, 0, 100, 100});
+    auto* disc = Add<TestDisc>(*canvas, "disc", {0, 0, 100, 100});
+    EXPECT_EQ(NameAt({50, 50}), "disc");
+    EXPECT_EQ(NameAt({5, 5}), "under") << "the corner is outside the disc";
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 8);
+    disc->Mesh();
+    EXPECT_EQ(disc->populated, 1);
+    disc->segments = 16;
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 8) << "not marked: the old mesh";
+    disc->SetVerticesDirty();
+    EXPECT_EQ(disc->Mesh().TriangleCount(), 16);
+    EXPECT_EQ(disc->populated, 2);
 }
 
 }  // namespace

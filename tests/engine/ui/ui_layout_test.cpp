@@ -5,6 +5,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/layout_element.h"
 #include "engine/ui/linear_layout_group.h"
 #include "engine/ui/rect_transform.h"
@@ -28,18 +29,54 @@ TEST_F(UiTest, AnchorsAndPivotFollowTheScreenThroughResizes) {
         Rect at800x600, at1000x500;
     };
     const Case cases[] = {
-        {"centred, fixed size", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0},
-         {350, 275, 100, 50}, {450, 225, 100, 50}},
-        {"stretched with a 10 margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -20}, {0, 0},
-         {10, 10, 780, 580}, {10, 10, 980, 480}},
-        {"pinned to the top right", {1, 1}, {1, 1}, {1, 1}, {50, 40}, {-10, -10},
-         {740, 550, 50, 40}, {940, 450, 50, 40}},
-        {"bottom bar across the width", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 5},
-         {0, 5, 800, 30}, {0, 5, 1000, 30}},
-        {"pivot at its corner, offset", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {10, 20},
-         {410, 320, 100, 100}, {510, 270, 100, 100}},
-        {"a third of the height, on the left", {0, 0}, {0, 1.0f / 3}, {0, 0}, {60, 0}, {0, 0},
-         {0, 0, 60, 200}, {0, 0, 60, 500.0f / 3}},
+        {"centred, fixed size",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 50},
+         {0, 0},
+         {350, 275, 100, 50},
+         {450, 225, 100, 50}},
+        {"stretched with a 10 margin",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-20, -20},
+         {0, 0},
+         {10, 10, 780, 580},
+         {10, 10, 980, 480}},
+        {"pinned to the top right",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {50, 40},
+         {-10, -10},
+         {740, 550, 50, 40},
+         {940, 450, 50, 40}},
+        {"bottom bar across the width",
+         {0, 0},
+         {1, 0},
+         {0.5f, 0},
+         {0, 30},
+         {0, 5},
+         {0, 5, 800, 30},
+         {0, 5, 1000, 30}},
+        {"pivot at its corner, offset",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {10, 20},
+         {410, 320, 100, 100},
+         {510, 270, 100, 100}},
+        {"a third of the height, on the left",
+         {0, 0},
+         {0, 1.0f / 3},
+         {0, 0},
+         {60, 0},
+         {0, 0},
+         {0, 0, 60, 200},
+         {0, 0, 60, 500.0f / 3}},
     };
     Canvas* canvas = MakeCanvas();
     for (const Case& c : cases) {
@@ -129,8 +166,14 @@ TEST_F(UiTest, LayoutRunsOnlyAfterSomethingChanged) {
     RectTransform* b = Element(*canvas, "b", {0, 0, 10, 10});
     b->ScreenRect();
     const Change changes[] = {
-        {"a resize", [] { Canvas::SetScreenSize({640, 480}); }},
-        {"a rect setter", [&] { b->SetSizeDelta({20, 20}); }},
+        {"a resize",
+         [] {
+             Canvas::SetScreenSize({640, 480});
+         }},
+        {"a rect setter",
+         [&] {
+             b->SetSizeDelta({20, 20});
+         }},
         {"a child added", [&] { Element(*b, "c", {}); }},
         {"a child deactivated", [&] { b->Object().SetActive(false); }},
         {"a child activated", [&] { b->Object().SetActive(true); }},
@@ -222,7 +265,8 @@ TEST_F(UiTest, GridFillsRowsFromTheTopLeft) {
         group->constraintCount = c.count;
         std::vector<RectTransform*> cells;
         for (int i = 0; i < 5; ++i) cells.push_back(Element(*grid, "cell" + std::to_string(i), {0, 0, 5, 5}));
-        ExpectRect(cells[0]->RectInParent(), {0, 70, 40, 30}, std::string(c.what) + ": first at the top left");
+        ExpectRect(cells[0]->RectInParent(), {0, 70, 40, 30},
+                   std::string(c.what) + ": first at the top left");
         ExpectRect(cells[3]->RectInParent(), {c.fourthCell.x, c.fourthCell.y, 40, 30},
                    std::string(c.what) + ": fourth");
         group->fitWidthToChildren = group->fitHeightToChildren = true;
@@ -230,6 +274,31 @@ TEST_F(UiTest, GridFillsRowsFromTheTopLeft) {
         EXPECT_EQ(grid->Size(), c.fittedSize) << c.what;
         canvas->Object().SetActive(false);
     }
+}
+
+}  // namespace
+}  // namespace arena::testing
+
+namespace arena::testing {
+namespace {
+
+TEST_F(UiTest, ElementsMovedToAnotherParentAreLaidOutThere) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* left = Element(*canvas, "left", {0, 0, 100, 300});
+    RectTransform* right = Element(*canvas, "right", {400, 0, 100, 300});
+    for (RectTransform* list : {left, right}) list->Object().AddComponent<VerticalLayoutGroup>();
+    RectTransform* row = Element(*left, "row", {0, 0, 100, 20});
+    row->Object().AddComponent<Image>();
+    EXPECT_EQ(row->ScreenRect(), (Rect{0, 280, 100, 20}));
+    row->SetParent(right);
+    EXPECT_EQ(row->ScreenRect(), (Rect{400, 280, 100, 20}));
+    ASSERT_EQ(Canvas::DrawList().size(), 1u) << "drawn once, under its new parent";
+
+    // Moved by its Transform and marked by hand.
+    row->GetTransform().SetParent(&left->GetTransform(), false);
+    row->MarkLayoutDirty();
+    EXPECT_EQ(row->ScreenRect(), (Rect{0, 280, 100, 20}));
+    EXPECT_EQ(Canvas::DrawList().size(), 1u);
 }
 
 }  // namespace

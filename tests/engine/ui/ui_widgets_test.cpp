@@ -23,7 +23,8 @@ float MeshArea(const UiMesh& m) {
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
         const Vector2 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
                       c = m.vertices[m.indices[i + 2]].position;
-        area += ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;  // positive when counter-clockwise
+        area +=
+            ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;  // positive when counter-clockwise
     }
     return area;
 }
@@ -42,16 +43,26 @@ TEST_F(UiTest, MeshesAreRebuiltOnlyWhenMarkedOrResized) {
     const Change changes[] = {
         {"same colour", [&] { image->SetColor(Color::White()); }, false},
         {"tint", [&] { image->SetTint(Color::Red()); }, false},
-        {"move", [&] { image->Rect()->SetAnchoredPosition({30, 30}); }, false},
+        {"move",
+         [&] {
+             image->Rect()->SetAnchoredPosition({30, 30});
+         },
+         false},
         {"colour", [&] { image->SetColor(Color::Green()); }, true},
         {"fill amount", [&] { image->SetFillAmount(0.5f); }, true},
         {"same fill amount", [&] { image->SetFillAmount(0.5f); }, false},
-        {"resize", [&] { image->Rect()->SetSizeDelta({100, 20}); }, true},
-        {"screen resize of a stretched parent", [&] {
+        {"resize",
+         [&] {
+             image->Rect()->SetSizeDelta({100, 20});
+         },
+         true},
+        {"screen resize of a stretched parent",
+         [&] {
              image->Rect()->SetAnchors({0, 0}, {1, 0});
              image->Mesh();
              Canvas::SetScreenSize({1024, 768});
-         }, true},
+         },
+         true},
         {"sprite", [&] { image->SetSprite({"ui/bar.png"}); }, true},
         {"explicit mark", [&] { image->SetVerticesDirty(); }, true},
     };
@@ -92,8 +103,8 @@ TEST_F(UiTest, FilledImagesDrawTheirShareFromTheOrigin) {
         image->SetFillClockwise(c.clockwise);
         image->SetFillAmount(c.amount);
         const UiMesh& mesh = image->Mesh();
-        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.method) << " origin " << c.origin << " amount "
-                                          << c.amount << (c.clockwise ? " cw" : " ccw"));
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.method) << " origin " << c.origin
+                                          << " amount " << c.amount << (c.clockwise ? " cw" : " ccw"));
         ASSERT_FALSE(mesh.vertices.empty());
         Vector2 lo = mesh.vertices[0].position, hi = lo;
         for (const UiVertex& v : mesh.vertices) {
@@ -106,7 +117,8 @@ TEST_F(UiTest, FilledImagesDrawTheirShareFromTheOrigin) {
         EXPECT_NEAR(lo.y, c.bounds.y, 1e-3f);
         EXPECT_NEAR(hi.x, c.bounds.XMax(), 1e-3f);
         EXPECT_NEAR(hi.y, c.bounds.YMax(), 1e-3f);
-        EXPECT_NEAR(MeshArea(mesh), 5000 * c.amount, 1e-2f) << "triangles counter-clockwise, covering the share";
+        EXPECT_NEAR(MeshArea(mesh), 5000 * c.amount, 1e-2f)
+            << "triangles counter-clockwise, covering the share";
     }
     image->SetFillAmount(0);
     EXPECT_EQ(image->Mesh().TriangleCount(), 0);
@@ -157,7 +169,8 @@ TEST_F(UiTest, ToggleGroupsKeepOneOn) {
         auto* t = image->Object().AddComponent<Toggle>();
         t->checkmark.Reset(check);
         t->SetGroup(group);
-        t->onValueChanged.Add([&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "on" : "off")); });
+        t->onValueChanged.Add(
+            [&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "on" : "off")); });
         toggles.push_back(t);
     }
     Step();
