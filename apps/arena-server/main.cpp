@@ -20,6 +20,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
+#include "engine/ui/font_library.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     }
     // Sounds stay silent here, but sources still time their clips like a client's do.
     AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
+    // Texts of the loaded screens measure with the fonts of the same folder.
+    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
     if (!SceneManager::HasScene(options.bootScene))
         return Fail("no_boot_scene",
                     "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));

@@ -49,6 +49,7 @@ struct State {
     float liveScroll = 0, frameScroll = 0;
     std::vector<LiveTouch> touches;  ///< in the order they began; ended ones until reported
     std::vector<Touch> frameTouches;
+    std::string liveText, frameText;
     InputMap map = InputMap::Defaults();
     std::vector<float> smoothed;  ///< per axis binding, same index as map.Axes()
     std::vector<float> raw;
@@ -261,6 +262,10 @@ const std::vector<Touch>& Input::Touches() {
     return S().frameTouches;
 }
 
+const std::string& Input::TypedText() {
+    return S().frameText;
+}
+
 float Input::GetAxis(std::string_view name) {
     return AxisValue(name, S().smoothed);
 }
@@ -356,6 +361,10 @@ void Input::WriteTouch(int fingerId, Vector2 position, TouchPhase phase) {
     touches.push_back(t);
 }
 
+void Input::AddTypedText(std::string_view text) {
+    S().liveText.append(text);
+}
+
 void Input::ReleaseAll() {
     State& s = S();
     for (size_t i = 0; i < s.live.size(); ++i)
@@ -408,6 +417,8 @@ void Input::AdvanceFrame(float deltaTime) {
     s.liveMouseDelta = Vector2::Zero();
     s.frameScroll = s.liveScroll;
     s.liveScroll = 0;
+    s.frameText.swap(s.liveText);
+    s.liveText.clear();
     AdvanceTouches();
     UpdateAxes(deltaTime);
 }

@@ -9,6 +9,7 @@
 // in the next frame; a touch that begins and ends between two slots reports Began in one frame
 // and Ended in the next. Main thread only.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     /// The touch at `index` of this frame's list; a default Touch (fingerId -1) out of range.
     static Touch GetTouch(int index);
     static const std::vector<Touch>& Touches();
+    /// The text typed since the previous frame, UTF-8, in typing order (a device's key repeat
+    /// included); editing keys (backspace, arrows, Enter) are keys, not text.
+    static const std::string& TypedText();
 
     /// The named axis, smoothed; 0 for an unknown name.
     static float GetAxis(std::string_view name);
@@ -91,6 +95,8 @@ public:
     /// Began starts (or restarts) touch `fingerId`; Moved and Stationary move it (starting it
     /// when unknown); Ended and Canceled finish it.
     static void WriteTouch(int fingerId, Vector2 position, TouchPhase phase);
+    /// Text the user typed (UTF-8), as the device's text events deliver it.
+    static void AddTypedText(std::string_view text);
     /// Releases every key and button and cancels every touch (focus lost, backend gone).
     static void ReleaseAll();
 

@@ -244,5 +244,19 @@ TEST_F(InputTest, BackendIsPumpedBeforeTheSnapshot) {
     EXPECT_EQ(backend.pumps, 2);
 }
 
+TEST_F(InputTest, TypedTextShowsForOneFrameInTypingOrder) {
+    Input::AddTypedText("ab");
+    Input::AddTypedText("\xC3\xA9");
+    EXPECT_EQ(Input::TypedText(), "");
+    Step();
+    EXPECT_EQ(Input::TypedText(), "ab\xC3\xA9");
+    Input::AddTypedText("c");  // during the frame: next frame's text
+    EXPECT_EQ(Input::TypedText(), "ab\xC3\xA9");
+    Step();
+    EXPECT_EQ(Input::TypedText(), "c");
+    Step();
+    EXPECT_EQ(Input::TypedText(), "");
+}
+
 }  // namespace
 }  // namespace arena
