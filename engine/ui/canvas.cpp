@@ -5,6 +5,7 @@
 
 #include "engine/base/math_util.h"
 #include "engine/base/static_reset.h"
+#include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
@@ -17,7 +18,6 @@ ARENA_REGISTER(Canvas)
 namespace {
 
 struct CanvasState {
-    Vector2 screenSize{1280, 720};
     std::vector<Canvas*> enabled;  ///< in the order they were enabled
     uint64_t nextEnableOrder = 1;
     uint64_t structureVersion = 1;
@@ -47,7 +47,7 @@ uint64_t Canvas::DrawListVersion() {
 
 float Canvas::ScaleFactor() const {
     if (scaleMode == CanvasScaleMode::ScaleWithScreenSize) {
-        const Vector2 screen = S().screenSize;
+        const Vector2 screen = ScreenSize();
         if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
             return 1;
         // Blend in log space, so halving one side and doubling the other cancel out.
@@ -60,7 +60,7 @@ float Canvas::ScaleFactor() const {
 }
 
 bool Canvas::IsDirty() const {
-    return dirty || seenStructure != S().structureVersion || lastScale != ScaleFactor();
+    return dirty || seenStructure != S().structureVersion || lastScale != ScaleFactor() || lastScreen != ScreenSize();
 }
 
 bool Canvas::IsRoot() const {
@@ -74,12 +74,13 @@ void Canvas::UpdateLayout() {
     dirty = false;
     seenStructure = S().structureVersion;
     lastScale = ScaleFactor();
+    lastScreen = ScreenSize();
     ++layoutCount;
     graphics.clear();
     S().drawListStale = true;
     RectTransform* rect = GetComponent<RectTransform>();
     if (!rect) return;
-    const Vector2 screen = S().screenSize;
+    const Vector2 screen = lastScreen;
     rect->rectInParent = Rect(Vector2::Zero(), screen / lastScale);
     rect->canvasOrigin = Vector2::Zero();
     rect->screenScale = lastScale;
@@ -123,13 +124,12 @@ const std::vector<Graphic*>& Canvas::Graphics() {
 }
 
 Vector2 Canvas::ScreenSize() {
-    return S().screenSize;
+    // One screen for cameras and canvases; a canvas sees a resize at its next layout.
+    return {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
 }
 
 void Canvas::SetScreenSize(Vector2 pixels) {
-    if (pixels == S().screenSize) return;
-    S().screenSize = pixels;
-    for (Canvas* c : S().enabled) c->MarkDirty();
+    Screen::SetSize(static_cast<int>(std::lround(pixels.x)), static_cast<int>(std::lround(pixels.y)));
 }
 
 std::vector<Canvas*> Canvas::SortedCanvases() {

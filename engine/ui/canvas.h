@@ -42,7 +42,8 @@ public:
     /// How often this canvas was laid out (tests and benchmarks).
     int LayoutCount() const { return layoutCount; }
 
-    /// Screen size in pixels; a change marks every canvas dirty.
+    /// Screen size in pixels: the render data's Screen, which the window code sets; a canvas lays
+    /// out again at its next use after a change.
     static Vector2 ScreenSize();
     static void SetScreenSize(Vector2 pixels);
     /// The root canvases that are active and enabled, in draw order.
@@ -78,6 +79,7 @@ private:
     uint64_t seenStructure = 0;
     uint64_t enableOrder = 0;
     float lastScale = 0;
+    Vector2 lastScreen;  ///< the screen size of the last layout
     int layoutCount = 0;
     std::vector<Graphic*> graphics;
 };

@@ -134,12 +134,16 @@ RectTransform* RectTransform::ParentRect() const {
 }
 
 Canvas* RectTransform::RootCanvas() const {
+    // Every move of a bar or a marker asks this; the answer holds until the structure changes.
+    if (rootCanvasVersion == Canvas::StructureVersion()) return rootCanvas.Get();
     Canvas* found = nullptr;
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
         Canvas* c = t->Object().GetComponent<Canvas>();
         if (c && c->Enabled()) found = c;
         if (!t->Object().GetComponent<RectTransform>()) break;
     }
+    rootCanvas = found ? Ref<Canvas>(found) : Ref<Canvas>();
+    rootCanvasVersion = Canvas::StructureVersion();
     return found;
 }
 

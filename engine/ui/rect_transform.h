@@ -105,6 +105,8 @@ private:
     std::vector<Ref<Graphic>> ownGraphics;
     Ref<LayoutGroup> ownGroup;
     std::vector<Ref<RectTransform>> childRects;
+    mutable Ref<Canvas> rootCanvas;       ///< RootCanvas() as of ...
+    mutable uint64_t rootCanvasVersion = 0;  ///< ... this structure version
 };
 
 }  // namespace arena
