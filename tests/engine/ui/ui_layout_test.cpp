@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/image.h"
@@ -88,7 +89,7 @@ TEST_F(UiTest, AnchorsAndPivotFollowTheScreenThroughResizes) {
         rect->SetSizeDelta(c.sizeDelta);
         rect->SetAnchoredPosition(c.anchoredPosition);
         ExpectRect(rect->ScreenRect(), c.at800x600, std::string(c.what) + " at 800x600");
-        Canvas::SetScreenSize({1000, 500});
+        Screen::SetSize(1000, 500);  // as the window reports a resize: cameras and canvases share it
         ExpectRect(rect->ScreenRect(), c.at1000x500, std::string(c.what) + " at 1000x500");
         o->SetActive(false);
     }
