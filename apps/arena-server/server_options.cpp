@@ -119,13 +119,9 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
 
 }  // namespace
 
-int MaxConnections() {
-    return NetManager::MaxConnectionLimit();
-}
-
 std::vector<FlagBounds> GameFlagBounds() {
     return {{GameArgs::ARG_SERVER_PORT, 0, 65535},
-            {GameArgs::ARG_SERVER_MAX_CONNECTIONS, 1, MaxConnections()},
+            {GameArgs::ARG_SERVER_MAX_CONNECTIONS, 1, NetManager::MaxConnectionLimit()},
             {GameArgs::ARG_SERVER_BOT_COUNT, 0, kMaxBotCount}};
 }
 
@@ -133,7 +129,7 @@ std::string ServerUsage() {
     std::string match, own;
     for (const Flag& f : kGameFlags) match += HelpLines(f);
     for (const Flag& f : kOwnFlags) own += HelpLines(f);
-    ReplaceAll(match, "{max_connections}", std::to_string(MaxConnections()));
+    ReplaceAll(match, "{max_connections}", std::to_string(NetManager::MaxConnectionLimit()));
     ReplaceAll(match, "{max_bots}", std::to_string(kMaxBotCount));
     return "usage: arena-server [flags]\n"
            "Runs a dedicated match server (headless, 30 frames per second) until SIGINT, SIGTERM or SIGHUP.\n"

@@ -29,9 +29,6 @@ struct ServerOptions {
 /// a 5-byte id, a 64-byte name with its 1-byte length, four 5-byte counters) fits the
 /// transport's 1 MiB packet with 11,650 rows; 10,000 leaves room for 1,650 players beside them.
 inline constexpr int kMaxBotCount = 10000;
-/// Most connections the transport can serve: ENet's highest peer id less the spare peers the
-/// server keeps to tell refused clients why.
-int MaxConnections();
 
 /// The accepted range of a numeric match flag.
 struct FlagBounds {

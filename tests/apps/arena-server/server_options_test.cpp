@@ -1,4 +1,5 @@
 #include "apps/arena-server/server_options.h"
+#include "engine/net/net_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ struct BoundsCase {
 };
 
 TEST(ServerOptions, NumbersOutsideWhatTheServerCanServeAreRefused) {
-    const std::string maxConnections = std::to_string(MaxConnections());
-    const std::string overConnections = std::to_string(MaxConnections() + 1);
+    const std::string maxConnections = std::to_string(NetManager::MaxConnectionLimit());
+    const std::string overConnections = std::to_string(NetManager::MaxConnectionLimit() + 1);
     const std::string maxBots = std::to_string(kMaxBotCount);
     const std::string overBots = std::to_string(kMaxBotCount + 1);
     const std::vector<BoundsCase> cases = {

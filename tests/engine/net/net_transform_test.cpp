@@ -28,6 +28,13 @@ protected:
         m->playerTemplate = TemplateRef<SceneObject>(runnerTemplate, "Runner");
         return m;
     }
+    /// A client whose own runner exists; null when it did not get one in time.
+    TestManager* JoinRunner(const NetManager& server, const std::string& name) {
+        TestManager* c = Manager(MakeManager(name));
+        c->networkPort = server.Port();
+        if (!c->StartClient() || !StepUntil([&] { return !c->LocalPlayers().empty(); })) return nullptr;
+        return c;
+    }
     static bool Near(const NetIdentity* id, Vector3 p) {
         return id != nullptr && Vector3::Distance(id->Object().GetTransform().Position(), p) < 0.01f;
     }
@@ -38,14 +45,10 @@ protected:
 
 TEST_F(NetTransformTest, OwnersMoveTheirPlayerAndTheServerPassesItOn) {
     TestManager* server = Manager(StartServer());
-    TestManager* a = Manager(MakeManager("A"));
-    a->networkPort = server->Port();
-    ASSERT_TRUE(a->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
-    TestManager* b = Manager(MakeManager("B"));
-    b->networkPort = server->Port();
-    ASSERT_TRUE(b->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !b->LocalPlayers().empty(); }));
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    TestManager* b = JoinRunner(*server, "B");
+    ASSERT_NE(b, nullptr);
 
     NetIdentity* aPlayer = a->LocalPlayers().front();
     const arena::NetId id = aPlayer->GetNetId();
@@ -75,10 +78,8 @@ TEST_F(NetTransformTest, OwnersMoveTheirPlayerAndTheServerPassesItOn) {
 
 TEST_F(NetTransformTest, ClientsShowServerMovedObjectsTheDelayBehindAndRunOnOnlyBriefly) {
     TestManager* server = Manager(StartServer());
-    TestManager* a = Manager(MakeManager("A"));
-    a->networkPort = server->Port();
-    ASSERT_TRUE(a->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
     SceneObject* mover = World::Get().Clone(*moverTemplate, {0, 0, 0}, Quaternion::Identity());
     constexpr float Speed = 4;  // metres per second along z
     mover->GetComponent<NetTransform>()->velocitySource = [] { return Vector3{0, 0, Speed}; };
@@ -107,14 +108,10 @@ TEST_F(NetTransformTest, ClientsShowServerMovedObjectsTheDelayBehindAndRunOnOnly
 
 TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack) {
     TestManager* server = Manager(StartServer());
-    TestManager* a = Manager(MakeManager("A"));
-    a->networkPort = server->Port();
-    ASSERT_TRUE(a->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
-    TestManager* b = Manager(MakeManager("B"));
-    b->networkPort = server->Port();
-    ASSERT_TRUE(b->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !b->LocalPlayers().empty(); }));
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    TestManager* b = JoinRunner(*server, "B");
+    ASSERT_NE(b, nullptr);
     NetIdentity* aPlayer = a->LocalPlayers().front();
     const arena::NetId id = aPlayer->GetNetId();
     ASSERT_TRUE(StepUntil([&] { return b->FindObject(id) != nullptr; }));
@@ -157,10 +154,8 @@ TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack)
 
 TEST_F(NetTransformTest, ServerTeleportMovesAnOwnersObjectPastItsBound) {
     TestManager* server = Manager(StartServer());
-    TestManager* a = Manager(MakeManager("A"));
-    a->networkPort = server->Port();
-    ASSERT_TRUE(a->StartClient());
-    ASSERT_TRUE(StepUntil([&] { return !a->LocalPlayers().empty(); }));
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
     const arena::NetId id = a->LocalPlayers().front()->GetNetId();
     auto* onServer = server->FindObject(id)->GetComponent<NetTransform>();
     onServer->poseBound.teleportDistance = 3;
