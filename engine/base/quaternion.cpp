@@ -195,4 +195,18 @@ bool Quaternion::operator==(const Quaternion& o) const {
     return std::fabs(Dot(*this, o)) > 1.0f - 1e-6f;
 }
 
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+    t = math::Clamp01(t);
+    const float lenA = a.Magnitude(), lenB = b.Magnitude();
+    const float length = lenA + (lenB - lenA) * t;
+    if (lenA < 1e-6f || lenB < 1e-6f) return Lerp(a, b, t);
+    const Vector3 from = a / lenA, to = b / lenB;
+    const float angle = Angle(from, to);
+    if (angle < 1e-4f) return Lerp(a, b, t);
+    // Opposite directions: any axis across them is a great arc.
+    Vector3 axis = Cross(from, to);
+    if (axis.SqrMagnitude() < 1e-12f) axis = std::fabs(from.y) < 0.99f ? Cross(from, Up()) : Cross(from, Right());
+    return (Quaternion::AngleAxis(angle * t, axis) * from) * length;
+}
+
 }  // namespace arena

@@ -160,6 +160,9 @@ struct Vector3 {
         return LerpUnclamped(a, b, math::Clamp01(t));
     }
     static constexpr Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
+    /// Spherical interpolation of two vectors from the origin, t clamped to 0..1: the direction
+    /// turns along the great arc, the length changes linearly.
+    static Vector3 Slerp(Vector3 a, Vector3 b, float t);
     /// Moves by at most maxDistance towards target without overshooting.
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistance) {
         const Vector3 d = target - current;
