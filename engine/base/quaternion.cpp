@@ -201,10 +201,12 @@ Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
     const float length = lenA + (lenB - lenA) * t;
     if (lenA < 1e-6f || lenB < 1e-6f) return Lerp(a, b, t);
     const Vector3 from = a / lenA, to = b / lenB;
-    const float angle = Angle(from, to);
+    Vector3 axis = Cross(from, to);
+    // atan2 keeps a small angle exact where acos of a dot product near 1 loses most of it (a
+    // follow camera closing in would stop short every frame).
+    const float angle = std::atan2(axis.Magnitude(), Dot(from, to)) * math::kRad2Deg;
     if (angle < 1e-4f) return Lerp(a, b, t);
     // Opposite directions: any axis across them is a great arc.
-    Vector3 axis = Cross(from, to);
     if (axis.SqrMagnitude() < 1e-12f) axis = std::fabs(from.y) < 0.99f ? Cross(from, Up()) : Cross(from, Right());
     return (Quaternion::AngleAxis(angle * t, axis) * from) * length;
 }

@@ -126,6 +126,36 @@ TEST(Vector3, LerpAndMoveTowards) {
     EXPECT_EQ(Vector3::Scale({1, 2, 3}, {2, 3, 4}), Vector3(2, 6, 12));
 }
 
+TEST(Vector3, SlerpTurnsAlongTheArcAndChangesLengthLinearly) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        Vector3 a, b;
+        float t;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {"quarter turn, same length", {0, 0, 10}, {10, 0, 0}, 0.5f, {10 * h, 0, 10 * h}},
+        {"quarter turn, length 2 to 4", {0, 0, 2}, {0, 4, 0}, 0.5f, {0, 3 * h, 3 * h}},
+        {"a third of the way", {0, 0, 1}, {0, 1, 0}, 1.0f / 3, {0, 0.5f, std::sqrt(0.75f)}},
+        {"same direction", {0, 1, 0}, {0, 5, 0}, 0.25f, {0, 2, 0}},
+        {"from the origin", {0, 0, 0}, {4, 0, 0}, 0.25f, {1, 0, 0}},
+        {"to the origin", {0, 0, 4}, {0, 0, 0}, 0.25f, {0, 0, 3}},
+        {"t below 0 is the start", {0, 0, 2}, {3, 0, 0}, -1, {0, 0, 2}},
+        {"t above 1 is the end", {0, 0, 2}, {3, 0, 0}, 7, {3, 0, 0}},
+        {"end reached at t 1", {3, -1, 2}, {-2, 5, 0.5f}, 1, {-2, 5, 0.5f}},
+        {"a hair apart, end reached", {0, 0, 10}, {0, 0.004f, 10}, 1, {0, 0.004f, 10}},
+    };
+    for (const Case& c : cases) {
+        const Vector3 v = Vector3::Slerp(c.a, c.b, c.t);
+        EXPECT_VEC3_NEAR(v, c.expected, 1e-4f) << c.what;
+    }
+    // Opposite directions still turn along some great arc instead of passing through the origin.
+    const Vector3 half = Vector3::Slerp({0, 0, 2}, {0, 0, -4}, 0.5f);
+    EXPECT_NEAR(half.Magnitude(), 3, 1e-4f);
+    EXPECT_NEAR(half.z, 0, 1e-4f);
+}
+
 TEST(Vector2, SharesTheVectorRulesAndConverts) {
     EXPECT_FLOAT_EQ(Vector2(3, 4).Magnitude(), 5);
     EXPECT_EQ(Vector2::Zero().Normalized(), Vector2::Zero());
