@@ -9,17 +9,22 @@ namespace arena {
 ARENA_REGISTER(FollowCameraControls)
 
 void FollowCameraControls::Describe(Fields<FollowCameraControls>& f) {
-    f("updateRotation", &FollowCameraControls::updateRotation)("updateZoom", &FollowCameraControls::updateZoom);
-    f("limitXRotation", &FollowCameraControls::limitXRotation)("minXRotation", &FollowCameraControls::minXRotation)(
-        "maxXRotation", &FollowCameraControls::maxXRotation);
-    f("limitYRotation", &FollowCameraControls::limitYRotation)("minYRotation", &FollowCameraControls::minYRotation)(
-        "maxYRotation", &FollowCameraControls::maxYRotation);
+    f("updateRotation", &FollowCameraControls::updateRotation)("updateZoom",
+                                                               &FollowCameraControls::updateZoom);
+    f("limitXRotation", &FollowCameraControls::limitXRotation)(
+        "minXRotation", &FollowCameraControls::minXRotation)("maxXRotation",
+                                                             &FollowCameraControls::maxXRotation);
+    f("limitYRotation", &FollowCameraControls::limitYRotation)(
+        "minYRotation", &FollowCameraControls::minYRotation)("maxYRotation",
+                                                             &FollowCameraControls::maxYRotation);
     f("startXRotation", &FollowCameraControls::startXRotation)(
-        "startYRotation", &FollowCameraControls::startYRotation)("rotationSpeed", &FollowCameraControls::rotationSpeed);
+        "startYRotation", &FollowCameraControls::startYRotation)("rotationSpeed",
+                                                                 &FollowCameraControls::rotationSpeed);
     f("limitZoomDistance", &FollowCameraControls::limitZoomDistance)(
         "minZoomDistance", &FollowCameraControls::minZoomDistance)("maxZoomDistance",
-                                                                    &FollowCameraControls::maxZoomDistance);
-    f("startZoomDistance", &FollowCameraControls::startZoomDistance)("zoomSpeed", &FollowCameraControls::zoomSpeed);
+                                                                   &FollowCameraControls::maxZoomDistance);
+    f("startZoomDistance", &FollowCameraControls::startZoomDistance)("zoomSpeed",
+                                                                     &FollowCameraControls::zoomSpeed);
 }
 
 void FollowCameraControls::OnStart() {

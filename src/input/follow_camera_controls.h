@@ -15,8 +15,8 @@ public:
     float minXRotation = 0;  ///< degrees
     float maxXRotation = 0;  ///< degrees
     bool limitYRotation = false;
-    float minYRotation = 0;  ///< degrees
-    float maxYRotation = 0;  ///< degrees
+    float minYRotation = 0;    ///< degrees
+    float maxYRotation = 0;    ///< degrees
     float startXRotation = 0;  ///< degrees, pitch when the component starts
     float startYRotation = 0;  ///< degrees, yaw when the component starts
     float rotationSpeed = 5;   ///< degrees per axis unit

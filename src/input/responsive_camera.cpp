@@ -24,8 +24,8 @@ void ResponsiveCamera::OnLateFrame() {
     if (!(targetWidth > 0 && targetHeight > 0)) {
         // An authored zero would divide by zero; the camera keeps its viewport instead.
         if (!warnedBadTarget)
-            Log::Warning("[ResponsiveCamera] {}: targetWidth {} and targetHeight {} must be positive", Object().Name(),
-                         targetWidth, targetHeight);
+            Log::Warning("[ResponsiveCamera] {}: targetWidth {} and targetHeight {} must be positive",
+                         Object().Name(), targetWidth, targetHeight);
         warnedBadTarget = true;
         return;
     }

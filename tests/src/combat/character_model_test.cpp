@@ -88,7 +88,8 @@ TEST_F(CharacterModelTest, HeadModelIsReplacedAndClonedAtTheContainersOrigin) {
 }
 
 TEST_F(CharacterModelTest, ClonesSitAtZeroLocalPoseWithUnitScaleAndActive) {
-    const Template cap = MakeTemplate("Cap"), gun = MakeTemplate("Gun", true), buckler = MakeTemplate("Buckler");
+    const Template cap = MakeTemplate("Cap"), gun = MakeTemplate("Gun", true),
+                   buckler = MakeTemplate("Buckler");
     model->GetTransform().SetPosition({5, 0, 5});  // the model stands somewhere in the world
     model->SetHeadModel(cap);
     model->SetWeaponModel(gun, gun, buckler);
@@ -184,7 +185,6 @@ TEST_F(CharacterModelTest, TempAnimatorIsTheModelsOwnAndIsLookedUpAgainWhenGone)
     EXPECT_EQ(model->TempAnimator(), second);
 }
 
-
 /// The shipped body, head and weapon models, built the way a character builds them.
 class ShippedModelTest : public testing::EngineTest {
 protected:
@@ -206,8 +206,9 @@ protected:
         return look;
     }
     static std::string ToHex(const Color& c) {
-        return std::to_string(static_cast<int>(c.r * 255)) + "," + std::to_string(static_cast<int>(c.g * 255)) +
-               "," + std::to_string(static_cast<int>(c.b * 255)) + ";";
+        return std::to_string(static_cast<int>(c.r * 255)) + "," +
+               std::to_string(static_cast<int>(c.g * 255)) + "," +
+               std::to_string(static_cast<int>(c.b * 255)) + ";";
     }
     AssetDatabase db;
 };
@@ -220,8 +221,8 @@ TEST_F(ShippedModelTest, EveryBodyCarriesItsContainersAnAnimatorAndTheAnimatedPa
         SCOPED_TRACE(body->GetId());
         CharacterModel* model = BuildBody(*body);
         ASSERT_NE(model, nullptr);
-        for (const Ref<Transform>* c :
-             {&model->headContainer, &model->rightHandContainer, &model->leftHandContainer, &model->shieldContainer}) {
+        for (const Ref<Transform>* c : {&model->headContainer, &model->rightHandContainer,
+                                        &model->leftHandContainer, &model->shieldContainer}) {
             ASSERT_TRUE(*c);
             EXPECT_TRUE(c->Get()->IsChildOf(model->GetTransform())) << "a container inside the clone";
         }
@@ -230,7 +231,8 @@ TEST_F(ShippedModelTest, EveryBodyCarriesItsContainersAnAnimatorAndTheAnimatedPa
         for (const AnimatorState& state : controller->states)
             for (const PartPose& pose : state.parts)
                 if (!pose.part.empty()) {
-                    EXPECT_NE(model->GetTransform().Find(pose.part), nullptr) << state.name << " poses " << pose.part;
+                    EXPECT_NE(model->GetTransform().Find(pose.part), nullptr)
+                        << state.name << " poses " << pose.part;
                 }
         looks.insert(Look(model->Object()));
     }

@@ -62,7 +62,15 @@ TEST_F(FollowCameraTest, OrbitPutsTheCameraBehindTheTargetAndLooksAtIt) {
     const Case cases[] = {
         {"pitch 45 over the origin", 45, 0, 10, {}, {}, {}, false, {0, h, -h}},
         {"yaw 90 looks along +x", 0, 90, 10, {}, {}, {}, false, {-10, 0, 0}},
-        {"moved target with an offset", 30, 0, 4, {1, 2, 3}, {}, {0, 1, 0}, false, {1, 5, 3 - 2 * std::sqrt(3.0f)}},
+        {"moved target with an offset",
+         30,
+         0,
+         4,
+         {1, 2, 3},
+         {},
+         {0, 1, 0},
+         false,
+         {1, 5, 3 - 2 * std::sqrt(3.0f)}},
         {"target's own yaw wins", 0, 0, 10, {}, {0, 90, 0}, {}, true, {-10, 0, 0}},
         {"target's yaw unused without the flag", 0, 0, 10, {}, {0, 90, 0}, {}, false, {0, 0, -10}},
     };
@@ -107,7 +115,8 @@ TEST_F(FollowCameraTest, DampingMovesAlongTheArcAndALongFrameArrives) {
     follow->Object().SetActive(true);
     const float h = 10 * std::sqrt(0.5f);
 
-    Step(0.05f);  // damping 10 x 0.05 s: half way, along the arc at radius 10 (a straight line would cut inside)
+    Step(0.05f);  // damping 10 x 0.05 s: half way, along the arc at radius 10 (a straight line would cut
+                  // inside)
     const Vector3 halfWay = follow->Object().GetTransform().Position();
     EXPECT_NEAR(halfWay.Magnitude(), 10, kTol);
     EXPECT_VEC3_NEAR(halfWay.Normalized(), (Vector3(10, 0, 0) + Vector3(0, h, -h)).Normalized(), kTol);
@@ -124,10 +133,10 @@ TEST_F(FollowCameraTest, ZoomByAspectRatioSetsTheDistanceFromTheScreenShape) {
         float minimum, distance;
     };
     const Case cases[] = {
-        {1024, 768, 0, 5},       // 4:3 on a 16:9 reference: 1 - 0.75 = 0.25
-        {1024, 768, 0.3f, 6},    // the minimum raises the factor
-        {1280, 720, 0, 0},       // the reference shape itself
-        {2560, 1080, 0.1f, 2},   // wider than the reference: the factor would be negative
+        {1024, 768, 0, 5},      // 4:3 on a 16:9 reference: 1 - 0.75 = 0.25
+        {1024, 768, 0.3f, 6},   // the minimum raises the factor
+        {1280, 720, 0, 0},      // the reference shape itself
+        {2560, 1080, 0.1f, 2},  // wider than the reference: the factor would be negative
     };
     Camera* camera = nullptr;
     auto* follow = MakeCamera<FollowCamera>(&camera);
@@ -197,11 +206,11 @@ TEST_F(FollowCameraTest, PointerAxesOrbitAndScrollZoomsWithinTheirLimits) {
         float pitch, yaw, distance;
     };
     const Frame frames[] = {
-        {0, 1, 1, 40, 0, 15},           // Y up pitches down by rotationSpeed; scroll 1 x zoomSpeed 5
-        {2, 0, 0, 40, 10, 15},          // X turns the yaw
-        {0, -100, 0, 80, 10, 15},       // the pitch stops at the upper limit
-        {0, 100, 0, 10, 10, 15},        // and at the lower one
-        {-1, 0, 10, 10, 5, 20},         // zoom stops at its limit; yaw is not limited
+        {0, 1, 1, 40, 0, 15},      // Y up pitches down by rotationSpeed; scroll 1 x zoomSpeed 5
+        {2, 0, 0, 40, 10, 15},     // X turns the yaw
+        {0, -100, 0, 80, 10, 15},  // the pitch stops at the upper limit
+        {0, 100, 0, 10, 10, 15},   // and at the lower one
+        {-1, 0, 10, 10, 5, 20},    // zoom stops at its limit; yaw is not limited
         {0, 0, -10, 10, 5, 2},
     };
     for (const Frame& f : frames) {
@@ -212,7 +221,8 @@ TEST_F(FollowCameraTest, PointerAxesOrbitAndScrollZoomsWithinTheirLimits) {
         EXPECT_FLOAT_EQ(controls->xRotation, f.pitch);
         EXPECT_FLOAT_EQ(controls->yRotation, f.yaw);
         EXPECT_FLOAT_EQ(controls->zoomDistance, f.distance);
-        EXPECT_NEAR(Distance(controls, Vector3::Zero()), f.distance, kTol) << "the camera moved with the zoom";
+        EXPECT_NEAR(Distance(controls, Vector3::Zero()), f.distance, kTol)
+            << "the camera moved with the zoom";
     }
 
     // Switched off, the axes change nothing.
