@@ -33,6 +33,9 @@ void AudioSourceSetter::OnCreate() {
         AudioSource* source = GetComponent<AudioSource>();
         if (!source) source = Object().AddComponent<AudioSource>();
         cacheAudioSource.Reset(source);
+        // The setter decides when its source plays: a source after it on the object would
+        // otherwise start itself in its own enable, playOnAwake or not.
+        source->playOnEnable = false;
         source->Stop();
     }
     if (playOnAwake) Play();

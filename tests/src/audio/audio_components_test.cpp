@@ -138,14 +138,20 @@ TEST_F(AudioComponentsTest, ASourceFollowsItsChannelWithinOneFrame) {
 }
 
 TEST_F(AudioComponentsTest, CreationTakesOverTheSourceAndPlaysOnlyWhenAsked) {
-    // A source that played on its own enable is stopped; without playOnAwake nothing plays.
-    auto* quiet = Make<AudioSourceSetter>([](SceneObject& o, AudioSourceSetter& s) {
-        o.AddComponent<AudioSource>()->clip = {"sounds/own"};  // plays on enable, before the setter
-        s.playOnAwake = false;
-    });
-    ASSERT_EQ(Plays().size(), 1u);
-    EXPECT_FALSE(quiet->CachedAudioSource()->IsPlaying());
-    EXPECT_EQ(Audio::VoiceCount(), 0u);
+    // Without playOnAwake nothing plays, whichever side of the setter a source that plays on
+    // enable sits on.
+    for (bool sourceFirst : {true, false}) {
+        SceneObject* o = World::Get().CreateObject("speaker");
+        o->SetActive(false);
+        AudioSource* source = sourceFirst ? o->AddComponent<AudioSource>() : nullptr;
+        o->AddComponent<AudioSourceSetter>()->playOnAwake = false;
+        if (!source) source = o->AddComponent<AudioSource>();
+        source->clip = {"sounds/own"};
+        o->SetActive(true);
+        EXPECT_EQ(o->GetComponent<AudioSourceSetter>()->CachedAudioSource(), source);
+        EXPECT_FALSE(source->IsPlaying()) << sourceFirst;
+        EXPECT_EQ(Audio::VoiceCount(), 0u) << sourceFirst;
+    }
 
     // An object without a source gets one; in point mode it gets none.
     auto* added = Make<AudioSourceSetter>([](SceneObject&, AudioSourceSetter& s) { s.randomClips = {{"sounds/a"}}; });
@@ -357,7 +363,7 @@ TEST_F(AuthoredAudioTest, SettersAreAuthoredByNameAndBadNamesAreReported) {
          {"templates/Bad.json: components[0].settingType: expected a volume channel (MASTER, BGM, SFX, "
           "AMBIENT, OTHER), got 'LOUD'",
           "templates/Bad.json: components[1].playMode: expected a play mode (PlayClipAtAudioSource, "
-          "PlayClipAtPoint), got number"})
+          "PlayClipAtPoint), got an integer"})
         EXPECT_NE(Errors().find(error), std::string::npos) << Errors();
 }
 
