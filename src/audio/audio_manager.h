@@ -34,7 +34,9 @@ struct FieldTraits<AudioComponentSettingType> {
     static void Write(const AudioComponentSettingType& v, Json& j) {
         j = std::string(AudioComponentSettingTypeName(v));
     }
-    static void Copy(AudioComponentSettingType& d, const AudioComponentSettingType& s, CloneContext&) { d = s; }
+    static void Copy(AudioComponentSettingType& d, const AudioComponentSettingType& s, CloneContext&) {
+        d = s;
+    }
 };
 
 class AudioManager : public SceneComponent {

@@ -45,7 +45,8 @@ void AudioSourceSetter::Play() {
     // An empty or unloadable pick falls back to the source's own clip rather than drawing again.
     const AssetPath* picked = nullptr;
     if (!randomClips.empty()) {
-        const AssetPath& entry = randomClips[static_cast<size_t>(Random::Range(0, static_cast<int>(randomClips.size())))];
+        const AssetPath& entry =
+            randomClips[static_cast<size_t>(Random::Range(0, static_cast<int>(randomClips.size())))];
         if (AudioClips::Find(entry.path)) picked = &entry;
     }
     const float volume = AudioManager::GetVolumeLevel(SettingId());
@@ -63,7 +64,8 @@ void AudioSourceSetter::Play() {
 
 void AudioSourceSetter::OnFrame() {
     if (playMode != PlayMode::PlayClipAtAudioSource) return;
-    if (AudioSource* source = cacheAudioSource.Get()) source->volume = AudioManager::GetVolumeLevel(SettingId());
+    if (AudioSource* source = cacheAudioSource.Get())
+        source->volume = AudioManager::GetVolumeLevel(SettingId());
 }
 
 }  // namespace arena

@@ -154,7 +154,8 @@ TEST_F(AudioComponentsTest, CreationTakesOverTheSourceAndPlaysOnlyWhenAsked) {
     }
 
     // An object without a source gets one; in point mode it gets none.
-    auto* added = Make<AudioSourceSetter>([](SceneObject&, AudioSourceSetter& s) { s.randomClips = {{"sounds/a"}}; });
+    auto* added =
+        Make<AudioSourceSetter>([](SceneObject&, AudioSourceSetter& s) { s.randomClips = {{"sounds/a"}}; });
     ASSERT_TRUE(added->CachedAudioSource());
     EXPECT_EQ(added->CachedAudioSource()->clip.path, "sounds/a");
     EXPECT_TRUE(added->CachedAudioSource()->IsPlaying());
