@@ -104,8 +104,10 @@ void World::RefreshActive(SceneObject& object) {
 }
 
 void World::Activate(SceneObject& object) {
-    // Index loop: hooks may add components to this object.
-    for (size_t i = 0; i < object.components.size(); ++i) {
+    // Only the components there now: one a hook adds meanwhile is created and enabled as it is
+    // attached, since the object is already active.
+    const size_t count = object.components.size();
+    for (size_t i = 0; i < count; ++i) {
         SceneComponent& c = *object.components[i];
         if (!object.activeInHierarchy) return;
         if (c.destroying) continue;

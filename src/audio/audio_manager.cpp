@@ -1,5 +1,7 @@
 #include "src/audio/audio_manager.h"
 
+#include <array>
+
 #include "engine/app/application.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
@@ -9,9 +11,41 @@ namespace arena {
 ARENA_REGISTER(AudioManager)
 
 namespace {
+constexpr std::array<std::string_view, 5> kSettingTypeNames = {"MASTER", "BGM", "SFX", "AMBIENT", "OTHER"};
+
 SingletonSlot<AudioManager> slot;
 const bool resetRegistered = StaticResets::Add([] { slot.Reset(); });
 }  // namespace
+
+bool detail::ReadAudioEnumName(int32_t& out, const Json& j, ReadContext& ctx,
+                               std::span<const std::string_view> names, const char* what) {
+    if (j.is_string()) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == j.get_ref<const std::string&>()) {
+                out = static_cast<int32_t>(i);
+                return true;
+            }
+        }
+    }
+    std::string list;
+    for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+    ctx.Error(std::string("expected ") + what + " (" + list + "), got " +
+              (j.is_string() ? "'" + j.get<std::string>() + "'" : detail::JsonTypeName(j)));
+    return false;
+}
+
+std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type) {
+    const auto i = static_cast<size_t>(type);
+    return i < kSettingTypeNames.size() ? kSettingTypeNames[i] : kSettingTypeNames.back();
+}
+
+bool FieldTraits<AudioComponentSettingType>::Read(AudioComponentSettingType& out, const Json& j,
+                                                  ReadContext& ctx) {
+    int32_t v = 0;
+    if (!detail::ReadAudioEnumName(v, j, ctx, kSettingTypeNames, "a volume channel")) return false;
+    out = static_cast<AudioComponentSettingType>(v);
+    return true;
+}
 
 AudioManager* AudioManager::Singleton() {
     return slot.Get();

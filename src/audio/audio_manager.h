@@ -3,6 +3,7 @@
 // and a later copy destroys itself. The channel values live in the store (see AudioSetting).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,28 @@ namespace arena {
 
 /// The channel an audio component belongs to.
 enum class AudioComponentSettingType : int32_t { MASTER = 0, BGM = 1, SFX = 2, AMBIENT = 3, OTHER = 4 };
+
+namespace detail {
+/// Reads one of `names` into `out` as its position; on anything else reports the names that may be
+/// written there ("expected <what> (A, B), got ...").
+bool ReadAudioEnumName(int32_t& out, const Json& j, ReadContext& ctx, std::span<const std::string_view> names,
+                       const char* what);
+}  // namespace detail
+
+/// "MASTER", "BGM", ...; "OTHER" for any value outside the list.
+std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type);
+
+/// Authored by name: "type": "SFX".
+template <>
+struct FieldTraits<AudioComponentSettingType> {
+    static bool Read(AudioComponentSettingType& out, const Json& j, ReadContext& ctx);
+    static void Write(const AudioComponentSettingType& v, Json& j) {
+        j = std::string(AudioComponentSettingTypeName(v));
+    }
+    static void Copy(AudioComponentSettingType& d, const AudioComponentSettingType& s, CloneContext&) {
+        d = s;
+    }
+};
 
 class AudioManager : public SceneComponent {
     ARENA_OBJECT(AudioManager, SceneComponent)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,13 @@ class Recorder : public SceneComponent {
 public:
     std::string label = "r";
     std::function<void(Recorder&)> onFrame;
+    std::function<void(Recorder&)> onCreate;
 
 protected:
-    void OnCreate() override { calls.push_back(label + ".Create"); }
+    void OnCreate() override {
+        calls.push_back(label + ".Create");
+        if (onCreate) onCreate(*this);
+    }
     void OnEnable() override { calls.push_back(label + ".Enable"); }
     void OnDisable() override { calls.push_back(label + ".Disable"); }
     void OnStart() override { calls.push_back(label + ".Start"); }
@@ -72,6 +77,19 @@ TEST_F(LifecycleTest, InactiveObjectsWaitAndReactivationDoesNotRepeatCreateOrSta
     o->SetActive(true);
     Step();
     EXPECT_EQ(calls, (Calls{"r.Disable", "r.Enable", "r.Physics", "r.Frame", "r.Late"}));
+}
+
+TEST_F(LifecycleTest, AComponentAddedByAHookOfItsActivatingObjectGetsEachHookOnce) {
+    SceneObject* o = SceneObject::Create("a");
+    o->SetActive(false);
+    // The added one ("r") is attached to an active object, so it is created and enabled at once.
+    AddRecorder(o, "a")->onCreate = [](Recorder& a) { a.Object().AddComponent<Recorder>(); };
+    o->SetActive(true);
+    EXPECT_EQ(calls, (Calls{"a.Create", "r.Create", "r.Enable", "a.Enable"}));
+    calls.clear();
+    Step(1, 0.01f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.Start"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.Start"), 1);
 }
 
 TEST_F(LifecycleTest, DisabledComponentStartsOnlyWhenEnabled) {
