@@ -116,7 +116,7 @@ TEST_F(ChatTest, EmoticonReplacesTheShownOneAndAnUnknownIdChangesNothing) {
     EXPECT_EQ(theirs->lastShowEmoticonTime, shownAt) << "and keeps its time";
 
     mine->CmdSendEmoticon(2);
-    ASSERT_TRUE(StepUntil([&] { return EmoticonsShown(*theirs)[2]; })) << "a later id still works";
+    ASSERT_TRUE(StepUntil([&]() -> bool { return EmoticonsShown(*theirs)[2]; })) << "a later id still works";
     EXPECT_EQ(EmoticonsShown(*theirs), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(theirs->lastShowEmoticon.Get(), theirs->emoticons[2].Get());
     StepUntilRealTime(theirs->lastShowEmoticonTime, 2.0);
@@ -130,7 +130,7 @@ TEST_F(ChatTest, ServerRefusesBadLinesWithOneLogLineEachAndKeepsTheConnection) {
     const std::string longest(ChatterEntity::kMaxChatMessageBytes, 'a');
     struct Case {
         std::string line;
-        const char* logged;  ///< the refusal's reason and the line as logged
+        std::string logged;  ///< the refusal's reason and the line as logged
     } cases[] = {
         {"", "(blank): \"\""},
         {" \t \n", "(blank): \" \\t \\n\""},

@@ -112,7 +112,7 @@ TEST_F(UIChatTest, KeyOpensThePanelABlankLineKeepsItOpenAndALineIsSentTrimmed) {
     EXPECT_EQ(chatter->chatBubbleText->GetText(), "hi") << "sent once, trimmed";
 
     chat->emoticonButtons[2]->Click();
-    ASSERT_TRUE(StepUntil([&] { return chatter->lastShowEmoticon; }));
+    ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(chatter->lastShowEmoticon); }));
     EXPECT_EQ(chatter->lastShowEmoticon.Get(), chatter->emoticons[2].Get()) << "button 2 sends id 2";
 }
 
