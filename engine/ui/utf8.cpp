@@ -58,6 +58,15 @@ size_t Length(std::string_view text) {
     return n;
 }
 
+bool IsValid(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        // Next gives U+FFFD for an ill-formed sequence; only its own three bytes are well-formed.
+        if (Next(text, i) == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD") return false;
+    }
+    return true;
+}
+
 void Append(std::string& out, char32_t c) {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
     if (c < 0x80) {

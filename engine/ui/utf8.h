@@ -20,5 +20,7 @@ void Append(std::string& out, char32_t c);
 std::string Encode(std::u32string_view text);
 /// Number of code points Decode would give, without building them.
 size_t Length(std::string_view text);
+/// Whether `text` is well-formed UTF-8 (a U+FFFD written out in it is well-formed).
+bool IsValid(std::string_view text);
 
 }  // namespace arena::utf8

@@ -94,7 +94,9 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachIllFormedSequenceOnce) {
     for (const Case& c : cases) {
         EXPECT_EQ(utf8::Decode(c.bytes), c.expected) << c.name;
         EXPECT_EQ(utf8::Length(c.bytes), c.expected.size()) << c.name;
+        EXPECT_EQ(utf8::IsValid(c.bytes), c.expected.find(utf8::kReplacement) == std::u32string::npos) << c.name;
     }
+    EXPECT_TRUE(utf8::IsValid("a\xEF\xBF\xBD")) << "a replacement character written out is well-formed";
     EXPECT_EQ(utf8::Encode(U"a\u00E9\u20AC\U0001F600"), cases[0].bytes);
     EXPECT_EQ(utf8::Encode(std::u32string(1, char32_t{0xD800})), "\xEF\xBF\xBD");
 }

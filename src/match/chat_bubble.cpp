@@ -1,0 +1,7 @@
+#include "src/match/chat_bubble.h"
+
+namespace arena {
+
+ARENA_REGISTER(ChatBubble)
+
+}  // namespace arena
