@@ -1,7 +1,9 @@
 #include "src/combat/bot_entity.h"
 
+#include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/scene/transform.h"
+#include "src/catalog/game_instance.h"
 
 namespace arena {
 
@@ -25,6 +27,15 @@ void BotEntity::OnStartServer() {
     lastAttackTime = now - attackDuration;
 }
 
+BotEntity* BotEntity::BotTemplate() {
+    const GameInstance* catalog = GameInstance::Singleton();
+    BaseNetworkGameCharacter* root = catalog != nullptr ? catalog->botTemplate.Get() : nullptr;
+    auto* bot = dynamic_cast<BotEntity*>(root);
+    if (root != nullptr && bot == nullptr)
+        Log::Error("[GameInstance] bot template '{}' carries no BotEntity", catalog->botTemplate.Name());
+    return bot;
+}
+
 CharacterEntity* BotEntity::FindEnemy() const {
     return nullptr;  // The decision step comes later.
 }
@@ -43,7 +54,9 @@ void BotEntity::OnCollisionStay(const Contact& contact) {
 }
 
 void BotEntity::OnSpawn() {
-    // Stats come with the decision step.
+    // Added again at every spawn, so the bonus grows over respawns.
+    addStats = addStats.Get() + startAddStats;
+    SetHp(TotalHp());
 }
 
 bool BotEntity::WriteState(NetWriter& writer, bool initial) {

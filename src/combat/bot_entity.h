@@ -40,6 +40,9 @@ public:
     bool WriteState(NetWriter& writer, bool initial) override;
     void ReadState(NetReader& reader, bool initial) override;
 
+    /// The catalog's bot template as a bot; null (logged) when unset or of another type.
+    static BotEntity* BotTemplate();
+
 protected:
     void OnStartServer() override;
     void OnStartLocalPlayer() override {}

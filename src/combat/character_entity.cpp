@@ -1,17 +1,39 @@
+// CharacterEntity: creation and the three starts, the per-frame and per-physics-step dispatch, the
+// clamping setters and the level-up loop, the stat totals, hiding, and the registration of every
+// network call of the class.
+
 #include "src/combat/character_entity.h"
 
+#include <algorithm>
+
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/transform.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "src/catalog/game_instance.h"
+#include "src/combat/bot_entity.h"
 #include "src/combat/character_model.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/data/character_data.h"
+#include "src/data/head_data.h"
+#include "src/data/player_save.h"
+#include "src/input/follow_camera.h"
+#include "src/match/base_network_game_manager.h"
 
 namespace arena {
 
 ARENA_REGISTER(CharacterEntity)
 
+// Every call travels on the reliable channel. Commands reach their OnCmd* body only for the
+// connection that owns the character: the layer drops (and counts as a fault) any other's.
 ARENA_NET_COMMAND(CharacterEntity, OnCmdReady)
 ARENA_NET_COMMAND(CharacterEntity, OnCmdSetActiveAim)
 ARENA_NET_COMMAND(CharacterEntity, OnCmdRespawn)
@@ -32,6 +54,21 @@ ARENA_NET_TARGET_CALL(CharacterEntity, TargetDead)
 ARENA_NET_TARGET_CALL(CharacterEntity, TargetSpawn)
 ARENA_NET_TARGET_CALL(CharacterEntity, TargetRewardCurrency)
 
+namespace {
+
+float Now() {
+    return static_cast<float>(Time::UnscaledTime());
+}
+
+/// The scene's tuning; the defaults where a scene has no manager (tools, previews).
+const GameplayManager& Tuning() {
+    if (const GameplayManager* g = GameplayManager::Singleton()) return *g;
+    static const GameplayManager defaults;
+    return defaults;
+}
+
+}  // namespace
+
 void CharacterEntity::Describe(Fields<CharacterEntity>& f) {
     f("damageLaunchTransform", &CharacterEntity::damageLaunchTransform);
     f("effectTransform", &CharacterEntity::effectTransform);
@@ -47,85 +84,106 @@ void CharacterEntity::Describe(Fields<CharacterEntity>& f) {
     f("respawnEffect", &CharacterEntity::respawnEffect)("levelUpEffect", &CharacterEntity::levelUpEffect);
 }
 
-void CharacterEntity::SetHp(int32_t) {}
-void CharacterEntity::SetArmor(int32_t) {}
-void CharacterEntity::SetExp(int32_t) {}
-float CharacterEntity::FinishReloadTimeRate() const {
-    return 0;
+CharacterEntity* CharacterEntity::PlayerTemplate() {
+    const GameInstance* catalog = GameInstance::Singleton();
+    BaseNetworkGameCharacter* root = catalog != nullptr ? catalog->characterTemplate.Get() : nullptr;
+    auto* character = dynamic_cast<CharacterEntity*>(root);
+    if (root != nullptr && character == nullptr)
+        Log::Error("[GameInstance] character template '{}' carries no CharacterEntity",
+                   catalog->characterTemplate.Name());
+    return character;
 }
-EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {
-    return EquippedWeapon::Empty;
+
+// ---- life cycle ----
+
+void CharacterEntity::OnCreate() {
+    if (const GameInstance* catalog = GameInstance::Singleton()) Object().SetLayer(catalog->characterLayer);
+    Transform* own = &GetTransform();
+    if (!damageLaunchTransform) damageLaunchTransform.Reset(own);
+    if (!effectTransform) effectTransform.Reset(own);
+    if (!characterModelTransform) characterModelTransform.Reset(own);
+    for (const Ref<SceneObject>& o : localPlayerObjects)
+        if (SceneObject* obj = o.Get()) obj->SetActive(false);
+    deathTime = Now();
+    // equippedWeapons belongs to this component from its construction on.
 }
-WeaponData* CharacterEntity::GetWeaponData() const {
-    return nullptr;
+
+void CharacterEntity::OnStartServer() {
+    for (int32_t i = 0; i < MAX_EQUIPPABLE_WEAPON_AMOUNT; ++i) equippedWeapons.Add(EquippedWeapon::Empty);
+    OnHeadChanged(selectHead);
+    OnCharacterChanged(selectCharacter);
+    OnWeaponsChanged(selectWeapons);
+    OnWeaponChanged(selectWeaponIndex);
+    attackingActionId = -1;
 }
-void CharacterEntity::SetIsHidding(bool) {}
-Transform& CharacterEntity::TempTransform() {
-    return GetTransform();
+
+void CharacterEntity::OnStartClient() {
+    if (IsServer()) return;  // the server start did the same on this shared object
+    OnHeadChanged(selectHead);
+    OnCharacterChanged(selectCharacter);
+    OnWeaponsChanged(selectWeapons);
+    OnWeaponChanged(selectWeaponIndex);
 }
-Rigidbody* CharacterEntity::TempRigidbody() {
-    return nullptr;
+
+void CharacterEntity::OnStartLocalPlayer() {
+    BaseNetworkGameCharacter::OnStartLocalPlayer();
+    if (FollowCamera* follow = World::Get().FindFirstOfType<FollowCamera>()) {
+        follow->target.Reset(&TempTransform());
+        targetCamera.Reset(follow->CacheCamera());
+    }
+    FadeOutHud();
+    for (const Ref<SceneObject>& o : localPlayerObjects)
+        if (SceneObject* obj = o.Get()) obj->SetActive(true);
+    CmdReady();
 }
-CharacterStats CharacterEntity::SumAddStats() const {
-    return {};
+
+void CharacterEntity::OnFrame() {
+    BaseNetworkGameCharacter::OnFrame();
+    if (const BaseNetworkGameManager* m = Manager(); m != nullptr && m->IsMatchEnded()) return;
+    const float now = Now();
+    if (hp.Get() <= 0) {
+        if (!IsServer() && IsLocalPlayer() && now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
+            LeaveMatch();
+            return;
+        }
+        if (IsServer()) attackingActionId = -1;
+    }
+    if (IsServer() && isInvincible.Get() && now - invincibleTime >= Tuning().invincibleDuration)
+        isInvincible = false;
+    UpdateOverhead();
+    UpdateAnimation();
+    UpdateInput();
+    if (isDashing && now - dashingTime > dashDuration) isDashing = false;
+    UpdateAttackSignal();
 }
-int32_t CharacterEntity::TotalHp() const {
-    return 0;
+
+void CharacterEntity::UpdateAttackSignal() {
+    SceneObject* signal = attackSignalObject.Get();
+    if (signal == nullptr) return;
+    if (IsServer()) {
+        OnCmdSetActiveAim(isPlayingAttackAnim);
+    } else if (IsLocalPlayer() && sentAttackSignal != isPlayingAttackAnim) {
+        // Sent on change rather than every frame: the server's answer is the same either way.
+        sentAttackSignal = isPlayingAttackAnim;
+        CmdSetActiveAim(isPlayingAttackAnim);
+    }
 }
-int32_t CharacterEntity::TotalArmor() const {
-    return 0;
+
+void CharacterEntity::OnPhysicsStep() {
+    if (const BaseNetworkGameManager* m = Manager(); m != nullptr && m->IsMatchEnded()) return;
+    UpdateMovements();
 }
-int32_t CharacterEntity::TotalMoveSpeed() const {
-    return 0;
+
+void CharacterEntity::LeaveMatch() {
+    if (NetManager* net = NetManager::Singleton()) net->StopHost();
 }
-float CharacterEntity::TotalWeaponDamageRate() const {
-    return 0;
+
+bool CharacterEntity::RequireServer(const char* operation) const {
+    return RequireServerActive(operation);
 }
-float CharacterEntity::TotalReduceDamageRate() const {
-    return 0;
-}
-float CharacterEntity::TotalArmorReduceDamage() const {
-    return 0;
-}
-float CharacterEntity::TotalExpRate() const {
-    return 0;
-}
-float CharacterEntity::TotalScoreRate() const {
-    return 0;
-}
-float CharacterEntity::TotalHpRecoveryRate() const {
-    return 0;
-}
-float CharacterEntity::TotalArmorRecoveryRate() const {
-    return 0;
-}
-float CharacterEntity::TotalDamageRateLeechHp() const {
-    return 0;
-}
-int32_t CharacterEntity::RewardExp() const {
-    return 0;
-}
-int32_t CharacterEntity::KillScore() const {
-    return 0;
-}
-void CharacterEntity::SetSelectCharacter(const std::string&) {}
-void CharacterEntity::SetSelectHead(const std::string&) {}
-void CharacterEntity::SetSelectWeapons(const std::string&) {}
-void CharacterEntity::SetSelectWeaponIndex(int32_t) {}
-void CharacterEntity::OnCharacterChanged(const std::string&) {}
-void CharacterEntity::OnHeadChanged(const std::string&) {}
-void CharacterEntity::OnWeaponChanged(int32_t) {}
-void CharacterEntity::UpdateCharacterModelHiddingState() {}
-void CharacterEntity::UpdateOverhead() {}
-void CharacterEntity::OnWeaponsChanged(const std::string&) {}
-bool CharacterEntity::ServerChangeSelectWeapon(WeaponData*, int32_t) {
-    return false;
-}
-bool CharacterEntity::ServerFillWeaponAmmo(WeaponData*, int32_t) {
-    return false;
-}
-void CharacterEntity::WriteSlot(int32_t, const EquippedWeapon&) {}
-void CharacterEntity::SaveProgress() {}
+
+// ---- commands of this file ----
+
 void CharacterEntity::CmdReady() {
     Command(&CharacterEntity::OnCmdReady);
 }
@@ -156,27 +214,154 @@ void CharacterEntity::CmdDash() {
 void CharacterEntity::CmdPickup(NetId netId) {
     Command(&CharacterEntity::OnCmdPickup, netId);
 }
-void CharacterEntity::OnCmdReady() {}
-void CharacterEntity::OnCmdSetActiveAim(bool) {}
-void CharacterEntity::OnCmdPickup(NetId) {}
-bool CharacterEntity::WriteState(NetWriter& writer, bool initial) {
-    return BaseNetworkGameCharacter::WriteState(writer, initial);
+
+void CharacterEntity::OnCmdReady() {
+    if (isReady) return;
+    ServerSpawn(false);
+    isReady = true;
 }
-void CharacterEntity::ReadState(NetReader& reader, bool initial) {
-    BaseNetworkGameCharacter::ReadState(reader, initial);
+
+void CharacterEntity::OnCmdSetActiveAim(bool visible) {
+    if (SceneObject* signal = attackSignalObject.Get()) signal->SetActive(visible);
 }
-void CharacterEntity::OnCreate() {}
-void CharacterEntity::OnStartServer() {}
-void CharacterEntity::OnStartClient() {}
-void CharacterEntity::OnStartLocalPlayer() {}
-void CharacterEntity::OnFrame() {}
-void CharacterEntity::OnPhysicsStep() {}
-bool CharacterEntity::RequireServer(const char*) const {
-    return false;
+
+// ---- setters ----
+
+void CharacterEntity::SetHp(int32_t value) {
+    if (!IsServer()) return;
+    if (value <= 0) {
+        value = 0;
+        if (!isDead) RunDeathBookkeeping();
+    }
+    value = std::min(value, TotalHp());
+    hp = value;
 }
-void CharacterEntity::LeaveMatch() {}
-void CharacterEntity::PickupObject(SceneObject&) {}
-void CharacterEntity::RunDeathBookkeeping() {}
-void CharacterEntity::UpdateAttackSignal() {}
+
+void CharacterEntity::RunDeathBookkeeping() {
+    if (NetConnection* owner = ConnectionToClient()) TargetCall(owner, &CharacterEntity::TargetDead);
+    deathTime = Now();
+    isDead = true;
+    PickableEntities.clear();
+}
+
+void CharacterEntity::SetArmor(int32_t value) {
+    if (!IsServer()) return;
+    armor = std::min(std::max(value, 0), TotalArmor());
+}
+
+void CharacterEntity::SetExp(int32_t value) {
+    if (!IsServer()) return;
+    const GameplayManager& g = Tuning();
+    while (level.Get() < g.maxLevel) {
+        const int32_t need = g.GetExp(level);
+        if (value < need) break;
+        level = level + 1;
+        statPoint = statPoint + g.addingStatPoint;
+        // Seam: the level-up effect plays at effectTransform once the effect entity exists.
+        value -= need;
+    }
+    exp = value;
+    if (IsLocalPlayer() && dynamic_cast<BotEntity*>(this) == nullptr) SaveProgress();
+}
+
+void CharacterEntity::SaveProgress() {
+    PlayerSave::SetLevel(level);
+    PlayerSave::SetExp(exp);
+}
+
+// ---- queries ----
+
+float CharacterEntity::FinishReloadTimeRate() const {
+    // A reload of no length is over as soon as it starts.
+    if (reloadDuration <= 0) return 1;
+    return (Now() - startReloadTime) / reloadDuration;
+}
+
+EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {
+    const int32_t index = selectWeaponIndex;
+    if (index < 0 || static_cast<size_t>(index) >= equippedWeapons.Count()) return EquippedWeapon::Empty;
+    return equippedWeapons[static_cast<size_t>(index)];
+}
+
+WeaponData* CharacterEntity::GetWeaponData() const {
+    // The slot itself, not a copy: its record cache then survives between queries.
+    const int32_t index = selectWeaponIndex;
+    if (index < 0 || static_cast<size_t>(index) >= equippedWeapons.Count()) return nullptr;
+    return equippedWeapons[static_cast<size_t>(index)].GetWeaponData();
+}
+
+void CharacterEntity::SetIsHidding(bool value) {
+    if (value == isHidding) return;
+    isHidding = value;
+    for (MeshRenderer* r : Object().GetComponentsInChildren<MeshRenderer>(true)) r->SetEnabled(!value);
+    for (Canvas* c : Object().GetComponentsInChildren<Canvas>(true)) c->SetEnabled(!value);
+}
+
+Transform& CharacterEntity::TempTransform() {
+    if (!tempTransform) tempTransform.Reset(&GetTransform());
+    return *tempTransform;
+}
+
+Rigidbody* CharacterEntity::TempRigidbody() {
+    if (!tempRigidbody) tempRigidbody.Reset(GetComponent<Rigidbody>());
+    return tempRigidbody.Get();
+}
+
+// ---- totals: computed on every query so that none goes stale ----
+
+CharacterStats CharacterEntity::SumAddStats() const {
+    CharacterStats sum = addStats;
+    if (headData != nullptr) sum = sum + headData->stats;
+    if (characterData != nullptr) sum = sum + characterData->stats;
+    if (const WeaponData* weapon = GetWeaponData()) sum = sum + weapon->stats;
+    return sum;
+}
+
+int32_t CharacterEntity::TotalHp() const {
+    return Tuning().baseMaxHp + SumAddStats().addMaxHp;
+}
+int32_t CharacterEntity::TotalArmor() const {
+    return Tuning().baseMaxArmor + SumAddStats().addMaxArmor;
+}
+int32_t CharacterEntity::TotalMoveSpeed() const {
+    return Tuning().baseMoveSpeed + SumAddStats().addMoveSpeed;
+}
+
+float CharacterEntity::TotalWeaponDamageRate() const {
+    const GameplayManager& g = Tuning();
+    return std::min(g.baseWeaponDamageRate + SumAddStats().addWeaponDamageRate, g.maxWeaponDamageRate);
+}
+
+float CharacterEntity::TotalReduceDamageRate() const {
+    const GameplayManager& g = Tuning();
+    return std::min(g.baseReduceDamageRate + SumAddStats().addReduceDamageRate, g.maxReduceDamageRate);
+}
+
+float CharacterEntity::TotalArmorReduceDamage() const {
+    const GameplayManager& g = Tuning();
+    return std::min(g.baseArmorReduceDamage + SumAddStats().addArmorReduceDamage, g.maxArmorReduceDamage);
+}
+
+float CharacterEntity::TotalExpRate() const {
+    return 1 + SumAddStats().addExpRate;
+}
+float CharacterEntity::TotalScoreRate() const {
+    return 1 + SumAddStats().addScoreRate;
+}
+float CharacterEntity::TotalHpRecoveryRate() const {
+    return 1 + SumAddStats().addHpRecoveryRate;
+}
+float CharacterEntity::TotalArmorRecoveryRate() const {
+    return 1 + SumAddStats().addArmorRecoveryRate;
+}
+float CharacterEntity::TotalDamageRateLeechHp() const {
+    return SumAddStats().addDamageRateLeechHp;
+}
+int32_t CharacterEntity::RewardExp() const {
+    return Tuning().GetRewardExp(level);
+}
+int32_t CharacterEntity::KillScore() const {
+    return Tuning().GetKillScore(level);
+}
 
 }  // namespace arena

@@ -297,6 +297,9 @@ public:
     bool WriteState(NetWriter& writer, bool initial) override;
     void ReadState(NetReader& reader, bool initial) override;
 
+    /// The catalog's player template as a character; null (logged) when unset or of another type.
+    static CharacterEntity* PlayerTemplate();
+
 protected:
     void OnCreate() override;
     void OnStartServer() override;
@@ -322,6 +325,7 @@ private:
 
     Ref<Transform> tempTransform;
     Ref<Rigidbody> tempRigidbody;
+    bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
 };
 
 }  // namespace arena
