@@ -309,11 +309,34 @@ Rigidbody* CharacterEntity::TempRigidbody() {
 
 // ---- totals: computed on every query so that none goes stale ----
 
+namespace {
+
+int32_t WrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+/// The field-wise sum of CharacterStats, added in place: the totals call this many times a frame.
+void Accumulate(CharacterStats& s, const CharacterStats& a) {
+    s.addMaxHp = WrapAdd(s.addMaxHp, a.addMaxHp);
+    s.addMaxArmor = WrapAdd(s.addMaxArmor, a.addMaxArmor);
+    s.addMoveSpeed = WrapAdd(s.addMoveSpeed, a.addMoveSpeed);
+    s.addWeaponDamageRate += a.addWeaponDamageRate;
+    s.addReduceDamageRate += a.addReduceDamageRate;
+    s.addArmorReduceDamage += a.addArmorReduceDamage;
+    s.addExpRate += a.addExpRate;
+    s.addScoreRate += a.addScoreRate;
+    s.addHpRecoveryRate += a.addHpRecoveryRate;
+    s.addArmorRecoveryRate += a.addArmorRecoveryRate;
+    s.addDamageRateLeechHp += a.addDamageRateLeechHp;
+}
+
+}  // namespace
+
 CharacterStats CharacterEntity::SumAddStats() const {
     CharacterStats sum = addStats;
-    if (headData != nullptr) sum = sum + headData->stats;
-    if (characterData != nullptr) sum = sum + characterData->stats;
-    if (const WeaponData* weapon = GetWeaponData()) sum = sum + weapon->stats;
+    if (headData != nullptr) Accumulate(sum, headData->stats);
+    if (characterData != nullptr) Accumulate(sum, characterData->stats);
+    if (const WeaponData* weapon = GetWeaponData()) Accumulate(sum, weapon->stats);
     return sum;
 }
 
