@@ -133,22 +133,21 @@ TEST_F(ServerCharacterTest, ServerStartAddsTenEmptySlotsAndClearsTheAttack) {
 TEST_F(ServerCharacterTest, SettersClampToTheirRange) {
     struct Case {
         const char* what;
-        void (CharacterEntity::*set)(int32_t);
-        int32_t (CharacterEntity::*get)() const;
+        bool isHp;
         int32_t value;
         int32_t stored;
     };
     const Case cases[] = {
-        {"hp below zero", &CharacterEntity::SetHp, &CharacterEntity::Hp, -5, 0},
-        {"hp above total", &CharacterEntity::SetHp, &CharacterEntity::Hp, 500, 100},
-        {"hp inside", &CharacterEntity::SetHp, &CharacterEntity::Hp, 42, 42},
-        {"armor below zero", &CharacterEntity::SetArmor, &CharacterEntity::Armor, -1, 0},
-        {"armor above total", &CharacterEntity::SetArmor, &CharacterEntity::Armor, 101, 100},
-        {"armor at total", &CharacterEntity::SetArmor, &CharacterEntity::Armor, 100, 100},
+        {"hp below zero", true, -5, 0},
+        {"hp above total", true, 500, 100},
+        {"hp inside", true, 42, 42},
+        {"armor below zero", false, -1, 0},
+        {"armor above total", false, 101, 100},
+        {"armor at total", false, 100, 100},
     };
     for (const Case& c : cases) {
-        (character->*c.set)(c.value);
-        EXPECT_EQ((character->*c.get)(), c.stored) << c.what;
+        c.isHp ? character->SetHp(c.value) : character->SetArmor(c.value);
+        EXPECT_EQ(c.isHp ? character->Hp() : character->Armor(), c.stored) << c.what;
     }
 }
 
