@@ -51,6 +51,13 @@ NetConnection* NetBehaviour::ConnectionToServer() const {
     return m != nullptr ? m->ClientConnection() : nullptr;
 }
 
+bool NetBehaviour::RequireServerActive(std::string_view operation) const {
+    const NetManager* m = Manager();
+    if (IsServer() && m != nullptr && m->IsServerActive()) return true;
+    Log::Warning("[Server] function '{}' called when the server was not active", operation);
+    return false;
+}
+
 NetManager* NetBehaviour::Manager() const {
     const NetIdentity* id = Identity();
     return id != nullptr ? id->Manager() : nullptr;

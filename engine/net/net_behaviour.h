@@ -25,6 +25,7 @@
 #include "engine/scene/scene_component.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
 
     /// Synced lists declared in this component, in declaration order.
     const std::vector<SyncedListBase*>& SyncedLists() const { return lists; }
+
+    /// The guard of a server-only operation: true where this instance is the server's and its
+    /// server is active; otherwise false, with the layer's warning that names `operation`.
+    bool RequireServerActive(std::string_view operation) const;
 
 protected:
     /// When the object is spawned on the server, before its spawn is sent (state set here is in it).

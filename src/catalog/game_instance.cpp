@@ -165,9 +165,11 @@ void GameInstance::RegisterSpawnTemplates() {
             Log::Warning("[GameInstance] no network manager yet: the character templates are not spawnable");
         return;
     }
-    for (const TemplateRef<SceneObject>* templ : {&characterTemplate, &botTemplate}) {
-        if (!*templ || manager->FindTemplate(NetNameHash(templ->Name())) == templ->Get()) continue;
-        manager->RegisterTemplate(*templ);
+    for (const TemplateRef<BaseNetworkGameCharacter>* templ : {&characterTemplate, &botTemplate}) {
+        if (!*templ) continue;
+        SceneObject* root = &(*templ)->Object();
+        if (manager->FindTemplate(NetNameHash(templ->Name())) == root) continue;
+        manager->RegisterTemplate(templ->Name(), root);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "src/data/head_data.h"
 #include "src/data/ordered_map.h"
 #include "src/data/weapon_data.h"
+#include "src/match/base_network_game_character.h"
 #include "src/match/base_network_game_instance.h"
 
 namespace arena {
@@ -24,9 +25,10 @@ namespace arena {
 class GameInstance : public BaseNetworkGameInstance {
     ARENA_OBJECT(GameInstance, BaseNetworkGameInstance)
 public:
-    // The templates' roots carry the character components once the fighting character exists.
-    TemplateRef<SceneObject> characterTemplate;  ///< cloned for each player
-    TemplateRef<SceneObject> botTemplate;        ///< cloned for each bot
+    // Held as the match framework's character: the fighting character's own types live in a layer
+    // above the catalog, which offers the typed look-ups (docs/architecture.md).
+    TemplateRef<BaseNetworkGameCharacter> characterTemplate;  ///< cloned for each player
+    TemplateRef<BaseNetworkGameCharacter> botTemplate;        ///< cloned for each bot
     std::vector<CharacterData*> characters;
     std::vector<HeadData*> heads;
     std::vector<WeaponData*> primaryWeapons;

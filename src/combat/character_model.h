@@ -21,9 +21,10 @@ public:
     Ref<Transform> headContainer;
 
     static void Describe(Fields<CharacterModel>& f) {
-        f("rightHandContainer", &CharacterModel::rightHandContainer)(
-            "leftHandContainer", &CharacterModel::leftHandContainer);
-        f("shieldContainer", &CharacterModel::shieldContainer)("headContainer", &CharacterModel::headContainer);
+        f("rightHandContainer", &CharacterModel::rightHandContainer)("leftHandContainer",
+                                                                     &CharacterModel::leftHandContainer);
+        f("shieldContainer", &CharacterModel::shieldContainer)("headContainer",
+                                                               &CharacterModel::headContainer);
     }
 
     /// The animator on the model's object, looked up once (again when the cached one is gone).
@@ -33,7 +34,8 @@ public:
     void SetHeadModel(const TemplateRef<SceneObject>& model);
     /// Replaces every weapon and shield clone; each unset template adds nothing. Each hand's launch
     /// point is its clone's root when that carries a WeaponDamageLaunchTransform, else none.
-    void SetWeaponModel(const TemplateRef<SceneObject>& rightHandModel, const TemplateRef<SceneObject>& leftHandModel,
+    void SetWeaponModel(const TemplateRef<SceneObject>& rightHandModel,
+                        const TemplateRef<SceneObject>& leftHandModel,
                         const TemplateRef<SceneObject>& shieldModel);
     /// The hand's launch point, or null when it has none.
     Transform* TryGetDamageLaunchTransform(bool isLeftHand) const;

@@ -1,0 +1,56 @@
+#pragma once
+// BotEntity: a computer-controlled character. The server moves and fights it through its own
+// decision step in place of input; clients see it through the ordinary character replication.
+
+#include <cstdint>
+
+#include "src/combat/character_entity.h"
+
+namespace arena {
+
+class BotEntity : public CharacterEntity {
+    ARENA_OBJECT(BotEntity, CharacterEntity)
+public:
+    enum class Characteristic : int32_t {
+        Normal = 0,      ///< fights
+        NoneAttack = 1,  ///< never attacks; still turns to face enemies
+    };
+
+    static constexpr float ReachedTargetDistance = 0.1f;  ///< world units
+
+    float updateMovementDuration = 2.0f;  ///< seconds between wander targets
+    float attackDuration = 0.0f;          ///< seconds of the attack gate
+    float randomMoveDistance = 5.0f;      ///< half-width of the wander square, world units
+    float detectEnemyDistance = 2.0f;     ///< radius of the enemy search, world units
+    float turnSpeed = 5.0f;               ///< share of the remaining turn per second
+    Characteristic characteristic = Characteristic::Normal;
+    CharacterStats startAddStats;  ///< added at every spawn
+
+    static void Describe(Fields<BotEntity>& f);
+
+    /// The first living other character near the bot; null when none.
+    CharacterEntity* FindEnemy() const;
+    bool IsReachedTargetPosition() const;
+
+    /// The decision step (server only).
+    void UpdateMovements() override;
+    void OnCollisionStay(const Contact& contact) override;
+    void OnSpawn() override;
+
+    bool WriteState(NetWriter& writer, bool initial) override;
+    void ReadState(NetReader& reader, bool initial) override;
+
+    /// The catalog's bot template as a bot; null (logged) when unset or of another type.
+    static BotEntity* BotTemplate();
+
+protected:
+    void OnStartServer() override;
+    void OnStartLocalPlayer() override {}
+
+    Vector3 targetPosition;
+    float lastUpdateMovementTime = 0;  ///< unscaled seconds
+    float lastAttackTime = 0;          ///< unscaled seconds
+    bool isWallHit = false;
+};
+
+}  // namespace arena
