@@ -3,6 +3,7 @@
 // on the manual clock is one physics step, so one decision step.
 
 #include <cmath>
+#include <string>
 
 #include "engine/base/random.h"
 #include "engine/physics/box_collider.h"
@@ -136,8 +137,8 @@ TEST_F(BotTest, WanderTargetIsDrawnXThenZAroundTheBotAtHeightZero) {
     EXPECT_EQ(target.y, 0);
 }
 
-TEST_F(BotTest, NewWanderTargetByTimerOrByWallContactOnly) {
-    // The bot floats above height 0, so it never arrives and only the timer or a wall changes targets.
+TEST_F(BotTest, NewWanderTargetWhenTheTimerRunsOut) {
+    // The bot floats above height 0, so it never arrives and only the timer changes its target.
     BotEntity* bot = SpawnBot([](BotEntity& b) { b.updateMovementDuration = 1; });
     bot->GetTransform().SetPosition(kBotHome + Vector3{0, 5, 0});
     Step();
@@ -145,24 +146,27 @@ TEST_F(BotTest, NewWanderTargetByTimerOrByWallContactOnly) {
     Step(int(0.5f / kStep));
     EXPECT_EQ(bot->TargetPosition(), first) << "the timer has not run out";
     Step(int(0.6f / kStep));
-    const Vector3 second = bot->TargetPosition();
-    EXPECT_NE(second, first) << "the timer ran out";
+    EXPECT_NE(bot->TargetPosition(), first) << "the timer ran out";
+}
 
-    // A wall touching the bot: a new target on the next step, long before the timer.
-    SceneObject* wall = SceneObject::Create("wall");
-    wall->SetTag("Wall");
-    wall->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
-    wall->GetTransform().SetPosition(bot->GetTransform().Position() + Vector3{0.7f, 0, 0});
-    bot->TempRigidbody()->SetIsKinematic(true);  // held in place against the wall
-    Step(3);
-    EXPECT_NE(bot->TargetPosition(), second);
-
-    // Touching something untagged does not.
-    wall->SetTag("Untagged");
-    Step(2);
-    const Vector3 third = bot->TargetPosition();
-    Step(5);
-    EXPECT_EQ(bot->TargetPosition(), third);
+TEST_F(BotTest, TouchingAWallPicksANewTargetBeforeTheTimer) {
+    for (const char* tag : {"Wall", "Untagged"}) {
+        SCOPED_TRACE(tag);
+        home = home + Vector3{0, 0, 10};
+        BotEntity* bot = SpawnBot([](BotEntity& b) { b.updateMovementDuration = 100; });
+        bot->GetTransform().SetPosition(home + Vector3{0, 5, 0});
+        Step();
+        const Vector3 first = bot->TargetPosition();
+        SceneObject* wall = SceneObject::Create("wall");
+        wall->SetTag(tag);
+        wall->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+        wall->GetTransform().SetPosition(bot->GetTransform().Position() + Vector3{0.85f, 0, 0});
+        Step(3);
+        if (std::string(tag) == "Wall")
+            EXPECT_NE(bot->TargetPosition(), first);
+        else
+            EXPECT_EQ(bot->TargetPosition(), first);
+    }
 }
 
 TEST_F(BotTest, WeaponStepByCharacteristicAndAmmunition) {
