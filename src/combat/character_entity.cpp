@@ -1,5 +1,7 @@
 #include "src/combat/character_entity.h"
 
+#include "engine/base/log.h"
+#include "engine/base/time.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -51,20 +53,24 @@ void CharacterEntity::SetHp(int32_t) {}
 void CharacterEntity::SetArmor(int32_t) {}
 void CharacterEntity::SetExp(int32_t) {}
 float CharacterEntity::FinishReloadTimeRate() const {
-    return 0;
+    if (reloadDuration <= 0) return 0;
+    return static_cast<float>(Time::UnscaledTime() - startReloadTime) / reloadDuration;
 }
 EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {
-    return EquippedWeapon::Empty;
+    const int32_t index = selectWeaponIndex;
+    if (index < 0 || static_cast<size_t>(index) >= equippedWeapons.Count()) return EquippedWeapon::Empty;
+    return equippedWeapons[static_cast<size_t>(index)];
 }
 WeaponData* CharacterEntity::GetWeaponData() const {
-    return nullptr;
+    return CurrentEquippedWeapon().GetWeaponData();
 }
 void CharacterEntity::SetIsHidding(bool) {}
 Transform& CharacterEntity::TempTransform() {
     return GetTransform();
 }
 Rigidbody* CharacterEntity::TempRigidbody() {
-    return nullptr;
+    if (!tempRigidbody) tempRigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
+    return tempRigidbody.Get();
 }
 CharacterStats CharacterEntity::SumAddStats() const {
     return {};
@@ -111,7 +117,11 @@ int32_t CharacterEntity::KillScore() const {
 void CharacterEntity::SetSelectCharacter(const std::string&) {}
 void CharacterEntity::SetSelectHead(const std::string&) {}
 void CharacterEntity::SetSelectWeapons(const std::string&) {}
-void CharacterEntity::SetSelectWeaponIndex(int32_t) {}
+void CharacterEntity::SetSelectWeaponIndex(int32_t value) {
+    if (selectWeaponIndex.Get() == value) return;
+    selectWeaponIndex = value;
+    OnWeaponChanged(value);
+}
 void CharacterEntity::OnCharacterChanged(const std::string&) {}
 void CharacterEntity::OnHeadChanged(const std::string&) {}
 void CharacterEntity::OnWeaponChanged(int32_t) {}
@@ -124,7 +134,10 @@ bool CharacterEntity::ServerChangeSelectWeapon(WeaponData*, int32_t) {
 bool CharacterEntity::ServerFillWeaponAmmo(WeaponData*, int32_t) {
     return false;
 }
-void CharacterEntity::WriteSlot(int32_t, const EquippedWeapon&) {}
+void CharacterEntity::WriteSlot(int32_t index, const EquippedWeapon& slot) {
+    if (index < 0 || static_cast<size_t>(index) >= equippedWeapons.Count()) return;
+    equippedWeapons.Set(static_cast<size_t>(index), slot);
+}
 void CharacterEntity::SaveProgress() {}
 void CharacterEntity::CmdReady() {
     Command(&CharacterEntity::OnCmdReady);
@@ -165,13 +178,22 @@ bool CharacterEntity::WriteState(NetWriter& writer, bool initial) {
 void CharacterEntity::ReadState(NetReader& reader, bool initial) {
     BaseNetworkGameCharacter::ReadState(reader, initial);
 }
-void CharacterEntity::OnCreate() {}
-void CharacterEntity::OnStartServer() {}
+void CharacterEntity::OnCreate() {
+    if (!damageLaunchTransform) damageLaunchTransform = Ref<Transform>(&GetTransform());
+    if (!effectTransform) effectTransform = Ref<Transform>(&GetTransform());
+    if (!characterModelTransform) characterModelTransform = Ref<Transform>(&GetTransform());
+}
+void CharacterEntity::OnStartServer() {
+    attackingActionId = -1;
+    for (int32_t i = 0; i < MAX_EQUIPPABLE_WEAPON_AMOUNT; ++i) equippedWeapons.Add(EquippedWeapon::Empty);
+}
 void CharacterEntity::OnStartClient() {}
 void CharacterEntity::OnStartLocalPlayer() {}
 void CharacterEntity::OnFrame() {}
 void CharacterEntity::OnPhysicsStep() {}
-bool CharacterEntity::RequireServer(const char*) const {
+bool CharacterEntity::RequireServer(const char* operation) const {
+    if (IsServer()) return true;
+    Log::Warning("[CharacterEntity] {} called when server is not active", operation);
     return false;
 }
 void CharacterEntity::LeaveMatch() {}

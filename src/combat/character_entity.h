@@ -297,6 +297,14 @@ public:
     bool WriteState(NetWriter& writer, bool initial) override;
     void ReadState(NetReader& reader, bool initial) override;
 
+    // ---- appended for the weapon launch (character_entity_attack.cpp) ----
+    /// Server: sends RpcEffect on this character to every client (the launch lives outside the class).
+    void SendRpcEffect(NetId triggerId, uint8_t effectType);
+    /// Server: game time before which no new swing starts. A swing interrupted after its launch (a
+    /// weapon switch, a pickup) still owes the rest of its recovery, so switching cannot outpace
+    /// the weapon.
+    double nextAttackTime = 0;
+
 protected:
     void OnCreate() override;
     void OnStartServer() override;
