@@ -1,5 +1,6 @@
 #include "src/combat/damage_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -35,11 +36,17 @@ bool IsOfClass(const SceneComponent& component, std::string_view name) {
     return false;
 }
 
+std::vector<const TypeInfo*>& PassThroughTypes() {
+    static std::vector<const TypeInfo*> types{&DamageEntity::StaticType()};
+    return types;
+}
+
 /// Impacts pass through these.
 bool IsPassThrough(const SceneObject& object) {
     for (const auto& component : object.Components()) {
-        if (dynamic_cast<const DamageEntity*>(component.get())) return true;
         if (IsOfClass(*component, "PickupEntity") || IsOfClass(*component, "PowerUpEntity")) return true;
+        for (const TypeInfo* type : PassThroughTypes())
+            if (component->GetType().IsA(*type)) return true;
     }
     return false;
 }
@@ -63,6 +70,11 @@ void DamageEntity::Describe(Fields<DamageEntity>& f) {
     f("hitFx", &DamageEntity::hitFx)("radius", &DamageEntity::radius)("lifeTime", &DamageEntity::lifeTime);
     f("spawnForwardOffset", &DamageEntity::spawnForwardOffset)("speed", &DamageEntity::speed);
     f("relateToAttacker", &DamageEntity::relateToAttacker)("weaponDamage", &DamageEntity::weaponDamage);
+}
+
+void DamageEntity::PassThrough(const TypeInfo& type) {
+    auto& types = PassThroughTypes();
+    if (std::find(types.begin(), types.end(), &type) == types.end()) types.push_back(&type);
 }
 
 CharacterEntity* DamageEntity::Attacker() {

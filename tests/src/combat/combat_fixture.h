@@ -42,6 +42,17 @@ public:
     float TotalWeaponDamageRate() const override { return damageRate; }
     static void Describe(Fields<TestCharacter>& f) { f("damageRate", &TestCharacter::damageRate); }
 
+    // The weapon slots travel with the state here too, so that remote clients can follow the
+    // list changes whatever the character's own state block holds.
+    bool WriteState(NetWriter& writer, bool initial) override {
+        const bool wrote = CharacterEntity::WriteState(writer, initial);
+        return WriteSyncedFields(writer, initial, equippedWeapons) || wrote;
+    }
+    void ReadState(NetReader& reader, bool initial) override {
+        CharacterEntity::ReadState(reader, initial);
+        ReadSyncedFields(reader, initial, equippedWeapons);
+    }
+
 protected:
     void OnFrame() override {
         CharacterEntity::OnFrame();
