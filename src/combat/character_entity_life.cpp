@@ -106,7 +106,7 @@ void CharacterEntity::KilledTarget(CharacterEntity* target) {
     if (manager == nullptr) manager = BaseNetworkGameManager::Singleton();
     if (manager != nullptr) {
         const WeaponData* weapon = GetWeaponData();
-        manager->SendKillNotify(playerName, target->playerName, weapon != nullptr ? weapon->Name() : std::string());
+        manager->SendKillNotify(playerName, target->playerName, weapon != nullptr ? weapon->GetId() : std::string());
     }
 }
 
