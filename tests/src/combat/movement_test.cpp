@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/input/input.h"
@@ -20,6 +22,8 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "src/combat/character_model.h"
+#include "src/data/weapon_data.h"
 #include "src/input/input_manager.h"
 #include "tests/src/combat/life_fixture.h"
 
@@ -280,6 +284,59 @@ TEST_F(MovementTest, TheServerTakesPosesAtTheCharactersSpeedAndPutsBackFasterOne
     EXPECT_LT(advanced, 2.25f * 2 + 1.2f) << "its bound over the run and one burst, not the 8 m it tried";
     EXPECT_TRUE(StepUntil([&] { return std::abs(mine.Position().x - onServer->GetTransform().Position().x) < 0.01f; }))
         << "the owner is put back where the server has it";
+}
+
+TEST_F(MovementTest, TheAnimatorFollowsTheBodysVelocityLifeDashAndWeapon) {
+    AnimatorController controller;
+    for (const char* name : {"IsDead", "IsGround", "IsDash", "IsIdle", "DoAction"})
+        controller.parameters.push_back({name, AnimatorParameterType::Bool, 0});
+    for (const char* name : {"JumpSpeed", "MoveSpeed"})
+        controller.parameters.push_back({name, AnimatorParameterType::Float, 0});
+    controller.parameters.push_back({"WeaponAnimId", AnimatorParameterType::Int, 0});
+    AddWeapon("Bow", 0, 1, 10)->weaponAnimId = 3;
+    host = StartHost();
+    CharacterEntity* character = SpawnCharacter(*host, "archer");
+    SceneObject* modelObject = SceneObject::Create("Model");
+    modelObject->SetActive(false);
+    modelObject->AddComponent<Animator>()->controller = &controller;
+    auto* model = modelObject->AddComponent<CharacterModel>();
+    modelObject->SetActive(true);
+    character->characterModel.Reset(model);
+    Animator& animator = *model->TempAnimator();
+    Rigidbody& body = *character->TempRigidbody();
+
+    body.SetVelocity({3, 0.2f, 4});
+    character->isDashing = true;
+    character->UpdateAnimation();
+    EXPECT_FLOAT_EQ(animator.GetFloat("MoveSpeed"), 5);
+    EXPECT_FLOAT_EQ(animator.GetFloat("JumpSpeed"), 0.2f);
+    EXPECT_TRUE(animator.GetBool("IsGround")) << "a small vertical speed still counts as ground";
+    EXPECT_TRUE(animator.GetBool("IsDash"));
+    EXPECT_TRUE(animator.GetBool("IsIdle"));
+    EXPECT_EQ(animator.GetInteger("WeaponAnimId"), 0) << "no weapon: the parameter keeps its value";
+
+    character->SetSelectWeapons("Bow");
+    body.SetVelocity({0, 2, 0});
+    character->UpdateAnimation();
+    EXPECT_FALSE(animator.GetBool("IsGround"));
+    EXPECT_FALSE(animator.GetBool("IsIdle"));
+    EXPECT_EQ(animator.GetInteger("WeaponAnimId"), 3);
+
+    body.SetVelocity({});
+    animator.SetBool("DoAction", true);
+    character->UpdateAnimation();
+    EXPECT_FALSE(animator.GetBool("IsIdle")) << "an attack is playing";
+    animator.SetBool("DoAction", false);
+
+    character->SetHp(0);
+    body.SetVelocity({3, 5, 0});
+    character->UpdateAnimation();
+    EXPECT_TRUE(animator.GetBool("IsDead"));
+    EXPECT_FLOAT_EQ(animator.GetFloat("MoveSpeed"), 0);
+    EXPECT_FLOAT_EQ(animator.GetFloat("JumpSpeed"), 0);
+    EXPECT_TRUE(animator.GetBool("IsGround"));
+    EXPECT_FALSE(animator.GetBool("IsDash"));
+    EXPECT_FALSE(animator.GetBool("IsIdle"));
 }
 
 }  // namespace
