@@ -123,8 +123,8 @@ void CharacterEntity::ServerInvincible() {
 
 void CharacterEntity::ServerSpawn(bool isWatchedAds) {
     if (!RequireServer("ServerSpawn")) return;
-    if (!Respawn(RespawnParams{isWatchedAds})) return;
     InstallPoseBound();
+    if (!Respawn(RespawnParams{isWatchedAds})) return;
     ServerInvincible();
     OnSpawn();
     const Vector3 position = GetSpawnPosition();

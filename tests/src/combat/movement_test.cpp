@@ -30,8 +30,11 @@
 namespace arena::testing::life {
 namespace {
 
-float HorizontalSpeed(const CharacterEntity& character) {
-    const Vector3 v = const_cast<CharacterEntity&>(character).TempRigidbody()->Velocity();
+/// The horizontal speed of the character's rigid body; -1 without one.
+float HorizontalSpeed(CharacterEntity& character) {
+    const Rigidbody* body = character.TempRigidbody();
+    if (body == nullptr) return -1;
+    const Vector3 v = body->Velocity();
     return Vector3{v.x, 0, v.z}.Magnitude();
 }
 
@@ -63,11 +66,10 @@ protected:
         Application::SetMobilePlatform(false);
         LifeTest::TearDown();
     }
-    /// A host and its own player, alive and past its spawn invincibility, standing still.
+    /// A host and its own player, spawned; null when it did not spawn in time.
     CharacterEntity* HostPlayer() {
         host = StartHost();
-        CharacterEntity* player = WaitForLocalCharacter(*host);
-        return player;
+        return WaitForLocalCharacter(*host);
     }
     /// One frame of `dt` with `key` going down in it.
     static void Press(KeyCode key, float dt = 0.02f) {
@@ -92,6 +94,7 @@ TEST_F(MovementTest, MoveWalksAtTheInputsShareOfTheSpeedAndDashesFaster) {
     };
     host = StartHost();
     CharacterEntity* character = SpawnCharacter(*host, "walker");
+    ASSERT_NE(character->TempRigidbody(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction.x << "," << c.direction.z);
         character->TempRigidbody()->SetVelocity({0, -2, 0});
@@ -122,6 +125,7 @@ TEST_F(MovementTest, GroundComesFromAnUpwardContactImpulse) {
 TEST_F(MovementTest, AJumpPressedOnTheGroundWaitsForThePhysicsStepAndNoneStartsInTheAir) {
     CharacterEntity* player = HostPlayer();
     ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->TempRigidbody(), nullptr);
     player->isGround = false;
     Press(KeyCode::Space);
     EXPECT_FALSE(player->inputJump);
@@ -302,6 +306,8 @@ TEST_F(MovementTest, TheAnimatorFollowsTheBodysVelocityLifeDashAndWeapon) {
     auto* model = modelObject->AddComponent<CharacterModel>();
     modelObject->SetActive(true);
     character->characterModel.Reset(model);
+    ASSERT_NE(model->TempAnimator(), nullptr);
+    ASSERT_NE(character->TempRigidbody(), nullptr);
     Animator& animator = *model->TempAnimator();
     Rigidbody& body = *character->TempRigidbody();
 
