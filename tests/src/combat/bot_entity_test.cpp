@@ -250,6 +250,7 @@ TEST_F(BotTest, TurnsPartOfTheWayTowardTheEnemyAndFacesItInTheEnd) {
     BotEntity* bot = SpawnBot([](BotEntity& b) {
         b.turnSpeed = 5;
         b.characteristic = BotEntity::Characteristic::NoneAttack;
+        b.randomMoveDistance = 0;  // it stays where it is, so the enemy's heading stays 90 degrees
     });
     SpawnEnemy({1, 0, 0});  // heading 90 degrees
     Step();
