@@ -60,6 +60,7 @@ protected:
         MakeGameplay();
         host = MakeNet("Host");
         host->RegisterTemplate(TemplateRef<SceneObject>(botTemplate, "Bot"));
+        host->networkPort = 0;
         ASSERT_TRUE(host->StartHost());
         ASSERT_TRUE(StepUntil([&] { return host->PlayerCount() == 1; })) << "the host got no player";
     }
