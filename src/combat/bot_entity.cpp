@@ -138,7 +138,8 @@ void BotEntity::UpdateWeapon() {
         }
         return;
     }
-    // Out of reserve: move on to the next slot rather than empty the clip.
+    // Out of reserve: move on to the next slot rather than empty the clip. Unlimited (melee)
+    // weapons keep no reserve either, so a bot holding one never swings it.
     if (data == nullptr) {
         ServerChangeWeapon(selectWeaponIndex.Get() + 1);
         return;

@@ -290,7 +290,7 @@ TEST_F(BotTest, WandersTowardItsTarget) {
     EXPECT_GT(Vector3::Dot(moved.Normalized(), wanted), 0.99f);
 }
 
-TEST_F(BotTest, DeadBotAsksToRespawnEveryStepAndStops) {
+TEST_F(BotTest, DeadBotAsksToRespawnAndStops) {
     BotEntity* bot = SpawnBot();
     bot->SetHp(0);
     bot->TempRigidbody()->SetVelocity({2, 0, 2});
