@@ -130,16 +130,17 @@ void BotEntity::UpdateMovements() {
 void BotEntity::UpdateWeapon() {
     const EquippedWeapon weapon = CurrentEquippedWeapon();
     WeaponData* data = GetWeaponData();
-    if (weapon.currentReserveAmmo >= 1) {
-        if (weapon.currentAmmo == 0) {
+    // An unlimited weapon (melee) keeps no reserve and never needs one: it swings.
+    const bool unlimited = data != nullptr && data->unlimitAmmo;
+    if (weapon.currentReserveAmmo >= 1 || unlimited) {
+        if (weapon.currentAmmo == 0 && !unlimited) {
             ServerReload();
         } else if (attackingActionId.Get() < 0 && data != nullptr) {
             if (const auto animation = data->GetRandomAttackAnimation()) attackingActionId = animation->actionId;
         }
         return;
     }
-    // Out of reserve: move on to the next slot rather than empty the clip. Unlimited (melee)
-    // weapons keep no reserve either, so a bot holding one never swings it.
+    // Out of reserve: move on to the next slot rather than empty the clip.
     if (data == nullptr) {
         ServerChangeWeapon(selectWeaponIndex.Get() + 1);
         return;

@@ -179,6 +179,7 @@ TEST_F(BotTest, WeaponStepByCharacteristicAndAmmunition) {
         bool pistolInSlot;         ///< slot 1 holds the pistol, else it is emptied
         bool fires;                ///< attackingActionId becomes one of the rifle's
         int32_t weaponIndexAfter;  ///< selectWeaponIndex after the step
+        bool unlimited = false;    ///< the rifle is an unlimited (melee-like) weapon
     };
     const Case cases[] = {
         {"enemy in range: fires", BotEntity::Characteristic::Normal, true, 30, 90, true, true, 0},
@@ -189,9 +190,12 @@ TEST_F(BotTest, WeaponStepByCharacteristicAndAmmunition) {
          false, 0},
         {"empty clip with reserve: reloads, no shot", BotEntity::Characteristic::Normal, true, 0, 90, true,
          false, 0},
+        {"unlimited weapon without reserve: swings", BotEntity::Characteristic::Normal, true, 1, 0, true, true, 0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        rifle->unlimitAmmo = c.unlimited;
         home = home + Vector3{0, 0, 10};  // out of the last case's reach
         BotEntity* bot = SpawnBot([&](BotEntity& b) { b.characteristic = c.characteristic; });
         SetAmmo(*bot, 0, c.clip, c.reserve);
