@@ -11,7 +11,9 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/effect_entity.h"
 #include "src/combat/gameplay_manager.h"
+#include "src/combat/trap_entity.h"
 #include "src/data/base_monetization_save.h"
 #include "src/data/monetization_manager.h"
 #include "src/data/weapon_data.h"
@@ -34,9 +36,11 @@ const SceneObject* DamageEffectTemplate(const SceneObject& /*damageTemplate*/, u
     return nullptr;
 }
 
-/// Seam: a trap's hit effect, once trap entities exist.
-const SceneObject* TrapHitEffectTemplate(const SceneObject& /*trap*/) {
-    return nullptr;
+/// The trap's hit effect; none when the object is no trap or has no effect.
+const SceneObject* TrapHitEffectTemplate(const SceneObject& trap) {
+    const auto* entity = trap.GetComponent<TrapEntity>();
+    const EffectEntity* effect = entity != nullptr ? entity->hitEffectTemplate.Get() : nullptr;
+    return effect != nullptr ? &effect->Object() : nullptr;
 }
 
 /// Plays an effect template at a transform: a clone there, active. (Effect entities play their
