@@ -156,7 +156,9 @@ TEST_F(PickupTest, RefusedFarOrDeadChoicesLeaveThePickupInPlace) {
 
     player->CmdPickup(NetId{987654});  // no such object: nothing happens
     player->SetHp(0);
+    const Ref<PickupEntity> stillThere(far);
     MoveTo(*player, {5, 0, 8});
+    ASSERT_TRUE(stillThere);
     player->CmdPickup(far->GetNetId());
     EXPECT_TRUE(SlotAt(*player, 1).weaponId.empty()) << "the dead take nothing";
     Frames(1);
