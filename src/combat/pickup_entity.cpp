@@ -62,9 +62,9 @@ void PickupEntity::OnTriggerEnter(Collider& other) {
     const bool autoPickup = AutoPickup();
     const NetManager* net = Manager();
     if (IsServer() && net != nullptr && net->IsServerActive()) {
-        const bool takeNow = type == PickupType::Ammo ||
-                             (type == PickupType::Weapon &&
-                              (autoPickup || dynamic_cast<BotEntity*>(character) != nullptr));
+        const bool takeNow =
+            type == PickupType::Ammo ||
+            (type == PickupType::Weapon && (autoPickup || dynamic_cast<BotEntity*>(character) != nullptr));
         if (takeNow) Pickup(*character);
     }
     // Offered on the HUD; a weapon the character refused stays offered.
@@ -79,7 +79,8 @@ void PickupEntity::OnTriggerExit(Collider& other) {
     if (isDead || AutoPickup()) return;
     CharacterEntity* character = LivingCharacterOfCollider(other);
     if (character == nullptr || !character->IsLocalPlayer()) return;
-    std::erase_if(character->PickableEntities, [this](const Ref<PickupEntity>& p) { return p.Get() == this; });
+    std::erase_if(character->PickableEntities,
+                  [this](const Ref<PickupEntity>& p) { return p.Get() == this; });
 }
 
 void PickupEntity::OnDestroy() {
@@ -101,8 +102,12 @@ bool PickupEntity::Pickup(CharacterEntity& character) {
     if (isDead) return false;
     bool taken = false;
     switch (type) {
-        case PickupType::Ammo: taken = character.ServerFillWeaponAmmo(weaponData, ammoAmount); break;
-        case PickupType::Weapon: taken = character.ServerChangeSelectWeapon(weaponData, ammoAmount); break;
+        case PickupType::Ammo:
+            taken = character.ServerFillWeaponAmmo(weaponData, ammoAmount);
+            break;
+        case PickupType::Weapon:
+            taken = character.ServerChangeSelectWeapon(weaponData, ammoAmount);
+            break;
     }
     if (!taken) return false;
     isDead = true;
@@ -122,8 +127,9 @@ bool PickupEntity::PickupChosen(CharacterEntity& character) {
     if (character.Hp() <= 0) return false;
     const float distance = (character.GetTransform().Position() - GetTransform().Position()).Magnitude();
     if (distance > chooseReach) {
-        const std::string line = fmt::format("[PickupEntity] pickup {} chosen from {:.1f} units away (reach {:.1f}); refused",
-                                             GetNetId(), distance, chooseReach);
+        const std::string line =
+            fmt::format("[PickupEntity] pickup {} chosen from {:.1f} units away (reach {:.1f}); refused",
+                        GetNetId(), distance, chooseReach);
         // The choice came from the character's client: its lines are within that client's budget.
         if (const NetConnection* connection = character.ConnectionToClient())
             Manager()->LogFromConnection(*connection, LogLevel::Warning, line);

@@ -25,8 +25,8 @@ class PickupEntity : public NetBehaviour {
 public:
     std::string templateName;  ///< the template it was cloned from; set by the gameplay manager
     PickupType type = PickupType::Weapon;
-    WeaponData* weaponData = nullptr;  ///< the weapon given, or whose ammunition is refilled
-    int32_t ammoAmount = 0;            ///< ammunition passed with the weapon or refill
+    WeaponData* weaponData = nullptr;          ///< the weapon given, or whose ammunition is refilled
+    int32_t ammoAmount = 0;                    ///< ammunition passed with the weapon or refill
     TemplateRef<EffectEntity> pickupUpEffect;  ///< played at the taker when taken
     /// World units: how far from the pickup a character choosing it (CmdPickup) may stand. The
     /// choice comes from a client, so the server checks it is within reach.

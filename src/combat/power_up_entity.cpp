@@ -59,7 +59,8 @@ void PowerUpEntity::OnTriggerEnter(Collider& other) {
 }
 
 TimedRoutine PowerUpEntity::DestroyRoutine() {
-    for (MeshRenderer* renderer : Object().GetComponentsInChildren<MeshRenderer>(true)) renderer->SetEnabled(false);
+    for (MeshRenderer* renderer : Object().GetComponentsInChildren<MeshRenderer>(true))
+        renderer->SetEnabled(false);
     co_await WaitSeconds(DestroyDelay);
     NetManager* net = Manager();
     if (!IsServer() || net == nullptr || !net->IsServerActive()) co_return;

@@ -22,11 +22,11 @@ class PowerUpEntity : public NetBehaviour {
 public:
     static constexpr float DestroyDelay = 1.0f;  ///< seconds between being taken and being removed
 
-    std::string templateName;  ///< the template it was cloned from; set by the gameplay manager
-    int32_t hp = 0;            ///< before the taker's hit-point recovery rate
-    int32_t armor = 0;         ///< before the taker's armour recovery rate
-    int32_t exp = 0;           ///< before the taker's experience rate
-    std::vector<InGameCurrency> currencies;   ///< credited on the taking player's device
+    std::string templateName;                ///< the template it was cloned from; set by the gameplay manager
+    int32_t hp = 0;                          ///< before the taker's hit-point recovery rate
+    int32_t armor = 0;                       ///< before the taker's armour recovery rate
+    int32_t exp = 0;                         ///< before the taker's experience rate
+    std::vector<InGameCurrency> currencies;  ///< credited on the taking player's device
     TemplateRef<EffectEntity> powerUpEffect;  ///< played at the taker when taken
     bool isDead = false;                      ///< taken on this process; later contacts are ignored
 

@@ -1,8 +1,8 @@
 #include "src/combat/trap_entity.h"
 
+#include "engine/base/math_util.h"
 #include "engine/base/quaternion.h"
 #include "engine/base/time.h"
-#include "engine/base/math_util.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"

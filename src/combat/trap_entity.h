@@ -32,7 +32,7 @@ public:
     std::vector<Ref<Transform>> moveWaypoints;  ///< patrol points, in order
 
     // Patrol and hit state.
-    std::vector<Ref<Transform>> MoveWaypoints;              ///< the set entries of moveWaypoints
+    std::vector<Ref<Transform>> MoveWaypoints;                ///< the set entries of moveWaypoints
     std::unordered_map<arena::NetId, double> TriggerredTime;  ///< unscaled time of each character's last hit
     Vector3 targetPosition;
     int32_t currentWaypoint = 0;

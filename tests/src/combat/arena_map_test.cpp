@@ -39,8 +39,8 @@ protected:
     static bool OnAnArea(Vector3 p, const std::vector<Ref<SpawnArea>>& areas) {
         for (const Ref<SpawnArea>& a : areas) {
             const Vector3 c = a->GetTransform().Position();
-            if (std::abs(p.x - c.x) <= a->areaSizeX / 2 + 1e-3f && std::abs(p.z - c.z) <= a->areaSizeZ / 2 + 1e-3f &&
-                std::abs(p.y - c.y) < 1e-3f)
+            if (std::abs(p.x - c.x) <= a->areaSizeX / 2 + 1e-3f &&
+                std::abs(p.z - c.z) <= a->areaSizeZ / 2 + 1e-3f && std::abs(p.y - c.y) < 1e-3f)
                 return true;
         }
         return false;
@@ -51,7 +51,8 @@ protected:
 };
 
 TEST_F(ArenaMapTest, HasSpawnAreasWallsTrapsAndAFollowCamera) {
-    for (const auto* areas : {&gameplay->characterSpawnAreas, &gameplay->powerUpSpawnAreas, &gameplay->pickupSpawnAreas}) {
+    for (const auto* areas :
+         {&gameplay->characterSpawnAreas, &gameplay->powerUpSpawnAreas, &gameplay->pickupSpawnAreas}) {
         ASSERT_FALSE(areas->empty());
         for (const Ref<SpawnArea>& a : *areas) {
             ASSERT_TRUE(a);
@@ -88,8 +89,10 @@ TEST_F(ArenaMapTest, HasSpawnAreasWallsTrapsAndAFollowCamera) {
     for (const auto& [name, templ] : gameplay->pickupEntities) {
         const auto* pickup = templ->GetComponent<PickupEntity>();
         ASSERT_NE(pickup, nullptr) << name;
-        if (pickup->type == PickupType::Ammo) ammo = true;
-        else if (pickup->weaponData != nullptr) groups.insert(pickup->weaponData->equipPosition);
+        if (pickup->type == PickupType::Ammo)
+            ammo = true;
+        else if (pickup->weaponData != nullptr)
+            groups.insert(pickup->weaponData->equipPosition);
     }
     EXPECT_EQ(groups, (std::set<int32_t>{0, 1, 2}));
     EXPECT_TRUE(ammo);

@@ -69,7 +69,8 @@ TEST_F(TrapTest, HurtsEachCharacterOncePerIntervalFromItsFirstContact) {
         }
         Frames(1);
         if (first->Hp() != firstHp) firstHits.push_back(Time::UnscaledTime() - start), firstHp = first->Hp();
-        if (second->Hp() != secondHp) secondHits.push_back(Time::UnscaledTime() - start), secondHp = second->Hp();
+        if (second->Hp() != secondHp)
+            secondHits.push_back(Time::UnscaledTime() - start), secondHp = second->Hp();
         sawEffect = sawEffect || !Live<EffectEntity>().empty();
     }
     EXPECT_EQ(first->Hp(), 85) << "hits at 0, 2 and 4 s";
@@ -119,7 +120,8 @@ TEST_F(TrapTest, PatrolsThereAndBackTurningAtEachEndOneFrameLater) {
 }
 
 TEST_F(TrapTest, WithFewerThanTwoWaypointsATrapStaysButStillHurts) {
-    for (const std::vector<Vector3>& waypoints : {std::vector<Vector3>{}, std::vector<Vector3>{{10, 0, 30}}}) {
+    for (const std::vector<Vector3>& waypoints :
+         {std::vector<Vector3>{}, std::vector<Vector3>{{10, 0, 30}}}) {
         SCOPED_TRACE(waypoints.size());
         const Vector3 at{10, 0, waypoints.empty() ? 0.0f : 15.0f};
         TrapEntity* trap = SpawnTrap(at, waypoints);

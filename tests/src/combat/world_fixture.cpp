@@ -48,7 +48,8 @@ void WorldFixture::SetUp() {
     botTemplate->AddComponent<BotEntity>();
 }
 
-WeaponData* WorldFixture::Weapon(const std::string& name, int32_t position, int32_t maxAmmo, int32_t maxReserve) {
+WeaponData* WorldFixture::Weapon(const std::string& name, int32_t position, int32_t maxAmmo,
+                                 int32_t maxReserve) {
     auto weapon = std::make_unique<WeaponData>();
     weapon->SetName(name);
     weapon->equipPosition = position;
@@ -90,7 +91,8 @@ void WorldFixture::StartHost(Vector3 playerAt) {
     if (gameplay == nullptr) MakeGameplay();
     ASSERT_TRUE(host->StartHost());
     // The first spawn (the player's ready) puts the player at full health somewhere.
-    ASSERT_TRUE(FramesUntil([&] { return Player() != nullptr && Player()->isReady; }, 5)) << "the host got no player";
+    ASSERT_TRUE(FramesUntil([&] { return Player() != nullptr && Player()->isReady; }, 5))
+        << "the host got no player";
     Frames(2);
     MoveTo(*Player(), playerAt);
     Player()->isInvincible = false;
@@ -112,8 +114,8 @@ CharacterEntity* WorldFixture::SpawnCharacter(Vector3 position, bool bot) {
     return c;
 }
 
-TemplateRef<SceneObject> WorldFixture::PickupTemplate(const std::string& name, PickupType type, WeaponData* weapon,
-                                                      int32_t ammo) {
+TemplateRef<SceneObject> WorldFixture::PickupTemplate(const std::string& name, PickupType type,
+                                                      WeaponData* weapon, int32_t ammo) {
     SceneObject* t = TriggerTemplate(name);
     auto* pickup = t->AddComponent<PickupEntity>();
     pickup->type = type;

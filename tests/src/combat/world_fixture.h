@@ -32,7 +32,8 @@ protected:
     void SetUp() override;
 
     /// A weapon record of the catalog (made before the host starts).
-    WeaponData* Weapon(const std::string& name, int32_t position, int32_t maxAmmo = 30, int32_t maxReserve = 90);
+    WeaponData* Weapon(const std::string& name, int32_t position, int32_t maxAmmo = 30,
+                       int32_t maxReserve = 90);
     /// The host's network manager, not started yet.
     void MakeHost();
     /// The scene's gameplay manager (after the network manager); `configure` sets its fields
