@@ -14,6 +14,7 @@
 #include "src/combat/damage_entity.h"
 #include "src/combat/effect_entity.h"
 #include "src/combat/gameplay_manager.h"
+#include "src/combat/trap_entity.h"
 #include "src/data/base_monetization_save.h"
 #include "src/data/monetization_manager.h"
 #include "src/data/weapon_data.h"
@@ -38,9 +39,11 @@ const SceneObject* DamageEffectTemplate(const SceneObject& damageTemplate, uint8
     return effect ? &effect->Object() : nullptr;
 }
 
-/// Seam: a trap's hit effect, once trap entities exist.
-const SceneObject* TrapHitEffectTemplate(const SceneObject& /*trap*/) {
-    return nullptr;
+/// The trap's hit effect; none when the object is no trap or has no effect.
+const SceneObject* TrapHitEffectTemplate(const SceneObject& trap) {
+    const auto* entity = trap.GetComponent<TrapEntity>();
+    const EffectEntity* effect = entity != nullptr ? entity->hitEffectTemplate.Get() : nullptr;
+    return effect != nullptr ? &effect->Object() : nullptr;
 }
 
 }  // namespace

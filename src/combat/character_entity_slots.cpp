@@ -9,6 +9,7 @@
 #include "engine/net/net_manager.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/pickup_entity.h"
 
 namespace arena {
 
@@ -99,9 +100,9 @@ void CharacterEntity::OnCmdPickup(NetId netId) {
     if (identity != nullptr) PickupObject(identity->Object());
 }
 
-void CharacterEntity::PickupObject(SceneObject& /*object*/) {
-    // Seam: once the pickup entity exists, an object carrying one is picked up by this character
-    // (its Pickup decides); anything else is ignored, as now.
+void CharacterEntity::PickupObject(SceneObject& object) {
+    // The choice comes from the owner's client: the pickup checks the taker is alive and in reach.
+    if (auto* pickup = object.GetComponent<PickupEntity>()) pickup->PickupChosen(*this);
 }
 
 }  // namespace arena

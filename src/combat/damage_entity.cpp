@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "engine/audio/audio_source.h"
 #include "engine/base/random.h"
@@ -17,6 +16,8 @@
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/gameplay_manager.h"
+#include "src/combat/pickup_entity.h"
+#include "src/combat/power_up_entity.h"
 #include "src/match/op_msgs.h"
 
 namespace arena {
@@ -27,22 +28,15 @@ namespace {
 
 constexpr int kDefaultCharacterLayer = 8;
 
-/// Pickups and power-ups are found by class name: they are built on this folder, not below it.
-bool IsOfClass(const SceneComponent& component, std::string_view name) {
-    for (const TypeInfo* t = &component.GetType(); t; t = t->Base())
-        if (t->name == name) return true;
-    return false;
-}
-
 std::vector<const TypeInfo*>& PassThroughTypes() {
-    static std::vector<const TypeInfo*> types{&DamageEntity::StaticType()};
+    static std::vector<const TypeInfo*> types{&DamageEntity::StaticType(), &PickupEntity::StaticType(),
+                                              &PowerUpEntity::StaticType()};
     return types;
 }
 
 /// Impacts pass through these.
 bool IsPassThrough(const SceneObject& object) {
     for (const auto& component : object.Components()) {
-        if (IsOfClass(*component, "PickupEntity") || IsOfClass(*component, "PowerUpEntity")) return true;
         for (const TypeInfo* type : PassThroughTypes())
             if (component->GetType().IsA(*type)) return true;
     }

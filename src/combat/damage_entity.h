@@ -69,8 +69,8 @@ public:
     /// damage rate r, weaponDamage d and a uniform variance v of the gameplay tuning.
     int32_t RollDamage(const CharacterEntity& attacker) const;
 
-    /// Impacts pass through objects carrying a component of this class (or one derived from it).
-    /// Pickups and power-ups, built on this folder, are passed through by their class names.
+    /// Impacts pass through objects carrying a component of this class (or one derived from it);
+    /// damage entities, pickups and power-ups always.
     static void PassThrough(const TypeInfo& type);
 
     /// A visible copy from an attack message (clients).

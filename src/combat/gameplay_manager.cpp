@@ -4,6 +4,8 @@
 #include "engine/net/net_hash.h"
 #include "engine/net/net_manager.h"
 #include "engine/scene/world.h"
+#include "src/combat/pickup_entity.h"
+#include "src/combat/power_up_entity.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 #include "src/match/base_network_game_manager.h"
@@ -131,8 +133,9 @@ void GameplayManager::SpawnFromTable(const OrderedMap<std::string, TemplateRef<S
     const TemplateRef<SceneObject>* templ = table.Find(templateName);
     if (templ == nullptr || !*templ) return;
     SceneObject* clone = World::Get().Clone(*templ->Get(), position, Quaternion::Identity());
-    // Seam: once the power-up and pickup entities exist, the clone's entity gets templateName here
-    // so that it can ask for its own replacement by the same name.
+    // The clone asks for its own replacement by the name it was spawned under.
+    if (auto* pickup = clone->GetComponent<PickupEntity>()) pickup->templateName = templateName;
+    if (auto* powerUp = clone->GetComponent<PowerUpEntity>()) powerUp->templateName = templateName;
     net->Spawn(clone);
 }
 

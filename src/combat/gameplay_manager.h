@@ -33,8 +33,8 @@ public:
     }
 };
 
-// The templates' roots will carry PowerUpEntity and PickupEntity; until those exist they are held
-// as plain object templates and found by name.
+// The templates' roots carry a PowerUpEntity or a PickupEntity, which is given the name it was
+// spawned under; they are held as plain object templates and found by name.
 struct PowerUpSpawnData {
     ARENA_RECORD(PowerUpSpawnData, void)
 public:

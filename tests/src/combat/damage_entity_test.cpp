@@ -14,6 +14,8 @@
 #include "engine/base/random.h"
 #include "src/audio/audio_manager.h"
 #include "src/combat/effect_entity.h"
+#include "src/combat/pickup_entity.h"
+#include "src/combat/power_up_entity.h"
 #include "tests/src/combat/weapon_fixture.h"
 
 namespace arena::testing {
@@ -106,6 +108,20 @@ TEST_F(DamageEntityTest, ImpactStopsAtWallsAndLivingCharactersAndPassesTheRest) 
              p->GetTransform().SetPosition(at);
              p->AddComponent<SphereCollider>()->SetRadius(0.5f);
              p->AddComponent<TestPickupEntity>();
+             Physics::SyncTransforms();
+         }, false, false},
+        {"weapon pickup", [&](Vector3 at) {
+             SceneObject* p = SceneObject::Create("WeaponPickup");
+             p->GetTransform().SetPosition(at);
+             p->AddComponent<SphereCollider>()->SetRadius(0.5f);
+             p->AddComponent<PickupEntity>();
+             Physics::SyncTransforms();
+         }, false, false},
+        {"power-up", [&](Vector3 at) {
+             SceneObject* p = SceneObject::Create("PowerUp");
+             p->GetTransform().SetPosition(at);
+             p->AddComponent<SphereCollider>()->SetRadius(0.5f);
+             p->AddComponent<PowerUpEntity>();
              Physics::SyncTransforms();
          }, false, false},
     };
