@@ -61,6 +61,7 @@ struct BodyBinding {
     int layer = 0;
     bool kinematic = false;        ///< as applied
     float triggerSweepRadius = 0;  ///< > 0: a trigger body swept by PhysicsWorld when fast
+    int fastTriggerSlot = -1;      ///< its index in PhysicsWorld::fastTriggers during a step, else -1
     size_t listIndex = 0;          ///< slot in PhysicsWorld::bodies
 };
 
@@ -167,6 +168,15 @@ private:
     void PushPoses();
     void PullPoses();
     void SweepFastTriggers();
+    /// A fast trigger touching a solid collider where the step started.
+    struct StartTouch {
+        int slot;  ///< in fastTriggers
+        const Collider* other;
+        bool movedInto;  ///< its path went into the other side, not away
+    };
+    /// Fills startTouches from the manifolds of the step just taken.
+    void FindStartTouches();
+    const StartTouch* FindStartTouch(int fastTriggerSlot, const Collider& other) const;
     void FindFastTriggerTouches();
 
     btDefaultCollisionConfiguration config;
@@ -188,6 +198,7 @@ private:
     };
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
+    std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
     uint64_t layerMatrixVersion = 0;
     bool aabbsDirty = true;  ///< moving bodies' bounds lag behind their poses after a step
 };
