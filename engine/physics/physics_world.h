@@ -40,6 +40,7 @@ struct ColliderBinding {
     Rigidbody* body = nullptr;  ///< the body it moves with; null when static
     bool trigger = false;       ///< as applied to Bullet
     bool inBodyShape = false;   ///< part of the body's btRigidBody shape (else `object` is used)
+    bool pending = false;       ///< waiting for the body about to enter the world; not in Bullet
     btTransform localFrame;     ///< shape frame in the body object's frame (attached colliders)
     Vector3 builtScale;         ///< lossy scale the shape was built with
     float innerRadius = 0;      ///< radius of a sphere that fits inside the shape (CCD)
@@ -151,10 +152,13 @@ private:
 
     static std::unique_ptr<PhysicsWorld> instance;
 
-    void AttachCollider(Collider& c);
+    /// Joins the nearest body above it, or becomes static; with `mayWait`, waits (pending) for a
+    /// body that is about to enter the world.
+    void AttachCollider(Collider& c, bool mayWait = true);
     void DetachCollider(Collider& c);
     Rigidbody* FindBodyFor(const Collider& c) const;
-    void ResolveSubtree(Rigidbody& rb);
+    /// Re-attaches the colliders under a body entering the world; true when one rebuilt it.
+    bool ResolveSubtree(Rigidbody& rb);
     void BuildShape(Collider& c);
     void MakeStatic(Collider& c);
     void RebuildBody(Rigidbody& rb);

@@ -45,9 +45,10 @@ void PhysicsWorld::PushPoses() {
         Collider& c = *colliders[i];
         ColliderBinding& b = *c.binding;
         const Transform& t = c.GetTransform();
-        if (t.Parent() != b.parent) {
+        if (t.Parent() != b.parent || b.pending) {
+            // A pending collider's body never came (destroyed or disabled before its turn).
             DetachCollider(c);
-            AttachCollider(c);
+            AttachCollider(c, false);
             continue;
         }
         if (Rigidbody* rb = b.body) {
