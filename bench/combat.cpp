@@ -82,6 +82,7 @@ struct Arena {
     }
     static TemplateRef<SceneObject> Projectile(const std::string& name, float speed, float lifeTime, float radius) {
         SceneObject* t = World::Get().CreateTemplate(name);
+        t->SetLayer(9);  // the catalog's damage entity layer, as the shipped templates
         auto* body = t->AddComponent<Rigidbody>();  // before the collider, as the shipped templates
         body->SetUseGravity(false);
         body->SetContinuousCollision(true);

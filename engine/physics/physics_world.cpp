@@ -223,9 +223,27 @@ Rigidbody* PhysicsWorld::FindBodyFor(const Collider& c) const {
     return nullptr;
 }
 
-void PhysicsWorld::AttachCollider(Collider& c) {
+/// True when the nearest rigid body above `c` is enabled on an active object but not in the world
+/// yet: the collider came first in an activation and the body's OnEnable follows in it.
+static bool BodyComing(const Collider& c) {
+    for (const Transform* t = &c.GetTransform(); t; t = t->Parent())
+        for (const auto& comp : t->Object().Components())
+            if (auto* rb = dynamic_cast<const Rigidbody*>(comp.get()))
+                if (rb->IsActiveAndEnabled()) return !rb->IsInPhysicsWorld();
+    return false;
+}
+
+void PhysicsWorld::AttachCollider(Collider& c, bool mayWait) {
     ColliderBinding& b = *c.binding;
     b.parent = c.GetTransform().Parent();
+    if (mayWait && BodyComing(c)) {
+        // Made static now, it would enter Bullet and leave it again at once (each costs a pass
+        // over the broadphase pairs). The body takes it in (ResolveSubtree); should it not come,
+        // the next step makes it static.
+        b.pending = true;
+        return;
+    }
+    b.pending = false;
     if (Rigidbody* rb = FindBodyFor(c)) {
         b.body = rb;
         auto& list = rb->binding->colliders;
@@ -291,8 +309,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
         b.body->setLinearVelocity(ToBt(rb.velocity));
         b.body->setAngularVelocity(ToBt(rb.angularVelocity));
     }
-    ResolveSubtree(rb);
-    RebuildBody(rb);
+    // Colliders found under it rebuild it as they attach; a body without any is built here.
+    if (!ResolveSubtree(rb)) RebuildBody(rb);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -319,20 +337,32 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     bodies.pop_back();
     rb.binding.reset();
     // The colliders stay: they move with a body further up, or become static.
-    for (Collider* c : attached) AttachCollider(*c);
+    for (Collider* c : attached) AttachCollider(*c, false);
 }
 
 void PhysicsWorld::RefreshBody(Rigidbody& rb) {
     if (rb.binding) RebuildBody(rb);
 }
 
-void PhysicsWorld::ResolveSubtree(Rigidbody& rb) {
-    const Transform& root = rb.GetTransform();
-    for (Collider* c : colliders) {
-        if (!c->GetTransform().IsChildOf(root) || FindBodyFor(*c) == c->binding->body) continue;
+bool PhysicsWorld::ResolveSubtree(Rigidbody& rb) {
+    // The subtree's own colliders, not every collider in the world: a launch adds bodies often.
+    std::vector<Collider*> found;
+    std::vector<const Transform*> open{&rb.GetTransform()};
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        for (const auto& comp : t->Object().Components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->binding) found.push_back(c);
+        for (const Transform* child : t->Children()) open.push_back(child);
+    }
+    bool rebuilt = false;
+    for (Collider* c : found) {
+        if (FindBodyFor(*c) == c->binding->body && !c->binding->pending) continue;
         DetachCollider(*c);
         AttachCollider(*c);
+        rebuilt = rebuilt || c->binding->body == &rb;
     }
+    return rebuilt;
 }
 
 void PhysicsWorld::RebuildBody(Rigidbody& rb) {

@@ -40,6 +40,7 @@ struct ColliderBinding {
     Rigidbody* body = nullptr;  ///< the body it moves with; null when static
     bool trigger = false;       ///< as applied to Bullet
     bool inBodyShape = false;   ///< part of the body's btRigidBody shape (else `object` is used)
+    bool pending = false;       ///< waiting for the body about to enter the world; not in Bullet
     btTransform localFrame;     ///< shape frame in the body object's frame (attached colliders)
     Vector3 builtScale;         ///< lossy scale the shape was built with
     float innerRadius = 0;      ///< radius of a sphere that fits inside the shape (CCD)
@@ -61,6 +62,7 @@ struct BodyBinding {
     int layer = 0;
     bool kinematic = false;        ///< as applied
     float triggerSweepRadius = 0;  ///< > 0: a trigger body swept by PhysicsWorld when fast
+    int fastTriggerSlot = -1;      ///< its index in PhysicsWorld::fastTriggers during a step, else -1
     size_t listIndex = 0;          ///< slot in PhysicsWorld::bodies
 };
 
@@ -150,10 +152,13 @@ private:
 
     static std::unique_ptr<PhysicsWorld> instance;
 
-    void AttachCollider(Collider& c);
+    /// Joins the nearest body above it, or becomes static; with `mayWait`, waits (pending) for a
+    /// body that is about to enter the world.
+    void AttachCollider(Collider& c, bool mayWait = true);
     void DetachCollider(Collider& c);
     Rigidbody* FindBodyFor(const Collider& c) const;
-    void ResolveSubtree(Rigidbody& rb);
+    /// Re-attaches the colliders under a body entering the world; true when one rebuilt it.
+    bool ResolveSubtree(Rigidbody& rb);
     void BuildShape(Collider& c);
     void MakeStatic(Collider& c);
     void RebuildBody(Rigidbody& rb);
@@ -167,6 +172,15 @@ private:
     void PushPoses();
     void PullPoses();
     void SweepFastTriggers();
+    /// A fast trigger touching a solid collider where the step started.
+    struct StartTouch {
+        int slot;  ///< in fastTriggers
+        const Collider* other;
+        bool movedInto;  ///< its path went into the other side, not away
+    };
+    /// Fills startTouches from the manifolds of the step just taken.
+    void FindStartTouches();
+    const StartTouch* FindStartTouch(int fastTriggerSlot, const Collider& other) const;
     void FindFastTriggerTouches();
 
     btDefaultCollisionConfiguration config;
@@ -188,6 +202,7 @@ private:
     };
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
+    std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
     uint64_t layerMatrixVersion = 0;
     bool aabbsDirty = true;  ///< moving bodies' bounds lag behind their poses after a step
 };

@@ -45,9 +45,10 @@ void PhysicsWorld::PushPoses() {
         Collider& c = *colliders[i];
         ColliderBinding& b = *c.binding;
         const Transform& t = c.GetTransform();
-        if (t.Parent() != b.parent) {
+        if (t.Parent() != b.parent || b.pending) {
+            // A pending collider's body never came (destroyed or disabled before its turn).
             DetachCollider(c);
-            AttachCollider(c);
+            AttachCollider(c, false);
             continue;
         }
         if (Rigidbody* rb = b.body) {
@@ -99,55 +100,124 @@ void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
     PushPoses();
     fastTriggers.clear();
     for (Rigidbody* rb : bodies) {
-        const BodyBinding& b = *rb->binding;
+        BodyBinding& b = *rb->binding;
         if (b.triggerSweepRadius > 0 &&
-            b.body->getLinearVelocity().length() * fixedDeltaTime > b.triggerSweepRadius)
+            b.body->getLinearVelocity().length() * fixedDeltaTime > b.triggerSweepRadius) {
+            b.fastTriggerSlot = static_cast<int>(fastTriggers.size());
             fastTriggers.push_back({rb, b.body->getWorldTransform().getOrigin()});
+        }
     }
     // One step of exactly the fixed step: maxSubSteps 0 makes Bullet take the time step as given.
     world.stepSimulation(fixedDeltaTime, 0);
     aabbsDirty = true;
     SweepFastTriggers();
+    for (const FastTrigger& f : fastTriggers) f.rigidbody->binding->fastTriggerSlot = -1;
     PullPoses();
     FindFastTriggerTouches();
     tracker.Update(*this, dispatcher, fastTriggerTouches);
 }
 
+void PhysicsWorld::FindStartTouches() {
+    startTouches.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* objects[2] = {m->getBody0(), m->getBody1()};
+        for (int side = 0; side < 2; ++side) {
+            if (objects[side]->getUserIndex() != detail::kBodyObject) continue;
+            const int slot = static_cast<const BodyBinding*>(objects[side]->getUserPointer())->fastTriggerSlot;
+            if (slot < 0 || !objects[1 - side]->hasContactResponse()) continue;
+            // The deepest point stands for the pair, as the closest points of a sweep would.
+            const btManifoldPoint* deepest = &m->getContactPoint(0);
+            for (int j = 1; j < m->getNumContacts(); ++j)
+                if (m->getContactPoint(j).getDistance() < deepest->getDistance()) deepest = &m->getContactPoint(j);
+            if (deepest->getDistance() > detail::kTouchDistance) continue;
+            const Collider* other =
+                ColliderAt(objects[1 - side], side == 0 ? deepest->m_index1 : deepest->m_index0);
+            if (!other) continue;
+            const FastTrigger& f = fastTriggers[static_cast<size_t>(slot)];
+            const btVector3 path = f.rigidbody->binding->body->getWorldTransform().getOrigin() - f.start;
+            // m_normalWorldOnB points from body 1 towards body 0: out of the other side for side 0.
+            const btVector3 out = side == 0 ? deepest->m_normalWorldOnB : -deepest->m_normalWorldOnB;
+            startTouches.push_back({slot, other, path.dot(out) < -SIMD_EPSILON});
+        }
+    }
+    std::sort(startTouches.begin(), startTouches.end(), [](const StartTouch& x, const StartTouch& y) {
+        return x.slot < y.slot;
+    });
+}
+
+const PhysicsWorld::StartTouch* PhysicsWorld::FindStartTouch(int slot, const Collider& other) const {
+    auto it = std::lower_bound(startTouches.begin(), startTouches.end(), slot,
+                               [](const StartTouch& t, int s) { return t.slot < s; });
+    for (; it != startTouches.end() && it->slot == slot; ++it)
+        if (it->other == &other) return &*it;
+    return nullptr;
+}
+
 void PhysicsWorld::SweepFastTriggers() {
     if (fastTriggers.empty()) return;
+    // Bullet finds the step's touches before it moves the bodies, so its manifolds tell what each
+    // fast trigger touched where the step started, and whether it moved into it or away.
+    FindStartTouches();
     world.updateAabbs();
     aabbsDirty = false;
     for (const FastTrigger& f : fastTriggers) {
         BodyBinding& b = *f.rigidbody->binding;
         btRigidBody& body = *b.body;
         Collider* self = b.shapeColliders[0];
+        const int slot = b.fastTriggerSlot;
         const btVector3 end = body.getWorldTransform().getOrigin();
-        // The first solid surface on the way that it was not already touching stops it there,
-        // a few millimetres in, so that the touch is reported while it is at the surface.
+        // The first solid surface on the way that it was not already touching in the last step
+        // stops it there, a few millimetres in, so that the touch is reported while it is at the
+        // surface. One it touched where this step started stops it at the start if it moved into
+        // it, and not at all if it moved away: what the sweep's own test would find, by a deep
+        // penetration test (a projectile starting inside its attacker: two round shapes) that is
+        // the dearest part of the sweep.
+        bool stoppedAtStart = false;
+        auto it = std::lower_bound(startTouches.begin(), startTouches.end(), slot,
+                                   [](const StartTouch& t, int s) { return t.slot < s; });
+        for (; it != startTouches.end() && it->slot == slot && !stoppedAtStart; ++it)
+            stoppedAtStart = it->movedInto && !tracker.Touching(*self, *it->other);
         struct Callback final : btCollisionWorld::ClosestConvexResultCallback {
             Callback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
             PhysicsWorld* physics;
             btRigidBody* me;
             Collider* self;
+            int slot;
+            bool Skipped(const Collider& other) const {
+                return physics->tracker.Touching(*self, other) || physics->FindStartTouch(slot, other);
+            }
             bool needsCollision(btBroadphaseProxy* proxy) const override {
-                return proxy->m_clientObject != me &&
-                       physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy);
+                // Only solid surfaces stop it. What would be dropped is dropped before its test.
+                const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (other == me || !other->hasContactResponse() ||
+                    !physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy))
+                    return false;
+                // A compound's child is known only per hit; a single collider is known now.
+                const Collider* whole = physics->ColliderAt(other, -1);
+                return !whole || !Skipped(*whole);
             }
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-                if (!r.m_hitCollisionObject->hasContactResponse()) return 1;
                 const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
                 Collider* other = physics->ColliderAt(r.m_hitCollisionObject, child);
-                if (!other || physics->tracker.Touching(*self, *other)) return 1;
+                if (!other || Skipped(*other)) return 1;
                 return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
             }
         } callback(f.start, end);
-        callback.physics = this;
-        callback.me = &body;
-        callback.self = self;
-        btSphereShape sphere(b.triggerSweepRadius);
-        const btTransform from(btQuaternion::getIdentity(), f.start), to(btQuaternion::getIdentity(), end);
-        world.convexSweepTest(&sphere, from, to, callback);
-        if (!callback.hasHit()) continue;
+        if (stoppedAtStart) {
+            callback.m_closestHitFraction = 0;
+        } else {
+            callback.physics = this;
+            callback.me = &body;
+            callback.self = self;
+            callback.slot = slot;
+            btSphereShape sphere(b.triggerSweepRadius);
+            const btTransform from(btQuaternion::getIdentity(), f.start), to(btQuaternion::getIdentity(), end);
+            world.convexSweepTest(&sphere, from, to, callback);
+            if (!callback.hasHit()) continue;
+        }
         const btVector3 path = end - f.start;
         const btScalar length = path.length();
         const btScalar along = std::min(length, callback.m_closestHitFraction * length + 0.005f);

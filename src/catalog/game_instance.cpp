@@ -65,6 +65,14 @@ bool AddAll(OrderedMap<std::string, T*>& map, const std::vector<T*>& items, cons
     return true;
 }
 
+/// Objects on `layer` stop colliding with each other; a layer out of range is logged.
+void IgnoreOwnLayer(int32_t layer, const char* what) {
+    if (layer >= 0 && layer < Physics::kLayerCount)
+        Physics::IgnoreLayerCollision(layer, layer);
+    else
+        Log::Error("[GameInstance] {} layer {} is not a physics layer (0-{})", what, layer, Physics::kLayerCount - 1);
+}
+
 }  // namespace
 
 GameInstance* GameInstance::Singleton() {
@@ -147,11 +155,8 @@ void GameInstance::OnCreate() {
     if (!State().slot.Claim(this)) return;
     Object().SetSurviveSceneLoads(true);
     if (bots.empty() && botPresets != nullptr) bots = botPresets->bots;
-    if (characterLayer >= 0 && characterLayer < Physics::kLayerCount)
-        Physics::IgnoreLayerCollision(characterLayer, characterLayer);
-    else
-        Log::Error("[GameInstance] character layer {} is not a physics layer (0-{})", characterLayer,
-                   Physics::kLayerCount - 1);
+    IgnoreOwnLayer(characterLayer, "character");
+    IgnoreOwnLayer(damageEntityLayer, "damage entity");
     RegisterSpawnTemplates();
     if (!IndexItems()) return;
     UpdateAvailableItems();

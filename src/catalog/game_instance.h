@@ -38,6 +38,9 @@ public:
     /// Shared presets copied into `bots` at creation when `bots` is authored empty.
     BotPresetList* botPresets = nullptr;
     int32_t characterLayer = 8;  ///< physics layer 0-31; characters on it do not collide with each other
+    /// Physics layer 0-31 of damage entities; they do not collide with each other (impacts pass
+    /// through them anyway, and a volley of pellets would otherwise touch itself every step).
+    int32_t damageEntityLayer = 9;
     std::string watchAdsRespawnPlacement = "respawnPlacement";  ///< ad placement of a paid respawn
 
     static void Describe(Fields<GameInstance>& f) {
@@ -48,6 +51,7 @@ public:
         f("meleeWeapons", &GameInstance::meleeWeapons)("bots", &GameInstance::bots);
         f("botPresets", &GameInstance::botPresets);
         f("characterLayer", &GameInstance::characterLayer);
+        f("damageEntityLayer", &GameInstance::damageEntityLayer);
         f("watchAdsRespawnPlacement", &GameInstance::watchAdsRespawnPlacement);
     }
 

@@ -166,6 +166,11 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
 }
 
 void DamageEntity::OnCreate() {
+    // The catalog's layer, on which damage entities never touch each other. Templates authored on
+    // it (the shipped ones are) change nothing here; any other is moved there at the next step.
+    if (const GameInstance* catalog = GameInstance::Singleton())
+        if (catalog->damageEntityLayer >= 0 && catalog->damageEntityLayer < Physics::kLayerCount)
+            Object().SetLayer(catalog->damageEntityLayer);
     if (Collider* collider = GetComponent<Collider>()) collider->SetIsTrigger(true);
     tempRigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
 }

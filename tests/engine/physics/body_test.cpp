@@ -436,5 +436,29 @@ TEST_F(BodyTest, RigidbodyAddedAfterTheColliderTakesItOver) {
     EXPECT_EQ(Pos(o).y, 3);
 }
 
+/// Disables its object's rigid body when created: between a collider and its body in an activation.
+class BodyDisabler : public SceneComponent {
+    ARENA_OBJECT(BodyDisabler, SceneComponent)
+public:
+    static void Describe(Fields<BodyDisabler>&) {}
+
+protected:
+    void OnCreate() override { GetComponent<Rigidbody>()->SetEnabled(false); }
+};
+ARENA_REGISTER(BodyDisabler)
+
+TEST_F(BodyTest, ColliderWhoseBodyNeverComesIsStaticFromTheNextStep) {
+    SceneObject* tpl = world().CreateTemplate("Post");
+    tpl->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    tpl->AddComponent<BodyDisabler>();
+    tpl->AddComponent<Rigidbody>();
+    SceneObject* post = world().Clone(*tpl, {0, 3, 0}, Quaternion::Identity());
+    auto* sphere = post->GetComponent<SphereCollider>();
+    Step(10);
+    EXPECT_EQ(sphere->AttachedRigidbody(), nullptr);
+    EXPECT_EQ(Pos(post).y, 3) << "static: nothing moves it";
+    EXPECT_EQ(Physics::OverlapSphere({0, 3, 0}, 0.1f), std::vector<Collider*>{sphere});
+}
+
 }  // namespace
 }  // namespace arena::testing

@@ -205,6 +205,18 @@ TEST_F(CatalogTest, CharactersOnTheirLayerIgnoreEachOther) {
     EXPECT_EQ(broken->CharacterLayerMask(), 0u);
 }
 
+TEST_F(CatalogTest, DamageEntitiesOnTheirLayerIgnoreEachOtherButNotCharacters) {
+    MakeCatalog([](GameInstance& g) { g.damageEntityLayer = 12; });
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(12, 12));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(12, 8)) << "damage entities still hit characters";
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(12, 0)) << "and walls";
+
+    ResetEngine();
+    LogCapture log;
+    MakeCatalog([](GameInstance& g) { g.damageEntityLayer = -1; });
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "damage entity layer -1"));
+}
+
 TEST_F(CatalogTest, CharacterTemplatesBecomeSpawnableAndPresetsFillTheBots) {
     auto* manager = SceneObject::Create("net")->AddComponent<NetManager>();
     SceneObject* player = World::Get().CreateTemplate("Player");

@@ -29,6 +29,18 @@ public:
 };
 ARENA_REGISTER(TestPickupEntity)
 
+/// Notes the names of the objects whose colliders its object's trigger touches.
+class TouchLog : public SceneComponent {
+    ARENA_OBJECT(TouchLog, SceneComponent)
+public:
+    std::vector<std::string> touched;
+    static void Describe(Fields<TouchLog>&) {}
+
+protected:
+    void OnTriggerEnter(Collider& other) override { touched.push_back(other.Object().Name()); }
+};
+ARENA_REGISTER(TouchLog)
+
 class DamageEntityTest : public WeaponFixture {
 protected:
     void SetUp() override {
@@ -279,6 +291,34 @@ TEST_F(DamageEntityTest, ShippedProjectilesStopAtThinWallsAtTheirSpeeds) {
         }
     }
     EXPECT_GE(fastest * 0.1f * Time::kFixedDeltaTime, 1.0f) << "the range covers more than a unit per step";
+}
+
+TEST_F(DamageEntityTest, DamageEntitiesNeverTouchEachOtherButStillTouchTheRest) {
+    // A template off the catalog's layer (the fixture's) is moved onto it.
+    auto templ = DamageTemplate("Still", 0, 5);
+    StartHost();
+    templ.Get()->GetComponent<SphereCollider>()->SetRadius(0.5f);
+    templ.Get()->AddComponent<TouchLog>();
+    SceneObject* pickup = SceneObject::Create("Pickup");  // passed through: both stay to see it
+    pickup->GetTransform().SetPosition({0.1f, 0.6f, 20});
+    pickup->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    pickup->AddComponent<TestPickupEntity>();
+    SceneObject* a = World::Get().Clone(*templ.Get(), {0, 0, 20}, {});
+    SceneObject* b = World::Get().Clone(*templ.Get(), {0.2f, 0, 20}, {});
+    const auto* logA = a->GetComponent<TouchLog>();
+    const auto* logB = b->GetComponent<TouchLog>();
+    Frames(3);
+    EXPECT_EQ(a->Layer(), catalog->damageEntityLayer);
+    EXPECT_EQ(logA->touched, std::vector<std::string>{"Pickup"});
+    EXPECT_EQ(logB->touched, std::vector<std::string>{"Pickup"});
+
+    AssetDatabase db;
+    (void)db.Load(SourceDir() / "assets");
+    for (const char* name : {"Bullet", "Pellet", "Rocket", "Grenade", "MeleeSwing"}) {
+        const SceneObject* shipped = db.FindTemplate(name);
+        ASSERT_NE(shipped, nullptr) << name;
+        EXPECT_EQ(shipped->Layer(), catalog->damageEntityLayer) << name << " is authored off the default layer";
+    }
 }
 
 // Attack messages go to the clients of players within the reach plus the margin, never to bots.
