@@ -9,7 +9,7 @@
 #include "engine/net/enet_server.h"
 #include "engine/net/net_message.h"
 #include "src/match/op_msgs.h"
-#include "src/match/simple_network_game_manager.h"
+#include "src/combat/game_network_manager.h"
 
 namespace arena::server {
 namespace {
@@ -93,7 +93,7 @@ TEST(ServerOptions, NumbersOutsideWhatTheServerCanServeAreRefused) {
 
 TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
     // Rows as large as they get: a 5-byte id, a name at the clip, four 5-byte counters.
-    NetworkGameScore row{0xFFFFFFFFu, std::string(SimpleNetworkGameManager::kMaxPlayerNameBytes, 'x'), -1, -1, -1, -1};
+    NetworkGameScore row{0xFFFFFFFFu, std::string(GameNetworkManager::kMaxPlayerNameBytes, 'x'), -1, -1, -1, -1};
     OpMsgSendScores message;
     message.scores.assign(kMaxBotCount + 1650, row);
     NetWriter writer;

@@ -118,7 +118,7 @@ TEST_F(SpineTest, FurtherPlayersOfAConnectionAreRefusedBeforeAnyIsMadeWithOneWar
     RecordingManager* client = JoinClient(*server, "ann");
     LogCapture log;
     for (int16_t id : {0, 1, 2, 3, 0}) {
-        SimpleJoinMessage again;
+        NameJoinMessage again;
         again.playerName = "ann" + std::to_string(id);
         ASSERT_TRUE(client->ClientAddPlayer(id, &again));
     }
@@ -126,7 +126,7 @@ TEST_F(SpineTest, FurtherPlayersOfAConnectionAreRefusedBeforeAnyIsMadeWithOneWar
     StepFor(0.2);
     EXPECT_EQ(server->Characters().size(), 1u) << "one scored character per connection";
     EXPECT_EQ(server->PlayerCount(), 1);
-    EXPECT_EQ(World::Get().FindAllOfType<SimpleNetworkGameCharacter>().size(), 2u)
+    EXPECT_EQ(World::Get().FindAllOfType<TestScoredCharacter>().size(), 2u)
         << "server's and client's ann";
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << "nothing was cloned and thrown away";
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
