@@ -258,6 +258,9 @@ public:
     virtual void OnSpawn();
     /// The profile write of a host's own level and experience.
     void SaveProgress();
+    /// Server: bounds the owner's poses by this character's current speed (dash included) and
+    /// a separate rise-and-fall allowance; run at every spawn (character_entity_movement.cpp).
+    void InstallPoseBound();
 
     // ---- commands: the Cmd* send from the owning client (run directly on a host); the OnCmd*
     // bodies run on the server for the owner's connection only (the layer drops others').
@@ -299,6 +302,14 @@ public:
 
     /// The catalog's player template as a character; null (logged) when unset or of another type.
     static CharacterEntity* PlayerTemplate();
+
+    // ---- appended for the weapon launch (character_entity_attack.cpp) ----
+    /// Server: sends RpcEffect on this character to every client (the launch lives outside the class).
+    void SendRpcEffect(NetId triggerId, uint8_t effectType);
+    /// Server: game time before which no new swing starts. A swing interrupted after its launch (a
+    /// weapon switch, a pickup) still owes the rest of its recovery, so switching cannot outpace
+    /// the weapon.
+    double nextAttackTime = 0;
 
 protected:
     void OnCreate() override;
