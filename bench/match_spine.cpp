@@ -15,9 +15,7 @@
 #include "engine/net/net_identity.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
-#include "src/match/simple_match_rule.h"
-#include "src/match/simple_network_game_character.h"
-#include "src/match/simple_network_game_manager.h"
+#include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
 
 namespace arena {
@@ -27,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 /// A dedicated server with `characters` registered characters and `clients` raw ENet connections.
 struct SpineServer {
-    SimpleNetworkGameManager* manager = nullptr;
-    std::unique_ptr<SimpleMatchRule> rule;
-    std::vector<SimpleNetworkGameCharacter*> characters;
+    TestGameManager* manager = nullptr;
+    std::unique_ptr<TestMatchRule> rule;
+    std::vector<TestScoredCharacter*> characters;
     std::vector<std::unique_ptr<EnetClient>> clients;
 
     SpineServer(int characterCount, int clientCount) {
@@ -37,13 +35,13 @@ struct SpineServer {
         testing::ResetEngine();
         SceneObject* templ = World::Get().CreateTemplate("ScoredPlayer");
         templ->AddComponent<NetIdentity>();
-        templ->AddComponent<SimpleNetworkGameCharacter>();
-        rule = std::make_unique<SimpleMatchRule>();
+        templ->AddComponent<TestScoredCharacter>();
+        rule = std::make_unique<TestMatchRule>();
         rule->SetName("Bench");
         rule->hasOptionBotCount = false;
         SceneObject* object = SceneObject::Create("server");
         object->SetActive(false);
-        manager = object->AddComponent<SimpleNetworkGameManager>();
+        manager = object->AddComponent<TestGameManager>();
         manager->playerTemplate = TemplateRef<SceneObject>(templ, "ScoredPlayer");
         manager->networkPort = 0;
         manager->maxConnections = clientCount;
@@ -53,7 +51,7 @@ struct SpineServer {
         std::mt19937 random(7);
         for (int i = 0; i < characterCount; ++i) {
             SceneObject* c = World::Get().Clone(*templ);
-            auto* character = c->GetComponent<SimpleNetworkGameCharacter>();
+            auto* character = c->GetComponent<TestScoredCharacter>();
             character->playerName = "Player " + std::to_string(i);
             character->score = static_cast<int32_t>(random() % 50);
             manager->Spawn(c);

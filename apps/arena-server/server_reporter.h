@@ -28,6 +28,8 @@ void Emit(const std::string& line);
 bool EventOutputLost();
 /// A value that holds no white space or separators, for event fields ("-" for an empty one).
 std::string Token(const std::string& text);
+/// The score table as one line: event=scores count=N rows=netid:name:score:kills:assists:deaths,...
+void EmitScores(BaseNetworkGameManager& manager);
 
 class ServerReporter : public SceneComponent {
     ARENA_OBJECT(ServerReporter, SceneComponent)
@@ -35,6 +37,7 @@ public:
     Ref<BaseNetworkGameManager> manager;
     bool printScores = false;
     double duration = 0;  ///< seconds; 0 = no limit
+    bool botOnly = false;  ///< clients are turned away (as a full server does)
     /// Set once the server failed to start (the program exits with 1).
     bool startFailed = false;
 
@@ -44,14 +47,12 @@ protected:
 private:
     void ReportStart(BaseNetworkGameManager& m);
     void ReportConnections(BaseNetworkGameManager& m);
-    void ReportScores(BaseNetworkGameManager& m);
 
     struct Seen {
         bool ready = false;
         int players = 0;
     };
     bool started = false;
-    bool matchEnded = false;
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
 };

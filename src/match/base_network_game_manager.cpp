@@ -5,6 +5,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/net/net_identity.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "src/core/static_reset.h"
@@ -123,6 +124,33 @@ void BaseNetworkGameManager::DestroyPlayersForConnection(NetConnection& connecti
     NetManager::DestroyPlayersForConnection(connection);
 }
 
+void BaseNetworkGameManager::StartNextMatch() {
+    if (!IsServerActive()) {
+        Log::Warning("[Server] function 'StartNextMatch' called when the server was not active");
+        return;
+    }
+    std::erase_if(characters, [this](const Ref<BaseNetworkGameCharacter>& r) {
+        BaseNetworkGameCharacter* c = r.Get();
+        if (c == nullptr) return true;
+        const NetIdentity* identity = c->Identity();
+        if (identity == nullptr || identity->OwnerConnectionId() == 0) {
+            Destroy(&c->Object());  // a bot: nobody plays it
+            return true;
+        }
+        c->ResetScore();
+        c->ResetKillCount();
+        c->ResetAssistCount();
+        c->ResetDieCount();
+        return false;
+    });
+    if (gameRule != nullptr) gameRule->StartMatch(*this);
+    updateScoreTime = 0;
+    updateMatchTime = 0;
+    remainsMatchTime = 0;
+    isMatchEnded = false;
+    matchEndedAt = 0;
+}
+
 OpMsgMatchStatus BaseNetworkGameManager::MakeMatchStatus() const {
     OpMsgMatchStatus status;
     status.remainsMatchTime = gameRule->RemainsMatchTime();
@@ -211,8 +239,12 @@ void BaseNetworkGameManager::OnServerAddPlayer(NetConnection& connection, int16_
         character = nullptr;
     }
     if (character == nullptr) {
+        // The reader's fault is the layer's own text, never the client's bytes.
+        const std::string why = extraMessage.Ok()
+                                    ? std::string()
+                                    : fmt::format(" (malformed join message: {})", extraMessage.Error());
         LogFromConnection(connection, LogLevel::Error,
-                          fmt::format("Cannot create new character for player {}", connection.Id()));
+                          fmt::format("Cannot create new character for player {}{}", connection.Id(), why));
         // Once is a join the game cannot serve; over and over, a client that floods.
         CountProtocolFault(connection, "join that makes no character");
         return;
@@ -269,6 +301,11 @@ void BaseNetworkGameManager::ReadMsgGameRule(const OpMsgGameRule& message) {
 void BaseNetworkGameManager::ReadMsgMatchStatus(const OpMsgMatchStatus& message) {
     remainsMatchTime = message.remainsMatchTime;
     if (!isMatchEnded && message.isMatchEnded) LatchMatchEnded(Time::UnscaledTime());
+    // Once ended, a match stays ended: a status that says otherwise is the server's next match.
+    if (isMatchEnded && !message.isMatchEnded) {
+        isMatchEnded = false;
+        matchEndedAt = 0;
+    }
 }
 
 void BaseNetworkGameManager::ReadMsgKillNotify(const OpMsgKillNotify& message) {

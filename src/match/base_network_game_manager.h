@@ -76,6 +76,12 @@ public:
     /// objects everywhere. Hides NetManager::DestroyPlayersForConnection.
     void DestroyPlayersForConnection(NetConnection& connection);
 
+    /// Server: starts the next match of the current rule in place, for a server that serves match
+    /// after match. Connected players stay and start again from zero counters; the last match's
+    /// bots go (the rule adds new ones); the rule and the match clock start over. Clients see the
+    /// next match status say it is not over and clear their end.
+    virtual void StartNextMatch();
+
     /// Server frame step: drives the rule, and once a second sends scores (until the rule has
     /// ended the match) and the match status (only with a rule).
     virtual void ServerUpdate();

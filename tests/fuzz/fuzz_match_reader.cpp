@@ -1,5 +1,6 @@
 // Fuzzes what a match client reads from its server: the four match messages, the scored
-// character's state block (initial and later) and the LAN room record.
+// character's state block (initial and later) and the LAN room record; and the join message a
+// server reads from a client.
 //
 // Input: byte 0 picks the reader; the rest is its body. Nothing may crash or read out of bounds;
 // a record that reads without error must encode again to a body that reads back to it.
@@ -11,9 +12,10 @@
 
 #include "engine/base/log.h"
 #include "engine/scene/world.h"
+#include "src/combat/join_message.h"
 #include "src/match/network_discovery_data.h"
 #include "src/match/op_msgs.h"
-#include "src/match/simple_network_game_character.h"
+#include "tests/src/match/match_doubles.h"
 
 namespace {
 
@@ -35,16 +37,16 @@ void ReadMessage(std::span<const uint8_t> body) {
     Check(again.Deserialize(back) && back.Ok() && back.Remaining() == 0);
 }
 
-SimpleNetworkGameCharacter& Character() {
-    static SimpleNetworkGameCharacter* character = [] {
+TestScoredCharacter& Character() {
+    static TestScoredCharacter* character = [] {
         Log::SetConsoleLevel(LogLevel::Error);
-        return World::Get().CreateObject("fuzz")->AddComponent<SimpleNetworkGameCharacter>();
+        return World::Get().CreateObject("fuzz")->AddComponent<TestScoredCharacter>();
     }();
     return *character;
 }
 
 void ReadCharacter(std::span<const uint8_t> body, bool initial) {
-    SimpleNetworkGameCharacter& c = Character();
+    TestScoredCharacter& c = Character();
     NetReader r(body);
     c.ReadState(r, initial);
     if (!r.Ok() || !initial) return;
@@ -61,7 +63,7 @@ void ReadCharacter(std::span<const uint8_t> body, bool initial) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> body(data + 1, size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
         case 0:
             ReadMessage<OpMsgSendScores>(body);
             break;
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 5:
             ReadCharacter(body, false);
+            break;
+        case 6:
+            ReadMessage<JoinMessage>(body);
             break;
         default: {
             NetworkDiscoveryData room;

@@ -25,7 +25,7 @@
 #include "engine/net/net_identity.h"
 #include "engine/scene/world.h"
 #include "src/match/base_network_game_instance.h"
-#include "src/match/simple_network_game_manager.h"
+#include "src/combat/game_network_manager.h"
 
 namespace arena {
 namespace {
@@ -42,29 +42,15 @@ std::string Token(std::string text) {
     return text.empty() ? "-" : text;
 }
 
-/// The game's join message as the game's client sends it (name, head, body, weapons, level, exp, extra).
-struct FullJoinMessage final : NetMessage {
-    std::string playerName;
-    void Serialize(NetWriter& w) const override {
-        w.WriteString(playerName);
-        w.WriteString("HeadBasic");
-        w.WriteString("BodySoldier");
-        w.WriteString("Rifle|Pistol|Knife");
-        w.WritePackedUInt32(1);
-        w.WritePackedUInt32(0);
-        w.WriteString("");
-    }
-    bool Deserialize(NetReader&) override { return false; }
-};
-
-class TestClientManager : public SimpleNetworkGameManager {
-    ARENA_OBJECT(TestClientManager, SimpleNetworkGameManager)
+class TestClientManager : public GameNetworkManager {
+    ARENA_OBJECT(TestClientManager, GameNetworkManager)
 public:
+    std::string joinName;
     double leaveAfter = 0;
 
 protected:
     void OnStartClient() override {
-        SimpleNetworkGameManager::OnStartClient();
+        GameNetworkManager::OnStartClient();
         // Wrapped so each message is printed as it arrives, then handled as usual.
         RegisterClientMessage<OpMsgGameRule>(
             static_cast<MessageId>(OpMsgGameRule::kOpId), [this](NetConnection&, const OpMsgGameRule& m) {
@@ -80,13 +66,13 @@ protected:
                 Emit(fmt::format("event=match_status remains={:.1f} ended={} latched={}", m.remainsMatchTime,
                                  m.isMatchEnded ? 1 : 0, IsMatchEnded() ? 1 : 0));
             });
-        scoresReceived.Add([](const std::vector<NetworkGameScore>& scores) {
-            std::string rows;
-            for (const NetworkGameScore& s : scores)
-                rows += (rows.empty() ? "" : ",") +
-                        fmt::format("{}:{}:{}", s.netId, Token(s.playerName), s.score);
-            Emit(fmt::format("event=scores count={} rows={}", scores.size(), rows.empty() ? "-" : rows));
-        });
+    }
+    void UpdateScores(const std::vector<NetworkGameScore>& scores) override {
+        GameNetworkManager::UpdateScores(scores);
+        std::string rows;
+        for (const NetworkGameScore& s : scores)
+            rows += (rows.empty() ? "" : ",") + fmt::format("{}:{}:{}", s.netId, Token(s.playerName), s.score);
+        Emit(fmt::format("event=scores count={} rows={}", scores.size(), rows.empty() ? "-" : rows));
     }
     void OnClientConnect(NetConnection& c) override {
         Emit("event=connected");
@@ -97,11 +83,11 @@ protected:
         JoinWithFullMessage();
     }
     void OnClientError(int code) override {
-        SimpleNetworkGameManager::OnClientError(code);
+        GameNetworkManager::OnClientError(code);
         Emit(fmt::format("event=client_error code={}", code));
     }
     void OnStopClient() override {
-        SimpleNetworkGameManager::OnStopClient();
+        GameNetworkManager::OnStopClient();
         Emit("event=client_stopped");
         Application::Quit(0);
     }
@@ -121,9 +107,11 @@ protected:
     }
 
 private:
+    /// The game's join message, under this run's name rather than the profile's (clients of
+    /// one test share a store).
     void JoinWithFullMessage() {
         if (!ClientReady() || !LocalPlayers().empty()) return;
-        FullJoinMessage join;
+        JoinMessage join = MakeJoinMessage();
         join.playerName = joinName;
         ClientAddPlayer(0, &join);
     }
@@ -219,7 +207,9 @@ int main(int argc, char** argv) {
     manager->leaveAfter = options.leaveAfter;
     manager->connectTimeout = 5;
     manager->timeout = 5;
-    manager->playerTemplate = AssetDatabase::Get().FindTemplate<SceneObject>("ScoredPlayer");
+    // The server spawns the catalog's two character templates.
+    for (const char* name : {"Character", "Bot"})
+        manager->RegisterTemplate(name, AssetDatabase::Get().FindTemplate<SceneObject>(name).Get());
     if (const auto* rule = BaseNetworkGameInstance::GameRules().Find(options.initialRule))
         manager->gameRule = *rule;
     root->AddComponent<Deadline>()->duration = options.duration;

@@ -20,7 +20,7 @@
 #include "src/catalog/game_instance.h"
 #include "src/core/static_reset.h"
 #include "src/data/player_save.h"
-#include "src/match/simple_network_game_character.h"
+#include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::testing {
@@ -221,17 +221,17 @@ TEST_F(CatalogTest, CharacterTemplatesBecomeSpawnableAndPresetsFillTheBots) {
     auto* manager = SceneObject::Create("net")->AddComponent<NetManager>();
     SceneObject* player = World::Get().CreateTemplate("Player");
     player->AddComponent<NetIdentity>();
-    player->AddComponent<SimpleNetworkGameCharacter>();
+    player->AddComponent<TestScoredCharacter>();
     SceneObject* bot = World::Get().CreateTemplate("Bot");
     bot->AddComponent<NetIdentity>();
-    bot->AddComponent<SimpleNetworkGameCharacter>();
+    bot->AddComponent<TestScoredCharacter>();
     auto* presets = Item<BotPresetList>("Presets");
     presets->bots = {BotData{"Alpha", 0, 0, {0}}};
     MakeCatalog([&](GameInstance& g) {
         g.characterTemplate = TemplateRef<BaseNetworkGameCharacter>(
-            player->GetComponent<SimpleNetworkGameCharacter>(), "Player");
+            player->GetComponent<TestScoredCharacter>(), "Player");
         g.botTemplate =
-            TemplateRef<BaseNetworkGameCharacter>(bot->GetComponent<SimpleNetworkGameCharacter>(), "Bot");
+            TemplateRef<BaseNetworkGameCharacter>(bot->GetComponent<TestScoredCharacter>(), "Bot");
         g.botPresets = presets;
     });
     EXPECT_EQ(manager->FindTemplate(NetNameHash("Player")), player);

@@ -3,8 +3,8 @@
 #include "engine/net/net_hash.h"
 #include "engine/scene/transform.h"
 #include "src/data/spawn_area.h"
-#include "src/match/simple_match_rule.h"
-#include "src/match/simple_network_game_manager.h"
+#include "src/combat/death_match_network_game_rule.h"
+#include "src/combat/game_network_manager.h"
 #include "tests/src/combat/combat_test.h"
 
 namespace arena::testing {
@@ -99,10 +99,9 @@ TEST_F(GameplayTest, PermissionsCloseWhenTheMatchEnds) {
     CharacterEntity* c = SceneObject::Create("c")->AddComponent<CharacterEntity>();
     EXPECT_TRUE(g->CanAttack(*c) && g->CanReceiveDamage(*c) && g->CanRespawn(*c)) << "no match manager";
 
-    auto* rule = Item<SimpleMatchRule>("Short");
-    rule->hasOptionMatchTime = true;
+    auto* rule = Item<DeathMatchNetworkGameRule>("Short");
     rule->matchTime = 1;
-    auto* net = SceneObject::Create("net")->AddComponent<SimpleNetworkGameManager>();
+    auto* net = SceneObject::Create("net")->AddComponent<GameNetworkManager>();
     net->gameRule = rule;
     net->networkPort = 0;
     ASSERT_TRUE(net->StartServer());

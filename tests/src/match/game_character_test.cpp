@@ -18,13 +18,13 @@ Bytes Block(BaseNetworkGameCharacter& c, bool initial, bool* changed = nullptr) 
 
 class CharacterStateTest : public MatchTest {
 protected:
-    SimpleNetworkGameCharacter* Make() {
-        return SceneObject::Create("c")->AddComponent<SimpleNetworkGameCharacter>();
+    TestScoredCharacter* Make() {
+        return SceneObject::Create("c")->AddComponent<TestScoredCharacter>();
     }
 };
 
 TEST_F(CharacterStateTest, InitialBlockHoldsEveryFieldInOrder) {
-    SimpleNetworkGameCharacter* c = Make();
+    TestScoredCharacter* c = Make();
     c->playerName = "Al";
     c->score = -1;
     c->killCount = 3;
@@ -32,7 +32,7 @@ TEST_F(CharacterStateTest, InitialBlockHoldsEveryFieldInOrder) {
     c->dieCount = 250;
     EXPECT_EQ(Block(*c, true), (Bytes{0x02, 'A', 'l', 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0xF1, 0x0A}));
 
-    SimpleNetworkGameCharacter* copy = Make();
+    TestScoredCharacter* copy = Make();
     const Bytes bytes = Block(*c, true);
     NetReader r(bytes);
     copy->ReadState(r, true);
@@ -64,7 +64,7 @@ TEST_F(CharacterStateTest, LaterBlocksCarryTheMaskAndOnlyTheDirtyFields) {
          true},
     };
     for (const Case& c : cases) {
-        SimpleNetworkGameCharacter* ch = Make();
+        TestScoredCharacter* ch = Make();
         ch->playerName.Store("Bo");
         ch->score.Store(7);
         ch->assistCount.Store(4);
@@ -75,7 +75,7 @@ TEST_F(CharacterStateTest, LaterBlocksCarryTheMaskAndOnlyTheDirtyFields) {
         EXPECT_EQ(changed, c.changed) << c.what;
 
         // The reader takes exactly the fields whose bits are set.
-        SimpleNetworkGameCharacter* mirror = Make();
+        TestScoredCharacter* mirror = Make();
         mirror->playerName.Store("old");
         NetReader r(c.expected);
         mirror->ReadState(r, false);
@@ -86,7 +86,7 @@ TEST_F(CharacterStateTest, LaterBlocksCarryTheMaskAndOnlyTheDirtyFields) {
 }
 
 TEST_F(CharacterStateTest, SettersMarkTheirBitsAndResetsZero) {
-    SimpleNetworkGameCharacter* c = Make();
+    TestScoredCharacter* c = Make();
     c->score = 5;
     c->killCount = 1;
     EXPECT_EQ(c->DirtyBits(), BaseNetworkGameCharacter::kScoreBit | BaseNetworkGameCharacter::kKillCountBit);
@@ -98,7 +98,7 @@ TEST_F(CharacterStateTest, SettersMarkTheirBitsAndResetsZero) {
 }
 
 TEST_F(CharacterStateTest, ATruncatedBlockFailsTheReader) {
-    SimpleNetworkGameCharacter* c = Make();
+    TestScoredCharacter* c = Make();
     c->playerName.Store("keep");
     const Bytes cut{0x03, 0x05, 'a'};  // name and score dirty, name cut short
     NetReader r(cut);

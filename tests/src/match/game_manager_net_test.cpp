@@ -118,7 +118,7 @@ TEST_F(SpineTest, FurtherPlayersOfAConnectionAreRefusedBeforeAnyIsMadeWithOneWar
     RecordingManager* client = JoinClient(*server, "ann");
     LogCapture log;
     for (int16_t id : {0, 1, 2, 3, 0}) {
-        SimpleJoinMessage again;
+        NameJoinMessage again;
         again.playerName = "ann" + std::to_string(id);
         ASSERT_TRUE(client->ClientAddPlayer(id, &again));
     }
@@ -126,7 +126,7 @@ TEST_F(SpineTest, FurtherPlayersOfAConnectionAreRefusedBeforeAnyIsMadeWithOneWar
     StepFor(0.2);
     EXPECT_EQ(server->Characters().size(), 1u) << "one scored character per connection";
     EXPECT_EQ(server->PlayerCount(), 1);
-    EXPECT_EQ(World::Get().FindAllOfType<SimpleNetworkGameCharacter>().size(), 2u)
+    EXPECT_EQ(World::Get().FindAllOfType<TestScoredCharacter>().size(), 2u)
         << "server's and client's ann";
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << "nothing was cloned and thrown away";
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
@@ -171,6 +171,40 @@ TEST_F(SpineTest, AHostsOwnClientIsAPlayerWithTheMatchMessages) {
     World::Get().Destroy(&local->Object());
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_EQ(BaseNetworkGameCharacter::Local(), nullptr) << "reads empty once its object is gone";
+}
+
+TEST_F(SpineTest, NextMatchKeepsThePlayersFromZeroReplacesTheBotsAndClearsClientsEnds) {
+    RecordingRule* rule = MakeRule("Timed");
+    rule->optionMatchTime = true;
+    rule->matchTime = 1;
+    rule->optionBotCount = true;
+    rule->botCount = 1;
+    RecordingManager* server = StartServer(rule);
+    RecordingManager* client = JoinClient(*server, "ann");
+    ASSERT_TRUE(StepUntil([&] { return client->IsMatchEnded(); }));
+    ASSERT_EQ(server->Characters().size(), 2u);
+    BaseNetworkGameCharacter* ann = LocalCharacter(*client);
+    BaseNetworkGameCharacter* annOnServer = nullptr;
+    for (const auto& c : server->Characters())
+        if (c->playerName.Get() == "ann") annOnServer = c.Get();
+    ASSERT_NE(annOnServer, nullptr);
+    annOnServer->score = 7;
+    annOnServer->killCount = 2;
+    annOnServer->dieCount = 1;
+
+    server->StartNextMatch();
+    EXPECT_FALSE(server->IsMatchEnded());
+    EXPECT_FALSE(rule->IsMatchEnded());
+    ASSERT_EQ(server->Characters().size(), 1u) << "the last match's bot went";
+    EXPECT_EQ(annOnServer->score.Get(), 0);
+    EXPECT_EQ(annOnServer->killCount.Get(), 0);
+    EXPECT_EQ(annOnServer->dieCount.Get(), 0);
+    ASSERT_TRUE(StepUntil([&] { return server->Characters().size() == 2; })) << "the rule adds a new bot";
+    EXPECT_EQ(rule->newBotCalls, 2);
+    ASSERT_TRUE(StepUntil([&] { return !client->IsMatchEnded(); })) << "the running match's status clears the end";
+    EXPECT_EQ(client->MatchEndedAt(), 0.0f);
+    EXPECT_EQ(LocalCharacter(*client), ann) << "the client kept its player";
+    ASSERT_TRUE(StepUntil([&] { return client->IsMatchEnded(); })) << "and the next match ends too";
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(ManagerTest, StoppingTheServerClearsTheRegistry) {
 
 TEST_F(ManagerTest, ABootSceneLoadedAgainKeepsTheFirstNetworkManager) {
     SceneManager::RegisterScene("Boot", [](const std::string&) {
-        SceneObject::Create("NetworkManager")->AddComponent<SimpleNetworkGameManager>();
+        SceneObject::Create("NetworkManager")->AddComponent<TestGameManager>();
         return true;
     });
     SceneManager::LoadScene("Boot");

@@ -88,7 +88,7 @@ TEST_F(RuleTest, ScoreAndKillLimitsEndTheMatchOnEachFrameAtTheLimit) {
         rule->matchKill = c.killLimit;
         rule->zeroScore = rule->zeroKills = c.zeroing;
         manager->gameRule = rule;
-        auto* character = SceneObject::Create("c")->AddComponent<SimpleNetworkGameCharacter>();
+        auto* character = SceneObject::Create("c")->AddComponent<TestScoredCharacter>();
         character->RegisterNetworkGameManager(manager);
         character->score = c.score;
         character->killCount = c.kills;
@@ -107,7 +107,7 @@ TEST_F(RuleTest, CharacterFramesReachTheRuleThroughTheManager) {
     rule->optionMatchKill = true;
     rule->matchKill = 3;
     RecordingManager* manager = MakeManager("m", rule);
-    auto* character = SceneObject::Create("c")->AddComponent<SimpleNetworkGameCharacter>();
+    auto* character = SceneObject::Create("c")->AddComponent<TestScoredCharacter>();
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_EQ(rule->endMatchCalls, 0) << "no manager yet";
     manager->RegisterCharacter(character);

@@ -14,7 +14,7 @@ BaseNetworkGameCharacter* RecordingRule::NewBot() {
     if (call < botPlan.size() && !botPlan[call]) return nullptr;
     BaseNetworkGameManager* manager = networkManager.Get();
     SceneObject* bot = World::Get().Clone(*manager->playerTemplate.Get());
-    auto* character = bot->GetComponent<SimpleNetworkGameCharacter>();
+    auto* character = bot->GetComponent<TestScoredCharacter>();
     character->playerName = "bot" + std::to_string(call + 1);
     return character;
 }
@@ -26,8 +26,8 @@ int RecordingManager::Count(const std::string& prefix) const {
 }
 
 BaseNetworkGameCharacter* RecordingManager::NewCharacter(NetReader& reader) {
-    if (!failNewCharacter) return SimpleNetworkGameManager::NewCharacter(reader);
-    SimpleJoinMessage join;
+    if (!failNewCharacter) return TestGameManager::NewCharacter(reader);
+    NameJoinMessage join;
     (void)join.Deserialize(reader);
     return nullptr;
 }
@@ -37,7 +37,7 @@ void RecordingManager::UpdateScores(const std::vector<NetworkGameScore>& scores)
     for (const NetworkGameScore& s : scores)
         rows += fmt::format("{}{}={}", rows.empty() ? "" : ",", s.playerName, s.score);
     received.push_back("scores:" + rows);
-    SimpleNetworkGameManager::UpdateScores(scores);
+    TestGameManager::UpdateScores(scores);
 }
 
 void RecordingManager::KillNotify(const std::string& killer, const std::string& victim,
@@ -46,7 +46,7 @@ void RecordingManager::KillNotify(const std::string& killer, const std::string& 
 }
 
 void RecordingManager::OnStartClient() {
-    SimpleNetworkGameManager::OnStartClient();
+    TestGameManager::OnStartClient();
     RegisterClientMessage<OpMsgGameRule>(static_cast<MessageId>(OpMsgGameRule::kOpId),
                                          [this](NetConnection&, const OpMsgGameRule& m) {
                                              received.push_back("rule:" + m.gameRuleName);
@@ -62,14 +62,14 @@ void RecordingManager::OnStartClient() {
 
 void RecordingManager::OnClientError(int code) {
     clientErrors.push_back(code);
-    SimpleNetworkGameManager::OnClientError(code);
+    TestGameManager::OnClientError(code);
 }
 
 void MatchTest::SetUp() {
     EngineTest::SetUp();
     playerTemplate = World::Get().CreateTemplate("ScoredPlayer");
     playerTemplate->AddComponent<NetIdentity>();
-    playerTemplate->AddComponent<SimpleNetworkGameCharacter>();
+    playerTemplate->AddComponent<TestScoredCharacter>();
 }
 
 RecordingManager* MatchTest::MakeManager(const std::string& name, BaseNetworkGameRule* rule,
@@ -115,10 +115,10 @@ RecordingManager* MatchTest::JoinClient(const NetManager& server, const std::str
     return c;
 }
 
-SimpleNetworkGameCharacter* MatchTest::SpawnCharacter(NetManager& server, const std::string& name,
+TestScoredCharacter* MatchTest::SpawnCharacter(NetManager& server, const std::string& name,
                                                       int32_t score) {
     SceneObject* object = World::Get().Clone(*playerTemplate);
-    auto* character = object->GetComponent<SimpleNetworkGameCharacter>();
+    auto* character = object->GetComponent<TestScoredCharacter>();
     character->playerName = name;
     character->score = score;
     EXPECT_TRUE(server.Spawn(object));
@@ -142,9 +142,9 @@ void MatchTest::StepFor(double seconds) {
     }
 }
 
-SimpleNetworkGameCharacter* MatchTest::LocalCharacter(const NetManager& client) {
+TestScoredCharacter* MatchTest::LocalCharacter(const NetManager& client) {
     const auto players = client.LocalPlayers();
-    return players.empty() ? nullptr : players.front()->GetComponent<SimpleNetworkGameCharacter>();
+    return players.empty() ? nullptr : players.front()->GetComponent<TestScoredCharacter>();
 }
 
 }  // namespace arena::testing

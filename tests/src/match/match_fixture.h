@@ -22,8 +22,7 @@
 #include "engine/storage/prefs_store.h"
 #include "src/core/static_reset.h"
 #include "src/match/base_network_game_rule.h"
-#include "src/match/simple_network_game_character.h"
-#include "src/match/simple_network_game_manager.h"
+#include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::testing {
@@ -58,9 +57,9 @@ public:
     void InitialClientObjects(NetManager&) override { ++initialClientObjectsCalls; }
 };
 
-/// A SimpleNetworkGameManager that records, in arrival order, the match messages its client gets.
-class RecordingManager : public SimpleNetworkGameManager {
-    ARENA_OBJECT(RecordingManager, SimpleNetworkGameManager)
+/// A TestGameManager that records, in arrival order, the match messages its client gets.
+class RecordingManager : public TestGameManager {
+    ARENA_OBJECT(RecordingManager, TestGameManager)
 public:
     std::vector<std::string> received;  ///< "scores:<rows>", "rule:<name>", "status:<ended>", "kill:<...>"
     std::vector<OpMsgMatchStatus> statuses;
@@ -99,14 +98,14 @@ protected:
     /// Starts a client and waits until it has its own player.
     RecordingManager* JoinClient(const NetManager& server, const std::string& name = "player");
     /// A character cloned from the player template and spawned by `server` (it gets a NetId).
-    SimpleNetworkGameCharacter* SpawnCharacter(NetManager& server, const std::string& name,
+    TestScoredCharacter* SpawnCharacter(NetManager& server, const std::string& name,
                                                int32_t score = 0);
 
     /// Frames of 0.02 s until done() or `seconds` of real time.
     static bool StepUntil(const std::function<bool()>& done, double seconds = 5);
     /// Frames of 0.02 s for `seconds` of manual time, letting packets arrive.
     static void StepFor(double seconds);
-    static SimpleNetworkGameCharacter* LocalCharacter(const NetManager& client);
+    static TestScoredCharacter* LocalCharacter(const NetManager& client);
 
     SceneObject* playerTemplate = nullptr;
     std::vector<std::unique_ptr<BaseNetworkGameRule>> rules;

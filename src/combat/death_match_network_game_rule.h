@@ -1,0 +1,43 @@
+#pragma once
+// DeathMatchNetworkGameRule: the deathmatch. The endless mode's bots, templates and start weapons,
+// with a time and a kill limit, counters shown as they are, and respawns that keep everything.
+
+#include <cstdint>
+#include <vector>
+
+#include "src/combat/io_network_game_rule.h"
+#include "src/rewards/match_reward.h"
+
+namespace arena {
+
+class DeathMatchNetworkGameRule : public IONetworkGameRule {
+    ARENA_OBJECT(DeathMatchNetworkGameRule, IONetworkGameRule)
+public:
+    // Authored for an end-of-match countdown with rank rewards, which this mode does not run:
+    // a finished deathmatch stays on its end screen (the dedicated server's match cycle moves on).
+    int32_t endMatchCountDown = 10;     ///< seconds
+    std::vector<MatchReward> rewards;  ///< by rank, rewards[rank - 1]
+
+    static void Describe(Fields<DeathMatchNetworkGameRule>& f) {
+        f("endMatchCountDown", &DeathMatchNetworkGameRule::endMatchCountDown);
+        f("rewards", &DeathMatchNetworkGameRule::rewards);
+    }
+
+    /// Seconds left on the end-of-match countdown; stays 0 since the countdown is not run.
+    int32_t EndMatchCountingDown() const { return endMatchCountingDown; }
+
+    void EndMatch() override {}
+    bool HasOptionMatchTime() const override { return true; }
+    bool HasOptionMatchKill() const override { return true; }
+    bool ShowZeroScoreWhenDead() const override { return false; }
+    bool ShowZeroKillCountWhenDead() const override { return false; }
+    bool ShowZeroAssistCountWhenDead() const override { return false; }
+    bool ShowZeroDieCountWhenDead() const override { return false; }
+    /// Score, kills, level and stats carry over: always true, nothing changes.
+    bool RespawnCharacter(BaseNetworkGameCharacter&, const RespawnParams&) override { return true; }
+
+private:
+    int32_t endMatchCountingDown = 0;
+};
+
+}  // namespace arena

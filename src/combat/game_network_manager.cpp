@@ -1,0 +1,138 @@
+#include "src/combat/game_network_manager.h"
+
+#include "engine/base/log.h"
+#include "engine/scene/world.h"
+#include "src/catalog/game_instance.h"
+#include "src/combat/character_entity.h"
+#include "src/combat/damage_entity.h"
+#include "src/combat/io_network_game_rule.h"
+#include "src/data/player_save.h"
+
+namespace arena {
+
+ARENA_REGISTER(GameNetworkManager)
+
+namespace {
+
+/// Cuts at most `limit` bytes without splitting a UTF-8 sequence.
+std::string Clip(std::string text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+template <typename Record>
+std::string IdOf(const Record* record) {
+    return record != nullptr ? record->GetId() : std::string();
+}
+
+}  // namespace
+
+GameNetworkManager* GameNetworkManager::Singleton() {
+    return dynamic_cast<GameNetworkManager*>(NetManager::Singleton());
+}
+
+JoinMessage GameNetworkManager::MakeJoinMessage() {
+    JoinMessage join;
+    join.playerName = PlayerSave::GetPlayerName();
+    join.selectHead = IdOf(GameInstance::GetAvailableHead(PlayerSave::GetHead()));
+    join.selectCharacter = IdOf(GameInstance::GetAvailableCharacter(PlayerSave::GetCharacter()));
+    join.playerLevel = PlayerSave::GetLevel();
+    join.playerExp = PlayerSave::GetExp();
+    // The index lookup falls back to the first weapon, so only a catalog without weapons leaves
+    // an item empty; the loadout parser skips empty items.
+    for (const auto& [position, index] : PlayerSave::GetWeapons()) {
+        if (!join.selectWeapons.empty()) join.selectWeapons += '|';
+        join.selectWeapons += IdOf(GameInstance::GetAvailableWeapon(index));
+    }
+    return join;
+}
+
+CharacterEntity* GameNetworkManager::CharacterTemplate() const {
+    if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule); io != nullptr && io->overrideCharacterTemplate)
+        return io->overrideCharacterTemplate.Get();
+    return CharacterEntity::PlayerTemplate();
+}
+
+BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessageReader) {
+    JoinMessage join;
+    if (!join.Deserialize(extraMessageReader)) return nullptr;
+    CharacterEntity* templ = CharacterTemplate();
+    if (templ == nullptr) {
+        Log::Error("[GameNetworkManager] no character template to make players from");
+        return nullptr;
+    }
+    auto* character = World::Get().Clone(templ->Object())->GetComponent<CharacterEntity>();
+    // Not spawned yet: the fields are written directly and travel in the first state block.
+    character->hp = character->TotalHp();
+    character->playerName = Clip(std::move(join.playerName), kMaxPlayerNameBytes);
+    character->selectHead = Clip(std::move(join.selectHead), kMaxJoinFieldBytes);
+    character->selectCharacter = Clip(std::move(join.selectCharacter), kMaxJoinFieldBytes);
+    character->selectWeapons = Clip(std::move(join.selectWeapons), kMaxJoinFieldBytes);
+    // A profile is repaired to level 1 and experience 0 at least; the wire may say anything.
+    character->level = std::max(join.playerLevel, 1);
+    character->exp = std::max(join.playerExp, 0);
+    character->extra = Clip(std::move(join.extra), kMaxJoinFieldBytes);
+    if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule)) io->NewPlayer(*character);
+    return character;
+}
+
+void GameNetworkManager::UpdateScores(const std::vector<NetworkGameScore>& scores) {
+    if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local())) {
+        const NetId id = local->GetNetId();
+        for (size_t i = 0; i < scores.size(); ++i) {
+            if (scores[i].netId != id) continue;
+            local->rank = static_cast<int32_t>(i) + 1;
+            break;
+        }
+    }
+    // Seam: the match HUD's UpdateRankings(scores) once the HUD exists.
+}
+
+void GameNetworkManager::KillNotify(const std::string&, const std::string&, const std::string&) {
+    // Seam: the match HUD's KillNotify once the HUD exists; without a HUD the notice is dropped.
+}
+
+void GameNetworkManager::OnClientConnect(NetConnection&) {
+    if (ClientLoadedScene()) return;
+    if (!ClientReady()) return;
+    const JoinMessage join = MakeJoinMessage();
+    ClientAddPlayer(0, &join);
+}
+
+void GameNetworkManager::OnClientSceneChanged(NetConnection&) {
+    if (!ClientReady()) return;
+    // A player object that survived the scene change is still this client's player.
+    if (!LocalPlayers().empty()) return;
+    const JoinMessage join = MakeJoinMessage();
+    ClientAddPlayer(0, &join);
+}
+
+void GameNetworkManager::OnStartClient() {
+    BaseNetworkGameManager::OnStartClient();
+    RegisterClientMessage<OpMsgCharacterAttack>(
+        static_cast<MessageId>(OpMsgCharacterAttack::kOpId),
+        [this](NetConnection&, const OpMsgCharacterAttack& m) { ReadMsgCharacterAttack(m); });
+}
+
+void GameNetworkManager::ReadMsgCharacterAttack(const OpMsgCharacterAttack& message) {
+    // A host's server side launched the real entity already.
+    if (IsServerActive()) return;
+    InstantiateDamageEntity(message);
+}
+
+void GameNetworkManager::InstantiateDamageEntity(const OpMsgCharacterAttack& message) {
+    DamageEntity::InstantiateNewEntity(message);
+}
+
+void GameNetworkManager::StartNextMatch() {
+    BaseNetworkGameManager::StartNextMatch();
+    if (!IsServerActive()) return;
+    // Everyone starts the match alive, at a spawn point, with full weapons.
+    for (const Ref<BaseNetworkGameCharacter>& r : Characters())
+        if (auto* character = dynamic_cast<CharacterEntity*>(r.Get())) character->ServerSpawn(false);
+}
+
+}  // namespace arena

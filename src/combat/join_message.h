@@ -1,0 +1,29 @@
+#pragma once
+// JoinMessage: the extra message of a client's add-player request. It carries the player's profile
+// with its selections already turned into item ids, so the server needs no copy of the profile.
+//
+// Body, in order: playerName, selectHead, selectCharacter, selectWeapons (ids joined with "|"),
+// each a string; playerLevel, playerExp, each the packed u32 of its int32 pattern; extra (string).
+
+#include <cstdint>
+#include <string>
+
+#include "engine/net/net_message.h"
+
+namespace arena {
+
+class JoinMessage final : public NetMessage {
+public:
+    std::string playerName;
+    std::string selectHead;       ///< head item id
+    std::string selectCharacter;  ///< character body item id
+    std::string selectWeapons;    ///< weapon item ids joined with "|"
+    int32_t playerLevel = 0;
+    int32_t playerExp = 0;
+    std::string extra;  ///< free text for the character's extra field; the game's client sends ""
+
+    void Serialize(NetWriter& w) const override;
+    bool Deserialize(NetReader& r) override;
+};
+
+}  // namespace arena
