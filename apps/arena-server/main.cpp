@@ -22,6 +22,7 @@
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
 #include "engine/ui/font_library.h"
+#include "src/combat/bot_entity.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     Application::SetHeadless(true);
     // Before anything reads the clock: the match clock starts with the server, in the first frame.
     if (options.fast) FrameLoop::UseManualClock();
+    // A bot-only match has nobody to wait for: its bots fight among themselves.
+    if (options.fast) BotEntity::SetFightsWithoutPlayers(true);
 
     const fs::path folder = AssetsFolder(options);
     AssetDatabase& assets = AssetDatabase::Get();

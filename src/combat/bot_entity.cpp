@@ -6,6 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/base/math_util.h"
 #include "engine/base/random.h"
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
@@ -27,6 +28,9 @@ float Now() {
     return static_cast<float>(Time::UnscaledTime());
 }
 
+bool fightsWithoutPlayers = false;
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { fightsWithoutPlayers = false; });
+
 /// Players over every connection; bots have none, so they never count.
 int HumanPlayerCount() {
     const NetManager* net = NetManager::Singleton();
@@ -34,6 +38,14 @@ int HumanPlayerCount() {
 }
 
 }  // namespace
+
+bool BotEntity::FightsWithoutPlayers() {
+    return fightsWithoutPlayers;
+}
+
+void BotEntity::SetFightsWithoutPlayers(bool value) {
+    fightsWithoutPlayers = value;
+}
 
 void BotEntity::Describe(Fields<BotEntity>& f) {
     f("updateMovementDuration", &BotEntity::updateMovementDuration);
@@ -82,7 +94,7 @@ void BotEntity::StopHorizontalVelocity() {
 
 void BotEntity::UpdateMovements() {
     if (!IsServer()) return;
-    if (HumanPlayerCount() <= 0) {
+    if (!fightsWithoutPlayers && HumanPlayerCount() <= 0) {
         // Nobody to play for: stand still and hold fire until a player is back.
         StopHorizontalVelocity();
         attackingActionId = -1;

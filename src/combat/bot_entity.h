@@ -31,6 +31,11 @@ public:
 
     static void Describe(Fields<BotEntity>& f);
 
+    /// Bots play on with no player connected (bot-only fast matches); off by default, when bots
+    /// stand still until a player is back.
+    static bool FightsWithoutPlayers();
+    static void SetFightsWithoutPlayers(bool value);
+
     /// The first living other character near the bot; null when none.
     CharacterEntity* FindEnemy() const;
     bool IsReachedTargetPosition() const;
