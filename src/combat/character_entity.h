@@ -300,6 +300,14 @@ public:
     /// The catalog's player template as a character; null (logged) when unset or of another type.
     static CharacterEntity* PlayerTemplate();
 
+    // ---- appended for the weapon launch (character_entity_attack.cpp) ----
+    /// Server: sends RpcEffect on this character to every client (the launch lives outside the class).
+    void SendRpcEffect(NetId triggerId, uint8_t effectType);
+    /// Server: game time before which no new swing starts. A swing interrupted after its launch (a
+    /// weapon switch, a pickup) still owes the rest of its recovery, so switching cannot outpace
+    /// the weapon.
+    double nextAttackTime = 0;
+
 protected:
     void OnCreate() override;
     void OnStartServer() override;

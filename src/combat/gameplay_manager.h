@@ -78,8 +78,10 @@ public:
     float maxReduceDamageRate = 0.6f;
     float maxArmorReduceDamage = 0.6f;
     int32_t addingStatPoint = 1;  ///< per level gained
-    float minAttackVaryRate = -0.07f;
-    float maxAttackVaryRate = 0.07f;
+    static constexpr float kDefaultMinAttackVaryRate = -0.07f;
+    static constexpr float kDefaultMaxAttackVaryRate = 0.07f;
+    float minAttackVaryRate = kDefaultMinAttackVaryRate;
+    float maxAttackVaryRate = kDefaultMaxAttackVaryRate;
     std::vector<CharacterAttributes*> availableAttributes;
     int32_t watchAdsRespawnAvailable = 2;
     float respawnDuration = 5.0f;     ///< seconds after death before a respawn

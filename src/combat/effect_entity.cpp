@@ -1,0 +1,27 @@
+#include "src/combat/effect_entity.h"
+
+#include "engine/anim/particle_system.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/transform.h"
+#include "engine/scene/world.h"
+
+namespace arena {
+
+ARENA_REGISTER(EffectEntity)
+
+EffectEntity* EffectEntity::PlayEffect(const TemplateRef<EffectEntity>& effect, Transform& at) {
+    const EffectEntity* source = effect.Get();
+    if (!source) return nullptr;
+    Transform* parent = source->spawnRelateToTransform ? &at : nullptr;
+    EffectEntity* clone = World::Get().Clone(*source, at.Position(), at.Rotation(), parent);
+    clone->Object().SetActive(true);
+    return clone;
+}
+
+void EffectEntity::OnStart() {
+    for (ParticleSystem* particles : Object().GetComponentsInChildren<ParticleSystem>()) particles->Play();
+    for (AudioSource* audio : Object().GetComponentsInChildren<AudioSource>()) audio->Play();
+    World::Get().Destroy(&Object(), lifeTime);
+}
+
+}  // namespace arena

@@ -1,0 +1,31 @@
+#pragma once
+// EffectEntity: a fire-and-forget effect. When it starts it plays every particle system and audio
+// source in its tree, then destroys itself after lifeTime seconds. PlayEffect is the one way
+// characters, damage entities, pickups and traps show their effects.
+
+#include "engine/scene/scene_component.h"
+#include "engine/scene/template_ref.h"
+
+namespace arena {
+
+class Transform;
+
+class EffectEntity : public SceneComponent {
+    ARENA_OBJECT(EffectEntity, SceneComponent)
+public:
+    float lifeTime = 1;                   ///< seconds of game time before it destroys itself
+    bool spawnRelateToTransform = false;  ///< follows the transform it was played at
+
+    static void Describe(Fields<EffectEntity>& f) {
+        f("lifeTime", &EffectEntity::lifeTime)("spawnRelateToTransform", &EffectEntity::spawnRelateToTransform);
+    }
+
+    /// Clones `effect` at the pose of `at` (as its child when the template asks for it) and
+    /// activates the clone; nothing for a missing template. Returns the clone.
+    static EffectEntity* PlayEffect(const TemplateRef<EffectEntity>& effect, Transform& at);
+
+protected:
+    void OnStart() override;
+};
+
+}  // namespace arena
