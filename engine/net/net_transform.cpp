@@ -52,6 +52,7 @@ void NetTransform::FollowCurrentPose() {
     hasTarget = false;
     poses.Clear();
     moveBudget = -1;
+    verticalBudget = -1;
 }
 
 void NetTransform::OnFrame() {
@@ -151,19 +152,29 @@ void NetTransform::ReceiveOnClient(NetManager& manager, const TransformMessage& 
 
 bool NetTransform::WithinBound(const TransformMessage& message) {
     if (!poseBound.Checks()) return true;
-    const float distance = Vector3::Distance(targetPosition, message.position);
+    const Vector3 delta = message.position - targetPosition;
+    const float distance = delta.Magnitude();
     if (poseBound.teleportDistance > 0 && distance > poseBound.teleportDistance) return false;
     if (!poseBound.speed) return true;
     const double now = Time::UnscaledTime();
-    const float perSecond = std::max(poseBound.speed(), 0.0f) * std::max(poseBound.slack, 1.0f);
+    const double elapsed = std::max(now - budgetAt, 0.0);
+    budgetAt = now;
+    const float slack = std::max(poseBound.slack, 1.0f);
     // A budget of movement that refills with time: poses that arrive bunched after a late packet
     // may spend what built up, a stream of poses faster than the speed runs it dry.
-    const float full = perSecond * std::max(poseBound.burstSeconds, 0.0f) + MinMove;
-    const float refill = perSecond * static_cast<float>(std::max(now - budgetAt, 0.0));
-    moveBudget = moveBudget < 0 ? full : std::min(full, moveBudget + refill);
-    budgetAt = now;
-    if (distance > moveBudget) return false;
-    moveBudget -= distance;
+    auto refill = [&](float& budget, float speed) {
+        const float perSecond = std::max(speed, 0.0f) * slack;
+        const float full = perSecond * std::max(poseBound.burstSeconds, 0.0f) + MinMove;
+        budget = budget < 0 ? full : std::min(full, budget + perSecond * static_cast<float>(elapsed));
+    };
+    const bool ownVertical = static_cast<bool>(poseBound.verticalSpeed);
+    const float horizontal = ownVertical ? Vector3{delta.x, 0, delta.z}.Magnitude() : distance;
+    const float vertical = ownVertical ? std::abs(delta.y) : 0;
+    refill(moveBudget, poseBound.speed());
+    if (ownVertical) refill(verticalBudget, poseBound.verticalSpeed());
+    if (horizontal > moveBudget || (ownVertical && vertical > verticalBudget)) return false;
+    moveBudget -= horizontal;
+    if (ownVertical) verticalBudget -= vertical;
     return true;
 }
 
@@ -205,6 +216,7 @@ void NetTransform::ServerTeleport(Vector3 position, Quaternion rotation) {
     targetRotation = rotation;
     velocity = {};
     moveBudget = -1;
+    verticalBudget = -1;
     if (m == nullptr || !id->IsServer() || IsMover()) return;  // a mover sends the new pose itself
     if (NetConnection* owner = id->ConnectionToClient()) SendCorrection(*m, *owner);
 }

@@ -32,6 +32,9 @@ struct NetPoseBound {
     float slack = 1.5f;         ///< factor on the speed for timing jitter
     float burstSeconds = 0.5f;  ///< seconds of movement that poses arriving bunched may catch up
     float teleportDistance = 0;  ///< metres; a longer jump between two poses is refused; 0 = no limit
+    /// Metres per second the object may rise or fall; set, vertical movement has a budget of its own
+    /// and `speed` bounds only the horizontal part (falls outrun walking); null = one 3D budget.
+    std::function<float()> verticalSpeed;
 
     bool Checks() const { return static_cast<bool>(speed) || teleportDistance > 0; }
 };
@@ -105,6 +108,7 @@ private:
     double sentAt = -1e9;
     NetPoseBuffer poses;  ///< pure client
     float moveBudget = -1;  ///< server: metres the owner may still move (poseBound); < 0 = full
+    float verticalBudget = -1;  ///< server: metres it may still rise or fall (poseBound.verticalSpeed)
     double budgetAt = 0;
     double correctedAt = -1e9;  ///< server: when the owner was last put back
 };

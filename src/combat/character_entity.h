@@ -258,6 +258,9 @@ public:
     virtual void OnSpawn();
     /// The profile write of a host's own level and experience.
     void SaveProgress();
+    /// Server: bounds the owner's poses by this character's current speed (dash included) and
+    /// a separate rise-and-fall allowance; run at every spawn (character_entity_movement.cpp).
+    void InstallPoseBound();
 
     // ---- commands: the Cmd* send from the owning client (run directly on a host); the OnCmd*
     // bodies run on the server for the owner's connection only (the layer drops others').

@@ -1,68 +1,226 @@
 // CharacterEntity: what the server decides about a character's life: damage, kills, healing,
 // spawning and revive with invincibility, and the calls that tell clients about them.
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/time.h"
+#include "engine/net/net_identity.h"
+#include "engine/net/net_manager.h"
+#include "engine/net/net_transform.h"
+#include "engine/scene/transform.h"
+#include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/data/base_monetization_save.h"
+#include "src/data/monetization_manager.h"
+#include "src/data/weapon_data.h"
+#include "src/match/base_network_game_manager.h"
 
 namespace arena {
 
-void CharacterEntity::ReceiveDamage(CharacterEntity* /*attacker*/, int32_t /*damage*/) {
-    // Not built yet.
+namespace {
+
+/// Damage, rewards and leech round up. Kept in float: the rates are floats, and a product such as
+/// 0.3f * 40 must stay exactly 12 rather than become 12.0000005 in double and round up to 13.
+int32_t CeilToInt(float value) {
+    return static_cast<int32_t>(std::ceil(value));
 }
 
-void CharacterEntity::KilledTarget(CharacterEntity* /*target*/) {
-    // Not built yet.
+/// Seam: the effect a weapon's damage template plays at launch (spawn) or on the character it hits.
+/// The damage entity that holds both templates is not in this tree yet, so nothing plays until it
+/// is: then this reads its spawnEffectTemplate / hitEffectTemplate.
+const SceneObject* DamageEffectTemplate(const SceneObject& /*damageTemplate*/, uint8_t /*effectType*/) {
+    return nullptr;
 }
 
-void CharacterEntity::Heal(int32_t /*amount*/) {
-    // Not built yet.
+/// Seam: a trap's hit effect, once trap entities exist.
+const SceneObject* TrapHitEffectTemplate(const SceneObject& /*trap*/) {
+    return nullptr;
+}
+
+/// Plays an effect template at a transform: a clone there, active. (Effect entities play their
+/// contents when they start and remove themselves after their life time.)
+void PlayEffectAt(const SceneObject* effectTemplate, Transform& at) {
+    if (effectTemplate == nullptr) return;
+    SceneObject* clone = World::Get().Clone(*effectTemplate, at.Position(), at.Rotation());
+    if (clone != nullptr) clone->SetActive(true);
+}
+
+}  // namespace
+
+void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
+    if (!RequireServer("ReceiveDamage")) return;
+    if (hp <= 0 || isInvincible) return;
+    // The hit shows even when the damage is refused below (after the match has ended, say).
+    ClientCall(&CharacterEntity::RpcEffect, attacker != nullptr ? attacker->GetNetId() : EmptyNetId,
+               RPC_EFFECT_DAMAGE_HIT);
+    if (GameplayManager* gameplay = GameplayManager::Singleton();
+        gameplay != nullptr && !gameplay->CanReceiveDamage(*this))
+        return;
+
+    int32_t loss = damage - CeilToInt(TotalReduceDamageRate() * static_cast<float>(damage));
+    // Armour is spent point for point; it shields hit points only by its share of what it took.
+    if (armor > 0) {
+        if (armor >= damage) {
+            loss -= CeilToInt(TotalArmorReduceDamage() * static_cast<float>(damage));
+            SetArmor(armor - damage);
+        } else {
+            loss -= CeilToInt(TotalArmorReduceDamage() * static_cast<float>(armor.Get()));
+            SetArmor(0);
+        }
+    }
+    loss = std::max(loss, 0);
+    SetHp(hp - loss);
+
+    if (attacker != nullptr && attacker->hp > 0)
+        attacker->SetHp(attacker->hp + CeilToInt(attacker->TotalDamageRateLeechHp() * static_cast<float>(loss)));
+
+    if (hp > 0) return;
+    onDead.Raise();
+    InterruptAttack();
+    InterruptReload();
+    ClientCall(&CharacterEntity::RpcInterruptAttack);
+    ClientCall(&CharacterEntity::RpcInterruptReload);
+    if (attacker != nullptr) attacker->KilledTarget(this);
+    dieCount = dieCount + 1;
+}
+
+void CharacterEntity::KilledTarget(CharacterEntity* target) {
+    if (!RequireServer("KilledTarget") || target == nullptr) return;
+    const GameplayManager* gameplay = GameplayManager::Singleton();
+    const int32_t targetLevel = target->level;
+    const int32_t maxLevel = gameplay != nullptr ? gameplay->maxLevel : targetLevel;
+
+    SetExp(Exp() + CeilToInt(TotalExpRate() * static_cast<float>(target->RewardExp())));
+    score = score + CeilToInt(TotalScoreRate() * static_cast<float>(target->KillScore()));
+    // Bots have no client to be paid.
+    if (NetConnection* connection = ConnectionToClient(); connection != nullptr && gameplay != nullptr) {
+        for (const RewardCurrency& reward : gameplay->rewardCurrencies)
+            TargetCall(connection, &CharacterEntity::TargetRewardCurrency, reward.currencyId,
+                       reward.amount.Calculate(targetLevel, maxLevel));
+    }
+    killCount = killCount + 1;
+
+    BaseNetworkGameManager* manager = BaseNetworkGameCharacter::Manager();
+    if (manager == nullptr) manager = BaseNetworkGameManager::Singleton();
+    if (manager != nullptr) {
+        const WeaponData* weapon = GetWeaponData();
+        manager->SendKillNotify(playerName, target->playerName, weapon != nullptr ? weapon->GetId() : std::string());
+    }
+}
+
+void CharacterEntity::Heal(int32_t amount) {
+    if (!RequireServer("Heal")) return;
+    if (hp > 0) SetHp(hp + amount);
 }
 
 void CharacterEntity::ServerInvincible() {
-    // Not built yet.
+    if (!RequireServer("ServerInvincible")) return;
+    invincibleTime = static_cast<float>(Time::UnscaledTime());
+    isInvincible = true;
 }
 
-void CharacterEntity::ServerSpawn(bool /*isWatchedAds*/) {
-    // Not built yet.
+void CharacterEntity::ServerSpawn(bool isWatchedAds) {
+    if (!RequireServer("ServerSpawn")) return;
+    InstallPoseBound();
+    if (!Respawn(RespawnParams{isWatchedAds})) return;
+    ServerInvincible();
+    OnSpawn();
+    const Vector3 position = GetSpawnPosition();
+    // Through the transform sync, so that the owner's next pose is measured from here and the owner
+    // is put here too; a character without one is just placed.
+    if (NetTransform* sync = GetComponent<NetTransform>())
+        sync->ServerTeleport(position, TempTransform().Rotation());
+    else
+        TempTransform().SetPosition(position);
+    if (NetConnection* connection = ConnectionToClient())
+        TargetCall(connection, &CharacterEntity::TargetSpawn, position);
+    ServerRevive();
+    PlayEffectAt(respawnEffect.Get(), effectTransform ? *effectTransform.Get() : TempTransform());
 }
 
-void CharacterEntity::ServerRespawn(bool /*isWatchedAds*/) {
-    // Not built yet.
+void CharacterEntity::ServerRespawn(bool isWatchedAds) {
+    if (!RequireServer("ServerRespawn")) return;
+    if (CanRespawn(RespawnParams{isWatchedAds})) ServerSpawn(isWatchedAds);
 }
 
 void CharacterEntity::ServerRevive() {
-    // Not built yet.
+    if (!RequireServer("ServerRevive")) return;
+    // The loadout weapon of each slot comes back full; a picked-up weapon in a slot the loadout
+    // leaves empty stays, refilled.
+    for (size_t i = 0; i < equippedWeapons.Count(); ++i) {
+        EquippedWeapon slot = equippedWeapons[i];
+        (void)slot.ChangeWeaponId(slot.defaultId, 0);
+        slot.SetMaxAmmo();
+        WriteSlot(static_cast<int32_t>(i), slot);
+    }
+    selectWeaponIndex = defaultWeaponIndex;
+    OnWeaponChanged(selectWeaponIndex);
+    ClientCall(&CharacterEntity::RpcWeaponChanged, selectWeaponIndex.Get());
+    isPlayingAttackAnim = false;
+    isReloading = false;
+    isDead = false;
+    SetHp(TotalHp());
 }
 
 Vector3 CharacterEntity::GetSpawnPosition() {
-    return {};  // Not built yet.
+    const GameplayManager* gameplay = GameplayManager::Singleton();
+    return gameplay != nullptr ? gameplay->GetCharacterSpawnPosition() : Vector3{};
 }
 
-void CharacterEntity::OnSpawn() {
-    // Not built yet.
+void CharacterEntity::OnSpawn() {}
+
+void CharacterEntity::OnCmdRespawn(bool isWatchedAds) {
+    ServerRespawn(isWatchedAds);
 }
 
-void CharacterEntity::OnCmdRespawn(bool /*isWatchedAds*/) {
-    // Not built yet.
+void CharacterEntity::OnCmdAddAttribute(std::string name) {
+    if (statPoint <= 0) return;
+    const GameplayManager* gameplay = GameplayManager::Singleton();
+    if (gameplay == nullptr) return;
+    CharacterAttributes* const* attribute = gameplay->attributes.Find(name);
+    if (attribute == nullptr || *attribute == nullptr) return;
+    addStats = addStats.Get() + (*attribute)->stats;
+    statPoint = statPoint - 1;
 }
 
-void CharacterEntity::OnCmdAddAttribute(std::string /*name*/) {
-    // Not built yet.
-}
-
-void CharacterEntity::RpcEffect(NetId /*triggerId*/, uint8_t /*effectType*/) {
-    // Not built yet.
+void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
+    // The manager this copy belongs to: the server's objects on a server or host, else the client's.
+    NetManager* net = NetBehaviour::Manager();
+    NetIdentity* trigger = net != nullptr ? net->FindObject(triggerId) : nullptr;
+    if (trigger == nullptr) return;
+    const SceneObject* effect = nullptr;
+    switch (effectType) {
+        case RPC_EFFECT_TRAP_HIT:
+            effect = TrapHitEffectTemplate(trigger->Object());
+            break;
+        case RPC_EFFECT_DAMAGE_SPAWN:
+        case RPC_EFFECT_DAMAGE_HIT: {
+            // The attacker's weapon as it is now, not as it was at the hit.
+            const auto* attacker = trigger->GetComponent<CharacterEntity>();
+            const WeaponData* weapon = attacker != nullptr ? attacker->GetWeaponData() : nullptr;
+            const SceneObject* damageTemplate = weapon != nullptr ? weapon->damageTemplate.Get() : nullptr;
+            if (damageTemplate == nullptr) return;
+            effect = DamageEffectTemplate(*damageTemplate, effectType);
+            break;
+        }
+        default:
+            return;
+    }
+    PlayEffectAt(effect, effectTransform ? *effectTransform.Get() : TempTransform());
 }
 
 void CharacterEntity::TargetDead() {
-    // Not built yet.
+    deathTime = static_cast<float>(Time::UnscaledTime());
 }
 
-void CharacterEntity::TargetSpawn(Vector3 /*position*/) {
-    // Not built yet.
+void CharacterEntity::TargetSpawn(Vector3 position) {
+    TempTransform().SetPosition(position);
 }
 
-void CharacterEntity::TargetRewardCurrency(std::string /*currencyId*/, int32_t /*amount*/) {
-    // Not built yet.
+void CharacterEntity::TargetRewardCurrency(std::string currencyId, int32_t amount) {
+    if (BaseMonetizationSave* save = MonetizationManager::Save()) (void)save->AddCurrency(currencyId, amount);
 }
 
 }  // namespace arena

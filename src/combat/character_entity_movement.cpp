@@ -1,54 +1,215 @@
 // CharacterEntity: the local player's input, movement, facing, jumping, dashing and the animator
 // parameters every process writes.
 
-#include "src/combat/character_entity.h"
+#include <cmath>
 
+#include "engine/anim/animator.h"
+#include "engine/app/application.h"
+#include "engine/base/time.h"
+#include "engine/input/input.h"
+#include "engine/net/net_transform.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/scene/transform.h"
+#include "engine/ui/event_system.h"
+#include "src/combat/character_entity.h"
+#include "src/combat/character_model.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/data/weapon_data.h"
+#include "src/input/input_manager.h"
 
 namespace arena {
 
+namespace {
+
+/// Highest vertical speed an owner's pose may show: falls (a drop from the spawner) are fast, and
+/// refusing them would pin a falling player in the air. Horizontal speed stays bound tightly.
+constexpr float kMaxPoseFallSpeed = 30.0f;
+
+bool AttackAllowed(CharacterEntity& character) {
+    GameplayManager* gameplay = GameplayManager::Singleton();
+    return gameplay == nullptr || gameplay->CanAttack(character);
+}
+
+}  // namespace
+
 void CharacterEntity::UpdateAnimation() {
-    // Not built yet.
+    CharacterModel* model = characterModel.Get();
+    Animator* animator = model != nullptr ? model->TempAnimator() : nullptr;
+    if (animator == nullptr) return;
+    if (hp <= 0) {
+        animator->SetBool("IsDead", true);
+        animator->SetFloat("JumpSpeed", 0);
+        animator->SetFloat("MoveSpeed", 0);
+        animator->SetBool("IsGround", true);
+        animator->SetBool("IsDash", false);
+    } else {
+        const Rigidbody* body = TempRigidbody();
+        const Vector3 velocity = body != nullptr ? body->Velocity() : Vector3{};
+        animator->SetBool("IsDead", false);
+        animator->SetFloat("JumpSpeed", velocity.y);
+        animator->SetFloat("MoveSpeed", Vector3{velocity.x, 0, velocity.z}.Magnitude());
+        animator->SetBool("IsGround", std::abs(velocity.y) < 0.5f);
+        animator->SetBool("IsDash", isDashing);
+    }
+    if (const WeaponData* weapon = GetWeaponData()) animator->SetInteger("WeaponAnimId", weapon->weaponAnimId);
+    const bool busy = animator->GetBool("IsDead") || animator->GetBool("DoAction");
+    animator->SetBool("IsIdle", !busy && animator->GetBool("IsGround"));
+    if (attackingActionId >= 0 && !isPlayingAttackAnim)
+        attackRoutine = StartRoutine(AttackRoutine(attackingActionId));
 }
 
 void CharacterEntity::UpdateInput() {
-    // Not built yet.
+    if (!IsLocalPlayer() || hp <= 0) return;
+    // Typing in chat must not also walk, shoot or switch weapons.
+    const bool canControl = !EventSystem::IsTextInputFocused();
+    isMobileInput = Application::IsMobilePlatform();
+    InputManager::useMobileInputOnNonMobile = isMobileInput;
+    // On desktop a click on a button is not a shot; on-screen sticks fire on purpose.
+    const bool canAttack = isMobileInput || !EventSystem::IsPointerOverUi();
+
+    inputMove = Vector2::Zero();
+    inputDirection = Vector2::Zero();
+    inputAttack = false;
+    if (!canControl) return;
+
+    inputMove = {InputManager::GetAxis("Horizontal", false), InputManager::GetAxis("Vertical", false)};
+    if (!inputJump) inputJump = InputManager::GetButtonDown("Jump") && isGround && !isDashing;
+
+    if (!isDashing) {
+        if (isMobileInput) {
+            inputDirection = {InputManager::GetAxis("Mouse X", false), InputManager::GetAxis("Mouse Y", false)};
+            if (canAttack) inputAttack = inputDirection != Vector2::Zero();
+        } else {
+            if (const Camera* camera = targetCamera.Get()) {
+                const Vector3 self = camera->WorldToScreenPoint(TempTransform().Position());
+                const Vector3 mouse = InputManager::MousePosition();
+                inputDirection = Vector2{mouse.x - self.x, mouse.y - self.y}.Normalized();
+            }
+            if (canAttack) inputAttack = InputManager::GetButton("Fire1");
+        }
+
+        if (InputManager::GetButtonDown("Reload")) Reload();
+        const GameplayManager* gameplay = GameplayManager::Singleton();
+        if (gameplay != nullptr && gameplay->autoReload) {
+            const EquippedWeapon slot = CurrentEquippedWeapon();
+            if (slot.currentAmmo == 0 && slot.CanReload()) Reload();
+        }
+
+        isDashing = InputManager::GetButtonDown("Dash") && isGround;
+        if (isDashing) {
+            inputAttack = false;
+            const Vector3 forward = TempTransform().Forward();
+            dashInputMove = Vector2{forward.x, forward.z}.Normalized();
+            dashingTime = static_cast<float>(Time::UnscaledTime());
+            CmdDash();
+        }
+    }
+
+    if (Input::GetKeyDown(KeyCode::Alpha1)) CmdChangeWeapon(0);
+    if (Input::GetKeyDown(KeyCode::Alpha2)) CmdChangeWeapon(1);
+    if (Input::GetKeyDown(KeyCode::Alpha3)) CmdChangeWeapon(2);
 }
 
 float CharacterEntity::GetMoveSpeed() const {
-    return 0;  // Not built yet.
+    return static_cast<float>(TotalMoveSpeed()) * GameplayManager::REAL_MOVE_SPEED_RATE;
 }
 
-void CharacterEntity::Move(Vector3 /*direction*/) {
-    // Not built yet.
+void CharacterEntity::Move(Vector3 direction) {
+    if (direction.Magnitude() == 0) return;
+    Rigidbody* body = TempRigidbody();
+    if (body == nullptr) return;
+    // Only longer inputs are cut to unit length, so a half-pushed stick walks at half speed.
+    if (direction.Magnitude() > 1) direction = direction.Normalized();
+    float speed = GetMoveSpeed();
+    if (isDashing) speed *= dashMoveSpeedMultiplier;
+    Vector3 change = direction * speed - body->Velocity();
+    change.x = std::clamp(change.x, -speed, speed);
+    change.z = std::clamp(change.z, -speed, speed);
+    change.y = 0;  // gravity and jumps own the vertical speed
+    body->AddVelocityChange(change);
 }
 
 void CharacterEntity::UpdateMovements() {
-    // Not built yet.
+    if (!IsLocalPlayer() || hp <= 0) return;
+    const Vector3 moveDirection{inputMove.x, 0, inputMove.y};
+    const Vector3 dashDirection{dashInputMove.x, 0, dashInputMove.y};
+    Move(isDashing ? dashDirection : moveDirection);
+    // Aim wins over movement for facing: the second call overrides the first when aiming.
+    Rotate(isDashing ? dashInputMove : inputMove);
+    Rotate(isDashing ? dashInputMove : inputDirection);
+
+    if (inputAttack && AttackAllowed(*this))
+        Attack();
+    else
+        StopAttack();
+
+    if (isGround && inputJump) {
+        if (Rigidbody* body = TempRigidbody()) {
+            const Vector3 velocity = body->Velocity();
+            body->SetVelocity({velocity.x, CalculateJumpVerticalSpeed(), velocity.z});
+        }
+        isGround = false;
+        inputJump = false;
+    }
 }
 
-void CharacterEntity::Rotate(Vector2 /*direction*/) {
-    // Not built yet.
+void CharacterEntity::Rotate(Vector2 direction) {
+    if (direction.Magnitude() == 0) return;
+    // Yaw of a look towards (x, 0, y): 0 = screen up (+z), 90 = screen right (+x).
+    float inputYaw = std::atan2(direction.x, direction.y) * 180.0f / static_cast<float>(M_PI);
+    if (inputYaw < 0) inputYaw += 360.0f;
+    const Camera* camera = targetCamera.Get();
+    const float cameraYaw = camera != nullptr ? camera->GetTransform().EulerAngles().y : 0.0f;
+    const float yaw = std::trunc(inputYaw + cameraYaw);
+    TempTransform().SetRotation(Quaternion::Euler(0, yaw, 0));
 }
 
 float CharacterEntity::CalculateJumpVerticalSpeed() const {
-    return 0;  // Not built yet.
+    return std::sqrt(2.0f * jumpHeight * -Physics::Gravity().y);
 }
 
-void CharacterEntity::OnCollisionBegin(const Contact& /*contact*/) {
-    // Not built yet.
+void CharacterEntity::OnCollisionBegin(const Contact& contact) {
+    if (!isGround && contact.impulse.y > 0) isGround = true;
 }
 
-void CharacterEntity::OnCollisionStay(const Contact& /*contact*/) {
-    // Not built yet.
+void CharacterEntity::OnCollisionStay(const Contact& contact) {
+    if (!isGround && contact.impulse.y > 0) isGround = true;
 }
 
 void CharacterEntity::OnCmdDash() {
-    // Not built yet.
+    // A dedicated server runs no client call of its own, yet its pose bound must know the owner is
+    // dashing; a dash in progress is not lengthened.
+    if (!IsClient() && !isDashing) {
+        isDashing = true;
+        dashingTime = static_cast<float>(Time::UnscaledTime());
+    }
+    ClientCall(&CharacterEntity::RpcDash);
 }
 
 void CharacterEntity::RpcDash() {
-    // Not built yet.
+    // The owner started its dash itself; other copies only show it.
+    if (IsLocalPlayer()) return;
+    isDashing = true;
+    dashingTime = static_cast<float>(Time::UnscaledTime());
+}
+
+void CharacterEntity::InstallPoseBound() {
+    NetTransform* sync = GetComponent<NetTransform>();
+    if (sync == nullptr || sync->authority != NetTransform::Authority::Owner) return;
+    Ref<CharacterEntity> self(this);
+    sync->poseBound.speed = [self] {
+        const CharacterEntity* character = self.Get();
+        if (character == nullptr) return 0.0f;
+        const float speed = character->GetMoveSpeed();
+        return character->isDashing ? speed * character->dashMoveSpeedMultiplier : speed;
+    };
+    sync->poseBound.verticalSpeed = [self] {
+        const CharacterEntity* character = self.Get();
+        return character != nullptr ? std::max(character->CalculateJumpVerticalSpeed(), kMaxPoseFallSpeed) : 0.0f;
+    };
 }
 
 }  // namespace arena

@@ -167,5 +167,31 @@ TEST_F(NetTransformTest, ServerTeleportMovesAnOwnersObjectPastItsBound) {
     EXPECT_EQ(server->Connections().at(0)->State<NetServerConnectionState>()->refusedPoses, 0);
 }
 
+TEST_F(NetTransformTest, AVerticalSpeedGivesRisingAndFallingABudgetOfTheirOwn) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    NetIdentity* aPlayer = a->LocalPlayers().front();
+    auto* onServer = server->FindObject(aPlayer->GetNetId())->GetComponent<NetTransform>();
+    onServer->poseBound.speed = [] { return 2.0f; };
+    onServer->poseBound.verticalSpeed = [] { return 10.0f; };
+    const auto* state = server->Connections().at(0)->State<NetServerConnectionState>();
+    Transform& mine = aPlayer->Object().GetTransform();
+
+    // Falling fast while walking: neither part is past its own speed.
+    for (int frame = 0; frame < 50; ++frame) {
+        mine.SetPosition(mine.Position() + Vector3{1.8f * 0.02f, -8 * 0.02f, 0});
+        StepFor(0.02);
+    }
+    EXPECT_EQ(state->refusedPoses, 0);
+
+    // Running as fast as the fall: the vertical allowance does not spill over into the plane.
+    for (int frame = 0; frame < 50; ++frame) {
+        mine.SetPosition(mine.Position() + Vector3{8 * 0.02f, 0, 0});
+        StepFor(0.02);
+    }
+    EXPECT_GT(state->refusedPoses, 0);
+}
+
 }  // namespace
 }  // namespace arena::testing
