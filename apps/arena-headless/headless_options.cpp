@@ -22,7 +22,7 @@ struct Flag {
 
 bool ReadSeconds(const std::string& flag, const std::string& text, double& out, std::string& error) {
     float seconds = 0;
-    if (!TryParseFloat(text, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
+    if (!text::TryParseFloat(text, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
         error = flag + " needs 0-86400 seconds, got '" + text + "'";
         return false;
     }
@@ -32,7 +32,7 @@ bool ReadSeconds(const std::string& flag, const std::string& text, double& out, 
 
 bool ReadPort(const std::string& flag, const std::string& text, int& out, std::string& error) {
     int32_t port = 0;
-    if (!TryParseInt(text, port) || port < 1 || port > 65535) {
+    if (!text::TryParseInt(text, port) || port < 1 || port > 65535) {
         error = flag + " needs a port 1-65535, got '" + text + "'";
         return false;
     }
@@ -142,7 +142,7 @@ const std::array kFlags = {
     Flag{"--seed", "N", "seed of the behaviour's random choices (default: from the clock)",
          [](HeadlessOptions& o, const std::string& v, std::string& error) {
              int32_t seed = 0;
-             if (!TryParseInt(v, seed) || seed < 0) {
+             if (!text::TryParseInt(v, seed) || seed < 0) {
                  error = "--seed needs a whole number >= 0, got '" + v + "'";
                  return false;
              }

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     reporter->manager = manager;
     reporter->printScores = options.printScores;
     reporter->duration = options.duration;
+    reporter->announcePort = options.announcePort;
 
     int code = FrameLoop::Run();
     const bool startFailed = reporter->startFailed;

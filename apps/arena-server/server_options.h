@@ -19,6 +19,7 @@ struct ServerOptions {
     std::map<std::string, std::string> ruleConfigs;  ///< handed to the rule's ReadConfigs
     std::string dataDir;  ///< "" = the store's default folder (ARENA_DATA_DIR, ...)
     double readyTimeout = -1;  ///< seconds a client may take to say ready; 0 = no limit; < 0 = the manager's
+    int announcePort = 0;  ///< UDP port the room is broadcast on; 0 = not announced
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

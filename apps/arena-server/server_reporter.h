@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "engine/base/event.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
 
@@ -35,6 +36,7 @@ public:
     Ref<BaseNetworkGameManager> manager;
     bool printScores = false;
     double duration = 0;  ///< seconds; 0 = no limit
+    int announcePort = 0;  ///< UDP port the room is broadcast on once serving; 0 = not announced
     /// Set once the server failed to start (the program exits with 1).
     bool startFailed = false;
 
@@ -45,6 +47,7 @@ private:
     void ReportStart(BaseNetworkGameManager& m);
     void ReportConnections(BaseNetworkGameManager& m);
     void ReportScores(BaseNetworkGameManager& m);
+    void Announce(BaseNetworkGameManager& m);
 
     struct Seen {
         bool ready = false;
@@ -54,6 +57,7 @@ private:
     bool matchEnded = false;
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
+    Subscription killSubscription;
 };
 
 }  // namespace server
