@@ -21,6 +21,7 @@
 #include "src/catalog/game_instance.h"
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_model.h"
+#include "src/combat/effect_entity.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/data/character_data.h"
 #include "src/data/head_data.h"
@@ -257,7 +258,7 @@ void CharacterEntity::SetExp(int32_t value) {
         if (value < need) break;
         level = level + 1;
         statPoint = statPoint + g.addingStatPoint;
-        // Seam: the level-up effect plays at effectTransform once the effect entity exists.
+        EffectEntity::PlayTemplate(levelUpEffect.Get(), effectTransform ? *effectTransform.Get() : TempTransform());
         value -= need;
     }
     exp = value;

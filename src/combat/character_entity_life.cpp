@@ -11,6 +11,8 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/damage_entity.h"
+#include "src/combat/effect_entity.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/data/base_monetization_save.h"
 #include "src/data/monetization_manager.h"
@@ -27,24 +29,18 @@ int32_t CeilToInt(float value) {
     return static_cast<int32_t>(std::ceil(value));
 }
 
-/// Seam: the effect a weapon's damage template plays at launch (spawn) or on the character it hits.
-/// The damage entity that holds both templates is not in this tree yet, so nothing plays until it
-/// is: then this reads its spawnEffectTemplate / hitEffectTemplate.
-const SceneObject* DamageEffectTemplate(const SceneObject& /*damageTemplate*/, uint8_t /*effectType*/) {
-    return nullptr;
+/// The effect a weapon's damage template plays at launch (spawn) or on the character it hits.
+const SceneObject* DamageEffectTemplate(const SceneObject& damageTemplate, uint8_t effectType) {
+    const auto* damage = damageTemplate.GetComponent<DamageEntity>();
+    if (damage == nullptr) return nullptr;
+    const TemplateRef<EffectEntity>& effect =
+        effectType == CharacterEntity::RPC_EFFECT_DAMAGE_SPAWN ? damage->spawnEffectTemplate : damage->hitEffectTemplate;
+    return effect ? &effect->Object() : nullptr;
 }
 
 /// Seam: a trap's hit effect, once trap entities exist.
 const SceneObject* TrapHitEffectTemplate(const SceneObject& /*trap*/) {
     return nullptr;
-}
-
-/// Plays an effect template at a transform: a clone there, active. (Effect entities play their
-/// contents when they start and remove themselves after their life time.)
-void PlayEffectAt(const SceneObject* effectTemplate, Transform& at) {
-    if (effectTemplate == nullptr) return;
-    SceneObject* clone = World::Get().Clone(*effectTemplate, at.Position(), at.Rotation());
-    if (clone != nullptr) clone->SetActive(true);
 }
 
 }  // namespace
@@ -137,7 +133,7 @@ void CharacterEntity::ServerSpawn(bool isWatchedAds) {
     if (NetConnection* connection = ConnectionToClient())
         TargetCall(connection, &CharacterEntity::TargetSpawn, position);
     ServerRevive();
-    PlayEffectAt(respawnEffect.Get(), effectTransform ? *effectTransform.Get() : TempTransform());
+    EffectEntity::PlayTemplate(respawnEffect.Get(), effectTransform ? *effectTransform.Get() : TempTransform());
 }
 
 void CharacterEntity::ServerRespawn(bool isWatchedAds) {
@@ -208,7 +204,7 @@ void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
         default:
             return;
     }
-    PlayEffectAt(effect, effectTransform ? *effectTransform.Get() : TempTransform());
+    EffectEntity::PlayTemplate(effect, effectTransform ? *effectTransform.Get() : TempTransform());
 }
 
 void CharacterEntity::TargetDead() {

@@ -18,6 +18,15 @@ EffectEntity* EffectEntity::PlayEffect(const TemplateRef<EffectEntity>& effect, 
     return clone;
 }
 
+void EffectEntity::PlayTemplate(const SceneObject* effectTemplate, Transform& at) {
+    if (effectTemplate == nullptr) return;
+    if (const auto* effect = effectTemplate->GetComponent<EffectEntity>()) {
+        PlayEffect(TemplateRef<EffectEntity>(const_cast<EffectEntity*>(effect), effectTemplate->Name()), at);
+        return;
+    }
+    World::Get().Clone(*effectTemplate, at.Position(), at.Rotation())->SetActive(true);
+}
+
 void EffectEntity::OnStart() {
     for (ParticleSystem* particles : Object().GetComponentsInChildren<ParticleSystem>()) particles->Play();
     for (AudioSource* audio : Object().GetComponentsInChildren<AudioSource>()) audio->Play();

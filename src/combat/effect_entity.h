@@ -23,6 +23,9 @@ public:
     /// Clones `effect` at the pose of `at` (as its child when the template asks for it) and
     /// activates the clone; nothing for a missing template. Returns the clone.
     static EffectEntity* PlayEffect(const TemplateRef<EffectEntity>& effect, Transform& at);
+    /// Any effect template: through the effect entity on its root when it has one, else as a
+    /// plain active clone at `at`. Nothing for a null template.
+    static void PlayTemplate(const SceneObject* effectTemplate, Transform& at);
 
 protected:
     void OnStart() override;

@@ -299,6 +299,12 @@ TEST_F(AttackMessageTest, OnlyPlayersInRangeHearOfAnAttack) {
         for (const auto& pc : host->PlayerControllers(*connection))
             if (auto* c = pc.object->GetComponent<CharacterEntity>(); c != attacker) players.push_back(c);
     ASSERT_EQ(players.size(), 2u);
+    // Their first spawn puts them at a spawn position: place them once it is done.
+    for (int i = 0; i < 2000 && !(players[0]->isReady && players[1]->isReady); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(players[0]->isReady && players[1]->isReady);
     players[0]->GetTransform().SetPosition({35, 0, 0});
     players[1]->GetTransform().SetPosition({0, 0, 37.5f});
     Give(*attacker, *gun, 5, 0);

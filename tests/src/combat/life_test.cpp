@@ -8,6 +8,8 @@
 #include "engine/base/time.h"
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/damage_entity.h"
+#include "src/combat/effect_entity.h"
 #include "src/data/base_monetization_save.h"
 #include "src/data/character_attributes.h"
 #include "src/data/monetization_manager.h"
@@ -267,6 +269,41 @@ TEST_F(CharacterLifeTest, AttributesCostAStatPointAndNeedAKnownName) {
     player->CmdAddAttribute("Tough");
     EXPECT_EQ(player->addStats->addMaxHp, 25);
     gameplay->attributes.Clear();
+}
+
+TEST_F(CharacterLifeTest, EffectsComeFromTheAttackersWeaponAndAHitShowsEvenWhenRefused) {
+    // The attacker's weapon launches a damage template carrying a spawn and a hit effect.
+    const auto effect = [](const std::string& name) {
+        SceneObject* t = World::Get().CreateTemplate(name);
+        t->AddComponent<EffectEntity>()->lifeTime = 5;
+        return TemplateRef<EffectEntity>(t->GetComponent<EffectEntity>(), name);
+    };
+    SceneObject* shot = World::Get().CreateTemplate("Shot");
+    auto* damage = shot->AddComponent<DamageEntity>();
+    damage->spawnEffectTemplate = effect("Flash");
+    damage->hitEffectTemplate = effect("Spark");
+    WeaponData* gun = AddWeapon("Gun", 0, 10, 10);
+    gun->damageTemplate = TemplateRef<SceneObject>(shot, "Shot");
+    MakeGameplay<NoDamageGameplay>();
+    StartWithTwo();
+    attacker->SetSelectWeapons("Gun");
+    const auto played = [](const std::string& name) {
+        int n = 0;
+        for (EffectEntity* e : World::Get().FindAllOfType<EffectEntity>())
+            if (e->Object().Name().rfind(name, 0) == 0) ++n;
+        return n;
+    };
+
+    victim->ReceiveDamage(attacker, 10);  // refused by the mode, shown all the same
+    StepFor(0.1);
+    EXPECT_EQ(victim->Hp(), 100);
+    EXPECT_EQ(played("Spark"), 1);
+
+    victim->RpcEffect(attacker->GetNetId(), CharacterEntity::RPC_EFFECT_DAMAGE_SPAWN);
+    victim->RpcEffect(attacker->GetNetId(), 7);
+    victim->RpcEffect(arena::NetId{999999}, CharacterEntity::RPC_EFFECT_DAMAGE_HIT);
+    EXPECT_EQ(played("Flash"), 1);
+    EXPECT_EQ(played("Spark"), 1) << "an unknown kind or object plays nothing";
 }
 
 }  // namespace

@@ -33,8 +33,8 @@
 
 namespace arena::testing {
 
-/// A character whose frame step also starts the held attack, as the animation step does, and
-/// whose weapon damage rate is set by the test.
+/// A character driven by the test's commands rather than its input, whose weapon damage rate is
+/// set by the test.
 class TestCharacter : public CharacterEntity {
     ARENA_OBJECT(TestCharacter, CharacterEntity)
 public:
@@ -43,11 +43,9 @@ public:
     static void Describe(Fields<TestCharacter>& f) { f("damageRate", &TestCharacter::damageRate); }
 
 protected:
-    void OnFrame() override {
-        CharacterEntity::OnFrame();
-        if (attackingActionId >= 0 && !isPlayingAttackAnim)
-            attackRoutine = StartRoutine(AttackRoutine(attackingActionId));
-    }
+    // The tests drive the host's own player through its commands; its empty input would stop
+    // the attack every physics step.
+    void UpdateMovements() override {}
 };
 
 /// One hit that reached a character's damage intake.
