@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
 #include "engine/app/application.h"
@@ -88,6 +89,13 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
     return true;
 }
 
+/// Frames of 1/30 s of game time back to back, until something asks to quit.
+int RunFast() {
+    constexpr float kFrameTime = 1.0f / 30;
+    while (!Application::IsQuitRequested()) FrameLoop::StepFrames(1, kFrameTime);
+    return Application::ExitCode();
+}
+
 int Fail(const std::string& reason, const std::string& detail) {
     Emit("event=error reason=" + reason + " " + detail);
     World::Reset();
@@ -122,6 +130,8 @@ int main(int argc, char** argv) {
     }
     if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
     Application::SetHeadless(true);
+    // Before anything reads the clock: the match clock starts with the server, in the first frame.
+    if (options.fast) FrameLoop::UseManualClock();
 
     const fs::path folder = AssetsFolder(options);
     AssetDatabase& assets = AssetDatabase::Get();
@@ -154,8 +164,13 @@ int main(int argc, char** argv) {
     reporter->printScores = options.printScores;
     reporter->duration = options.duration;
     reporter->announcePort = options.announcePort;
+    reporter->botOnly = options.fast;
+    auto* cycle = reporterObject->AddComponent<server::MatchCycle>();
+    cycle->manager = manager;
+    cycle->pause = options.matchPause;
+    cycle->matches = options.fast && options.matches == 0 ? 1 : options.matches;
 
-    int code = FrameLoop::Run();
+    int code = options.fast ? RunFast() : FrameLoop::Run();
     const bool startFailed = reporter->startFailed;
     manager = BaseNetworkGameManager::Singleton();
     if (manager != nullptr) {

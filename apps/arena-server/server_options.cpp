@@ -101,6 +101,40 @@ const std::array kOwnFlags = {
              o.announcePort = port;
              return true;
          }},
+    Flag{"--match-pause", "SECONDS",
+         "pause between a match's end and the next match of the same rule\n(default 15)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float seconds = 0;
+             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0) || seconds > 3600) {
+                 error = "--match-pause needs 0-3600 seconds, got '" + v + "'";
+                 return false;
+             }
+             o.matchPause = seconds;
+             return true;
+         }},
+    Flag{"--matches", "N", "stop (exit code 0) after N matches (default: run until stopped)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             int32_t count = 0;
+             if (!text::TryParseInt(v, count) || count < 1) {
+                 error = "--matches needs a count of at least 1, got '" + v + "'";
+                 return false;
+             }
+             o.matches = count;
+             return true;
+         }},
+    Flag{"--exit-after-match", "", "stop (exit code 0) once the first match has ended; as --matches 1",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.matches = 1;
+             return true;
+         }},
+    Flag{"--fast", "",
+         "bot-only run as fast as the CPU allows: frames of 1/30 s of game time\nwithout sleeping, "
+         "clients turned away; stops at the end of the match\n(or of --matches N); --duration counts "
+         "game time",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.fast = true;
+             return true;
+         }},
     Flag{"--help", "", "this text (also -h)",
          [](ServerOptions& o, const std::string&, std::string&) {
              o.help = true;

@@ -20,6 +20,9 @@ struct ServerOptions {
     std::string dataDir;  ///< "" = the store's default folder (ARENA_DATA_DIR, ...)
     double readyTimeout = -1;  ///< seconds a client may take to say ready; 0 = no limit; < 0 = the manager's
     int announcePort = 0;  ///< UDP port the room is broadcast on; 0 = not announced
+    double matchPause = 15;  ///< seconds from a match's end to the start of the next
+    int matches = 0;         ///< matches to run, then stop with exit code 0; 0 = no limit
+    bool fast = false;       ///< bot-only, frames on game time without sleeping; one match unless --matches
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

@@ -77,14 +77,17 @@ void ServerReporter::OnFrame() {
         Application::Quit(0);
     }
     if (!m->IsServerActive()) return;
-    ReportConnections(*m);
-    if (!matchEnded && m->gameRule != nullptr && m->gameRule->IsMatchEnded()) {
-        matchEnded = true;
-        Emit("event=match_ended rule=" + Token(m->gameRule->Name()));
+    if (botOnly) {
+        for (NetConnection* c : m->Connections()) {
+            if (!c->IsConnected()) continue;
+            Emit(fmt::format("event=client_refused id={} reason=bot_only", c->Id()));
+            c->Disconnect(DisconnectReason::ServerFull);
+        }
     }
+    ReportConnections(*m);
     if (printScores && Time::UnscaledTime() >= nextScoresAt) {
         nextScoresAt = Time::UnscaledTime() + 1.0;
-        ReportScores(*m);
+        EmitScores(*m);
     }
 }
 
@@ -140,7 +143,7 @@ void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
     connections = std::move(now);
 }
 
-void ServerReporter::ReportScores(BaseNetworkGameManager& m) {
+void EmitScores(BaseNetworkGameManager& m) {
     std::string rows;
     const std::vector<NetworkGameScore> scores = m.GetSortedScores();
     std::map<NetId, int32_t> levels;

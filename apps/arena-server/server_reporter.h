@@ -29,6 +29,8 @@ void Emit(const std::string& line);
 bool EventOutputLost();
 /// A value that holds no white space or separators, for event fields ("-" for an empty one).
 std::string Token(const std::string& text);
+/// The score table as one line: event=scores count=N rows=netid:name:score:kills:assists:deaths:level,...
+void EmitScores(BaseNetworkGameManager& manager);
 
 class ServerReporter : public SceneComponent {
     ARENA_OBJECT(ServerReporter, SceneComponent)
@@ -37,6 +39,7 @@ public:
     bool printScores = false;
     double duration = 0;  ///< seconds; 0 = no limit
     int announcePort = 0;  ///< UDP port the room is broadcast on once serving; 0 = not announced
+    bool botOnly = false;  ///< clients are turned away (as a full server does)
     /// Set once the server failed to start (the program exits with 1).
     bool startFailed = false;
 
@@ -46,7 +49,6 @@ protected:
 private:
     void ReportStart(BaseNetworkGameManager& m);
     void ReportConnections(BaseNetworkGameManager& m);
-    void ReportScores(BaseNetworkGameManager& m);
     void Announce(BaseNetworkGameManager& m);
 
     struct Seen {
@@ -54,7 +56,6 @@ private:
         int players = 0;
     };
     bool started = false;
-    bool matchEnded = false;
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
     Subscription killSubscription;

@@ -292,8 +292,53 @@ TEST_F(MatchProcesses, HelpPrintsTheFlags) {
     std::string text;
     for (const std::string& line : help.Lines()) text += line + "\n";
     for (const char* flag :
-         {"-gameServerPort", "-gameRule", "-gameBotCount", "--print-scores", "--rule-config"})
+         {"-gameServerPort", "-gameRule", "-gameBotCount", "--print-scores", "--rule-config", "--match-pause",
+          "--matches", "--exit-after-match", "--fast"})
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(MatchProcesses, NextMatchStartsAfterThePauseWithThePlayersAndTheCountStopsTheServer) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                        "MatchTime=2", "--match-pause", "1", "--matches", "2", "--print-scores"});
+    ChildProcess& client = StartClient("dana");
+    ASSERT_TRUE(client.WaitFor("local_player", {"name=dana"}, 15));
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch", "match=1"}, 15));
+    ASSERT_TRUE(server.WaitFor("match_started", {"rule=Deathmatch", "match=2"}, 5));
+    // The same player, and two new bots, in the second match.
+    const size_t started = Find(server, "match_started").at(0);
+    ASSERT_TRUE(WaitForCount(server, "scores", Find(server, "scores").size() + 1, {"count=3"}));
+    EXPECT_GT(Find(server, "scores", {"count=3"}).back(), started);
+
+    ASSERT_TRUE(server.WaitFor("match_ended", {"match=2"}, 10));
+    EXPECT_TRUE(server.WaitFor("matches_done", {"count=2"}, 5));
+    EXPECT_EQ(server.WaitExit(10), 0);
+    ASSERT_TRUE(client.WaitFor("client_error", {"code=6"}, 5)) << "told the server stopped";
+    EXPECT_EQ(Find(server, "match_started").size(), 1u);
+    const std::vector<size_t> ends = Find(client, "match_status", {"ended=1", "latched=1"});
+    ASSERT_FALSE(ends.empty());
+    EXPECT_GT(Find(client, "match_status", {"ended=0", "latched=0"}).back(), ends[0])
+        << "the next match clears the client's end";
+}
+
+TEST_F(MatchProcesses, ExitAfterMatchStopsOnceTheFirstMatchHasEnded) {
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=1", "--exit-after-match"});
+    ASSERT_TRUE(server.WaitFor("match_ended", {"match=1"}, 10));
+    EXPECT_EQ(server.WaitExit(10), 0);
+    EXPECT_FALSE(server.Has("match_started"));
+}
+
+TEST_F(MatchProcesses, FastModeRunsABotOnlyMatchToItsEndAndStops) {
+    // Two minutes of match on game time; --duration (game time here too) bounds a run that hangs.
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "4", "--rule-config",
+                                        "MatchTime=120", "--fast", "--duration", "600"});
+    EXPECT_EQ(server.WaitExit(30), 0);
+    const std::vector<size_t> ended = Find(server, "match_ended", {"rule=Deathmatch", "match=1"});
+    ASSERT_EQ(ended.size(), 1u);
+    const std::vector<size_t> scores = Find(server, "scores", {"count=4"});
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores.back(), ended[0] + 1) << "the final table follows the end";
+    EXPECT_FALSE(server.Has("duration_reached"));
 }
 
 }  // namespace

@@ -173,5 +173,39 @@ TEST_F(SpineTest, AHostsOwnClientIsAPlayerWithTheMatchMessages) {
     EXPECT_EQ(BaseNetworkGameCharacter::Local(), nullptr) << "reads empty once its object is gone";
 }
 
+TEST_F(SpineTest, NextMatchKeepsThePlayersFromZeroReplacesTheBotsAndClearsClientsEnds) {
+    RecordingRule* rule = MakeRule("Timed");
+    rule->optionMatchTime = true;
+    rule->matchTime = 1;
+    rule->optionBotCount = true;
+    rule->botCount = 1;
+    RecordingManager* server = StartServer(rule);
+    RecordingManager* client = JoinClient(*server, "ann");
+    ASSERT_TRUE(StepUntil([&] { return client->IsMatchEnded(); }));
+    ASSERT_EQ(server->Characters().size(), 2u);
+    BaseNetworkGameCharacter* ann = LocalCharacter(*client);
+    BaseNetworkGameCharacter* annOnServer = nullptr;
+    for (const auto& c : server->Characters())
+        if (c->playerName.Get() == "ann") annOnServer = c.Get();
+    ASSERT_NE(annOnServer, nullptr);
+    annOnServer->score = 7;
+    annOnServer->killCount = 2;
+    annOnServer->dieCount = 1;
+
+    server->StartNextMatch();
+    EXPECT_FALSE(server->IsMatchEnded());
+    EXPECT_FALSE(rule->IsMatchEnded());
+    ASSERT_EQ(server->Characters().size(), 1u) << "the last match's bot went";
+    EXPECT_EQ(annOnServer->score.Get(), 0);
+    EXPECT_EQ(annOnServer->killCount.Get(), 0);
+    EXPECT_EQ(annOnServer->dieCount.Get(), 0);
+    ASSERT_TRUE(StepUntil([&] { return server->Characters().size() == 2; })) << "the rule adds a new bot";
+    EXPECT_EQ(rule->newBotCalls, 2);
+    ASSERT_TRUE(StepUntil([&] { return !client->IsMatchEnded(); })) << "the running match's status clears the end";
+    EXPECT_EQ(client->MatchEndedAt(), 0.0f);
+    EXPECT_EQ(LocalCharacter(*client), ann) << "the client kept its player";
+    ASSERT_TRUE(StepUntil([&] { return client->IsMatchEnded(); })) << "and the next match ends too";
+}
+
 }  // namespace
 }  // namespace arena::testing
