@@ -28,8 +28,11 @@ void Emit(const std::string& line) {
 
 std::string Token(const std::string& text) {
     std::string out = text;
-    for (char& c : out)
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ',' || c == ':') c = '_';
+    // Names come from the network: control bytes (a terminal escape) must not reach the output.
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
+    }
     return out.empty() ? "-" : out;
 }
 

@@ -24,7 +24,7 @@ namespace headless {
 
 /// One event line, flushed at once.
 void Emit(const std::string& line);
-/// A value without white space or separators, for event fields ("-" for an empty one).
+/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
 std::string Token(const std::string& text);
 
 class HeadlessClient : public SceneComponent {

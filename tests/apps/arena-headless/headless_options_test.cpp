@@ -1,4 +1,5 @@
 #include "apps/arena-headless/headless_options.h"
+#include "apps/arena-headless/headless_client.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,14 @@ TEST(HeadlessOptions, HelpNeedsNoPlaceToJoin) {
     std::string error;
     ASSERT_TRUE(ParseHeadlessOptions(WithProgram({"-h"}), o, error)) << error;
     EXPECT_TRUE(o.help);
+}
+
+TEST(HeadlessEvents, NamesFromTheNetworkBecomeOneFieldWithoutControlBytes) {
+    EXPECT_EQ(Token("Bot 3"), "Bot_3");
+    EXPECT_EQ(Token("a=b,c:d"), "a_b_c_d");
+    EXPECT_EQ(Token("x\x1b[2J\ty\x7f"), "x_[2J_y_");
+    EXPECT_EQ(Token("h\xC3\xA9l\xC3\xA8ne"), "h\xC3\xA9l\xC3\xA8ne") << "UTF-8 letters stay";
+    EXPECT_EQ(Token(""), "-");
 }
 
 }  // namespace
