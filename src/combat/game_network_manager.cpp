@@ -4,6 +4,7 @@
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/damage_entity.h"
 #include "src/combat/io_network_game_rule.h"
 #include "src/data/player_save.h"
 
@@ -122,8 +123,16 @@ void GameNetworkManager::ReadMsgCharacterAttack(const OpMsgCharacterAttack& mess
     InstantiateDamageEntity(message);
 }
 
-void GameNetworkManager::InstantiateDamageEntity(const OpMsgCharacterAttack&) {
-    // Seam: DamageEntity::InstantiateNewEntity(message) once damage entities exist.
+void GameNetworkManager::InstantiateDamageEntity(const OpMsgCharacterAttack& message) {
+    DamageEntity::InstantiateNewEntity(message);
+}
+
+void GameNetworkManager::StartNextMatch() {
+    BaseNetworkGameManager::StartNextMatch();
+    if (!IsServerActive()) return;
+    // Everyone starts the match alive, at a spawn point, with full weapons.
+    for (const Ref<BaseNetworkGameCharacter>& r : Characters())
+        if (auto* character = dynamic_cast<CharacterEntity*>(r.Get())) character->ServerSpawn(false);
 }
 
 }  // namespace arena

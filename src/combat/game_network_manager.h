@@ -32,6 +32,9 @@ public:
     /// Client: an attack message; a pure client makes the display copy of the damage entity.
     void ReadMsgCharacterAttack(const OpMsgCharacterAttack& message);
 
+    /// The spine's next match, then every player spawns again (through the rule's respawn).
+    void StartNextMatch() override;
+
 protected:
     /// Null (the spine logs and the layer drops the client) for a join message that does not read.
     BaseNetworkGameCharacter* NewCharacter(NetReader& extraMessageReader) override;
@@ -42,8 +45,7 @@ protected:
     void OnClientSceneChanged(NetConnection& connection) override;
     void OnStartClient() override;
 
-    /// Client: a damage entity for display, made from an attack message. Seam: the entity type
-    /// comes with the weapons work; until then nothing is made.
+    /// Client: the display copy of a damage entity, made from an attack message.
     virtual void InstantiateDamageEntity(const OpMsgCharacterAttack& message);
 
 private:

@@ -91,6 +91,44 @@ TEST(ServerOptions, NumbersOutsideWhatTheServerCanServeAreRefused) {
     }
 }
 
+TEST(ServerOptions, MatchCycleFlagsAreReadAndBadValuesRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        int matches;
+        double pause;
+        bool fast;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, 0, 15, false},
+        {{"--matches", "3", "--match-pause", "0.5"}, true, 3, 0.5, false},
+        {{"--exit-after-match"}, true, 1, 15, false},
+        {{"--fast", "--matches", "2"}, true, 2, 15, true},
+        {{"--match-pause", "0"}, true, 0, 0, false},
+        {{"--matches", "0"}, false},
+        {{"--matches", "-2"}, false},
+        {{"--matches", "two"}, false},
+        {{"--matches"}, false},
+        {{"--match-pause", "-1"}, false},
+        {{"--match-pause", "soon"}, false},
+        {{"--match-pause", "4000"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        ServerOptions options;
+        std::string error;
+        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.matches, c.matches) << label;
+        EXPECT_DOUBLE_EQ(options.matchPause, c.pause) << label;
+        EXPECT_EQ(options.fast, c.fast) << label;
+    }
+}
+
 TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
     // Rows as large as they get: a 5-byte id, a name at the clip, four 5-byte counters.
     NetworkGameScore row{0xFFFFFFFFu, std::string(GameNetworkManager::kMaxPlayerNameBytes, 'x'), -1, -1, -1, -1};

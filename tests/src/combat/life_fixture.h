@@ -15,7 +15,7 @@
 #include "src/combat/gameplay_manager.h"
 #include "src/data/weapon_data.h"
 #include "src/match/base_network_game_rule.h"
-#include "src/match/simple_network_game_manager.h"
+#include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::testing::life {
@@ -37,8 +37,8 @@ public:
 };
 
 /// Records the kill notices its client receives as "killer>victim:weapon".
-class LifeGameManager : public SimpleNetworkGameManager {
-    ARENA_OBJECT(LifeGameManager, SimpleNetworkGameManager)
+class LifeGameManager : public TestGameManager {
+    ARENA_OBJECT(LifeGameManager, TestGameManager)
 public:
     std::vector<std::string> kills;
 
