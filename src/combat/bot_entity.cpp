@@ -1,13 +1,39 @@
 #include "src/combat/bot_entity.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/base/log.h"
+#include "engine/base/math_util.h"
+#include "engine/base/random.h"
 #include "engine/base/time.h"
+#include "engine/net/net_manager.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "src/catalog/game_instance.h"
+#include "src/data/weapon_data.h"
 
 namespace arena {
 
 ARENA_REGISTER(BotEntity)
+
+namespace {
+
+float Now() {
+    return static_cast<float>(Time::UnscaledTime());
+}
+
+/// Players over every connection; bots have none, so they never count.
+int HumanPlayerCount() {
+    const NetManager* net = NetManager::Singleton();
+    return net != nullptr ? net->PlayerCount() : 0;
+}
+
+}  // namespace
 
 void BotEntity::Describe(Fields<BotEntity>& f) {
     f("updateMovementDuration", &BotEntity::updateMovementDuration);
@@ -22,7 +48,8 @@ void BotEntity::Describe(Fields<BotEntity>& f) {
 void BotEntity::OnStartServer() {
     CharacterEntity::OnStartServer();
     ServerSpawn(false);
-    const auto now = static_cast<float>(Time::UnscaledTime());
+    const float now = Now();
+    // Back-dated so that the first decision step picks a wander target at once.
     lastUpdateMovementTime = now - updateMovementDuration;
     lastAttackTime = now - attackDuration;
 }
@@ -37,20 +64,106 @@ BotEntity* BotEntity::BotTemplate() {
 }
 
 CharacterEntity* BotEntity::FindEnemy() const {
-    return nullptr;  // The decision step comes later.
+    Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch);
+    for (Collider* collider : overlapScratch) {
+        auto* other = collider->Object().GetComponent<CharacterEntity>();
+        if (other != nullptr && other != this && other->Hp() > 0) return other;
+    }
+    return nullptr;
 }
 
 bool BotEntity::IsReachedTargetPosition() const {
     return (GetTransform().Position() - targetPosition).Magnitude() < ReachedTargetDistance;
 }
 
+void BotEntity::StopHorizontalVelocity() {
+    if (Rigidbody* body = TempRigidbody()) body->SetVelocity({0, body->Velocity().y, 0});
+}
+
 void BotEntity::UpdateMovements() {
-    // The decision step comes later.
+    if (!IsServer()) return;
+    if (HumanPlayerCount() <= 0) {
+        // Nobody to play for: stand still and hold fire until a player is back.
+        StopHorizontalVelocity();
+        attackingActionId = -1;
+        return;
+    }
+    if (Hp() <= 0) {
+        ServerRespawn(false);  // the rule says when; asked again every step until it agrees
+        StopHorizontalVelocity();
+        return;
+    }
+
+    Transform& transform = TempTransform();
+    const float now = Now();
+    if (isWallHit || now - lastUpdateMovementTime >= updateMovementDuration) {
+        lastUpdateMovementTime = now;
+        const Vector3 position = transform.Position();
+        const float dx = Random::Range(-randomMoveDistance, randomMoveDistance);
+        const float dz = Random::Range(-randomMoveDistance, randomMoveDistance);
+        targetPosition = {position.x + dx, 0, position.z + dz};
+        isWallHit = false;
+    }
+    Vector3 lookAt = targetPosition;
+
+    if (CharacterEntity* enemy = FindEnemy()) {
+        // lastAttackTime is only set at start, so the gate stays open and attackDuration paces nothing.
+        const bool gateOpen = attackDuration <= now - lastAttackTime;
+        if (characteristic == Characteristic::Normal && gateOpen)
+            UpdateWeapon();
+        else if (attackingActionId.Get() >= 0)
+            attackingActionId = -1;
+        lookAt = enemy->GetTransform().Position();
+    } else if (attackingActionId.Get() >= 0) {
+        attackingActionId = -1;
+    }
+
+    if (!IsReachedTargetPosition()) Move((targetPosition - transform.Position()).Normalized());
+    if (IsReachedTargetPosition()) {
+        // A point just ahead keeps the bot facing where it went until the next target.
+        targetPosition = transform.Position() + transform.Forward() * (ReachedTargetDistance / 2);
+        StopHorizontalVelocity();
+    }
+    TurnTowards(lookAt);
+}
+
+void BotEntity::UpdateWeapon() {
+    const EquippedWeapon weapon = CurrentEquippedWeapon();
+    WeaponData* data = GetWeaponData();
+    // An unlimited weapon (melee) keeps no reserve and never needs one: it swings.
+    const bool unlimited = data != nullptr && data->unlimitAmmo;
+    if (weapon.currentReserveAmmo >= 1 || unlimited) {
+        if (weapon.currentAmmo == 0 && !unlimited) {
+            ServerReload();
+        } else if (attackingActionId.Get() < 0 && data != nullptr) {
+            if (const auto animation = data->GetRandomAttackAnimation()) attackingActionId = animation->actionId;
+        }
+        return;
+    }
+    // Out of reserve: move on to the next slot rather than empty the clip.
+    if (data == nullptr) {
+        ServerChangeWeapon(selectWeaponIndex.Get() + 1);
+        return;
+    }
+    const int32_t next = data->equipPosition + 1;
+    if (next >= 0 && static_cast<size_t>(next) < equippedWeapons.Count() &&
+        !equippedWeapons[static_cast<size_t>(next)].IsEmpty())
+        ServerChangeWeapon(next);
+}
+
+void BotEntity::TurnTowards(Vector3 lookAt) {
+    Transform& transform = TempTransform();
+    const Vector3 direction = lookAt - transform.Position();
+    // Straight above or below the look point there is no heading to turn to.
+    if (direction.x == 0 && direction.z == 0) return;
+    const float yaw = std::atan2(direction.x, direction.z) * math::kRad2Deg;
+    const float t = math::Clamp01(Time::FixedDeltaTime() * turnSpeed);
+    transform.SetRotation(Quaternion::Slerp(transform.Rotation(), Quaternion::Euler(0, yaw, 0), t));
 }
 
 void BotEntity::OnCollisionStay(const Contact& contact) {
     CharacterEntity::OnCollisionStay(contact);
-    // Wall contact comes with the decision step.
+    if (contact.collider != nullptr && contact.collider->Object().CompareTag("Wall")) isWallHit = true;
 }
 
 void BotEntity::OnSpawn() {

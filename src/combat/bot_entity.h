@@ -3,10 +3,13 @@
 // decision step in place of input; clients see it through the ordinary character replication.
 
 #include <cstdint>
+#include <vector>
 
 #include "src/combat/character_entity.h"
 
 namespace arena {
+
+class Collider;
 
 class BotEntity : public CharacterEntity {
     ARENA_OBJECT(BotEntity, CharacterEntity)
@@ -31,6 +34,8 @@ public:
     /// The first living other character near the bot; null when none.
     CharacterEntity* FindEnemy() const;
     bool IsReachedTargetPosition() const;
+    /// The current wander target (server).
+    Vector3 TargetPosition() const { return targetPosition; }
 
     /// The decision step (server only).
     void UpdateMovements() override;
@@ -51,6 +56,16 @@ protected:
     float lastUpdateMovementTime = 0;  ///< unscaled seconds
     float lastAttackTime = 0;          ///< unscaled seconds
     bool isWallHit = false;
+
+private:
+    /// Zeroes the rigid body's horizontal velocity; the vertical part (falling) stays.
+    void StopHorizontalVelocity();
+    /// Fire, reload or move on to the next slot, by the current slot's ammunition.
+    void UpdateWeapon();
+    /// Turns part of the way to face `lookAt` about the vertical axis.
+    void TurnTowards(Vector3 lookAt);
+
+    mutable std::vector<Collider*> overlapScratch;  ///< reused by FindEnemy
 };
 
 }  // namespace arena

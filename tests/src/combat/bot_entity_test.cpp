@@ -1,0 +1,322 @@
+// BotEntity: the server's decision step (freeze without players, respawn, wander, fight, weapon
+// choice, arrival, turning), the stat bonus at every spawn and the wall rule. One frame of 0.02 s
+// on the manual clock is one physics step, so one decision step.
+
+#include <cmath>
+#include <string>
+
+#include "engine/base/random.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/scene/transform.h"
+#include "src/combat/bot_entity.h"
+#include "src/data/weapon_data.h"
+#include "tests/src/combat/combat_test.h"
+
+namespace arena::testing {
+namespace {
+
+constexpr float kStep = 0.02f;
+const Vector3 kBotHome{40, 0, 0};  ///< far from the host's own player at the origin
+
+void AddBody(SceneObject& object) {
+    object.AddComponent<Rigidbody>()->SetUseGravity(false);
+    object.AddComponent<SphereCollider>()->SetRadius(0.4f);
+}
+
+AttackAnimation Animation(int32_t actionId) {
+    AttackAnimation a;
+    a.actionId = actionId;
+    a.animationDuration = 0.5f;
+    a.launchDuration = 0.2f;
+    return a;
+}
+
+float Heading(const Transform& t) {
+    const Vector3 f = t.Forward();
+    return std::atan2(f.x, f.z) * 180.0f / 3.14159265f;
+}
+
+class BotTest : public CombatTest {
+protected:
+    void SetUp() override {
+        CombatTest::SetUp();
+        AddBody(*characterTemplate);
+        botTemplate = World::Get().CreateTemplate("Bot");
+        botTemplate->AddComponent<NetIdentity>();
+        AddBody(*botTemplate);
+        botTemplate->AddComponent<BotEntity>();
+
+        rifle = Weapon("Rifle", 0, 30, 90);
+        rifle->attackAnimations = {Animation(3), Animation(5)};
+        pistol = Weapon("Pistol", 1, 12, 48);
+        pistol->attackAnimations = {Animation(7)};
+        MakeCatalog([&](GameInstance& g) {
+            g.primaryWeapons = {rifle};
+            g.secondaryWeapons = {pistol};
+        });
+        MakeGameplay();
+        host = MakeNet("Host");
+        host->RegisterTemplate(TemplateRef<SceneObject>(botTemplate, "Bot"));
+        host->networkPort = 0;
+        ASSERT_TRUE(host->StartHost());
+        ASSERT_TRUE(StepUntil([&] { return host->PlayerCount() == 1; })) << "the host got no player";
+    }
+
+    /// A bot on the server at `home`, alive, holding the rifle with full ammunition.
+    BotEntity* SpawnBot(const std::function<void(BotEntity&)>& configure = {}) {
+        SceneObject* object = World::Get().Clone(*botTemplate);
+        object->GetTransform().SetPosition(home);
+        auto* bot = object->GetComponent<BotEntity>();
+        bot->selectWeapons = "Rifle|Pistol";
+        if (configure) configure(*bot);
+        EXPECT_TRUE(host->Spawn(object));
+        object->GetTransform().SetPosition(home);  // the spawn position is the rule's business
+        bot->SetSelectWeaponIndex(0);
+        SetAmmo(*bot, 0, 30, 90);
+        SetAmmo(*bot, 1, 12, 48);
+        bot->SetHp(bot->TotalHp());
+        Physics::SyncTransforms();
+        return bot;
+    }
+    static void SetAmmo(BotEntity& bot, int32_t slot, int32_t clip, int32_t reserve) {
+        EquippedWeapon copy = bot.equippedWeapons[static_cast<size_t>(slot)];
+        copy.currentAmmo = clip;
+        copy.currentReserveAmmo = reserve;
+        bot.WriteSlot(slot, copy);
+    }
+    /// A living character that no client owns, `offset` from `home`.
+    CharacterEntity* SpawnEnemy(Vector3 offset) {
+        CharacterEntity* enemy = SpawnCharacter(*host);
+        enemy->GetTransform().SetPosition(home + offset);
+        enemy->SetHp(100);
+        Physics::SyncTransforms();
+        return enemy;
+    }
+    static void Step(int n = 1) { FrameLoop::StepFrames(n, kStep); }
+
+    Vector3 home = kBotHome;  ///< where the next bot spawns
+    SceneObject* botTemplate = nullptr;
+    WeaponData* rifle = nullptr;
+    WeaponData* pistol = nullptr;
+    NetManager* host = nullptr;
+};
+
+TEST_F(BotTest, WithoutAConnectedPlayerStandsStillAndHoldsFire) {
+    BotEntity* bot = SpawnBot();
+    BotEntity* other = SpawnBot();  // touching: each is the other's enemy
+    Step();
+    ASSERT_GE(bot->attackingActionId.Get(), 0) << "with a player connected the bots fight";
+
+    host->StopClient();
+    ASSERT_TRUE(StepUntil([&] { return host->PlayerCount() == 0; }));
+    bot->TempRigidbody()->SetVelocity({3, -2, 4});
+    const Vector3 before = bot->TargetPosition();
+    Step(int(3 / kStep));  // past the wander timer
+    EXPECT_EQ(bot->attackingActionId.Get(), -1);
+    EXPECT_EQ(other->attackingActionId.Get(), -1);
+    const Vector3 v = bot->TempRigidbody()->Velocity();
+    EXPECT_FLOAT_EQ(v.x, 0);
+    EXPECT_FLOAT_EQ(v.z, 0);
+    EXPECT_LT(v.y, 0) << "falling is kept";
+    EXPECT_EQ(bot->TargetPosition(), before) << "no new wander target while frozen";
+}
+
+TEST_F(BotTest, WanderTargetIsDrawnXThenZAroundTheBotAtHeightZero) {
+    Random::Seed(11);
+    const float dx = Random::Range(-5.0f, 5.0f);
+    const float dz = Random::Range(-5.0f, 5.0f);
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.randomMoveDistance = 5; });
+    bot->GetTransform().SetPosition(kBotHome + Vector3{0, 3, 0});
+    Random::Seed(11);
+    Step();  // the start back-dates the timer, so the first step draws
+    const Vector3 target = bot->TargetPosition();
+    EXPECT_NEAR(target.x, kBotHome.x + dx, 1e-4f);
+    EXPECT_NEAR(target.z, kBotHome.z + dz, 1e-4f);
+    EXPECT_EQ(target.y, 0);
+}
+
+TEST_F(BotTest, NewWanderTargetWhenTheTimerRunsOut) {
+    // The bot floats above height 0, so it never arrives and only the timer changes its target.
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.updateMovementDuration = 1; });
+    bot->GetTransform().SetPosition(kBotHome + Vector3{0, 5, 0});
+    Step();
+    const Vector3 first = bot->TargetPosition();
+    Step(int(0.5f / kStep));
+    EXPECT_EQ(bot->TargetPosition(), first) << "the timer has not run out";
+    Step(int(0.6f / kStep));
+    EXPECT_NE(bot->TargetPosition(), first) << "the timer ran out";
+}
+
+TEST_F(BotTest, TouchingAWallPicksANewTargetBeforeTheTimer) {
+    for (const char* tag : {"Wall", "Untagged"}) {
+        SCOPED_TRACE(tag);
+        home = home + Vector3{0, 0, 10};
+        BotEntity* bot = SpawnBot([](BotEntity& b) { b.updateMovementDuration = 100; });
+        bot->GetTransform().SetPosition(home + Vector3{0, 5, 0});
+        Step();
+        const Vector3 first = bot->TargetPosition();
+        SceneObject* wall = SceneObject::Create("wall");
+        wall->SetTag(tag);
+        wall->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+        wall->GetTransform().SetPosition(bot->GetTransform().Position() + Vector3{0.85f, 0, 0});
+        Step(3);
+        if (std::string(tag) == "Wall")
+            EXPECT_NE(bot->TargetPosition(), first);
+        else
+            EXPECT_EQ(bot->TargetPosition(), first);
+    }
+}
+
+TEST_F(BotTest, WeaponStepByCharacteristicAndAmmunition) {
+    struct Case {
+        const char* what;
+        BotEntity::Characteristic characteristic;
+        bool enemy;
+        int32_t clip, reserve;     ///< of the rifle in slot 0
+        bool pistolInSlot;         ///< slot 1 holds the pistol, else it is emptied
+        bool fires;                ///< attackingActionId becomes one of the rifle's
+        int32_t weaponIndexAfter;  ///< selectWeaponIndex after the step
+        bool unlimited = false;    ///< the rifle is an unlimited (melee-like) weapon
+    };
+    const Case cases[] = {
+        {"enemy in range: fires", BotEntity::Characteristic::Normal, true, 30, 90, true, true, 0},
+        {"no enemy: holds fire", BotEntity::Characteristic::Normal, false, 30, 90, true, false, 0},
+        {"never attacks", BotEntity::Characteristic::NoneAttack, true, 30, 90, true, false, 0},
+        {"clip but no reserve: next slot", BotEntity::Characteristic::Normal, true, 10, 0, true, false, 1},
+        {"no reserve, next slot empty: keeps it", BotEntity::Characteristic::Normal, true, 10, 0, false,
+         false, 0},
+        {"empty clip with reserve: reloads, no shot", BotEntity::Characteristic::Normal, true, 0, 90, true,
+         false, 0},
+        {"unlimited weapon without reserve: swings", BotEntity::Characteristic::Normal, true, 1, 0, true, true, 0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rifle->unlimitAmmo = c.unlimited;
+        home = home + Vector3{0, 0, 10};  // out of the last case's reach
+        BotEntity* bot = SpawnBot([&](BotEntity& b) { b.characteristic = c.characteristic; });
+        SetAmmo(*bot, 0, c.clip, c.reserve);
+        if (!c.pistolInSlot) bot->WriteSlot(1, EquippedWeapon::Empty);
+        if (c.enemy) SpawnEnemy({1, 0, 0});
+        Step();
+        const int32_t action = bot->attackingActionId.Get();
+        if (c.fires)
+            EXPECT_TRUE(action == 3 || action == 5) << action;
+        else
+            EXPECT_EQ(action, -1);
+        EXPECT_EQ(bot->selectWeaponIndex.Get(), c.weaponIndexAfter);
+    }
+}
+
+TEST_F(BotTest, ReloadsAnEmptyClipBeforeFiringAgain) {
+    BotEntity* bot = SpawnBot();
+    SetAmmo(*bot, 0, 0, 90);
+    SpawnEnemy({1, 0, 0});
+    Step();
+    EXPECT_TRUE(bot->isReloading) << "the reload started";
+    EXPECT_EQ(bot->attackingActionId.Get(), -1);
+    ASSERT_TRUE(StepUntil([&] { return bot->CurrentEquippedWeapon().currentAmmo == 30; }));
+    ASSERT_TRUE(StepUntil([&] { return bot->attackingActionId.Get() >= 0; }));
+}
+
+TEST_F(BotTest, AnAttackUnderWayIsLeftAloneAndClearedWhenTheEnemyGoes) {
+    BotEntity* bot = SpawnBot();
+    CharacterEntity* enemy = SpawnEnemy({1, 0, 0});
+    Step();
+    bot->attackingActionId = 5;
+    Random::Seed(3);  // a re-roll would have to draw again
+    Step();
+    EXPECT_EQ(bot->attackingActionId.Get(), 5);
+
+    enemy->SetHp(0);  // the dead are no enemies
+    Step();
+    EXPECT_EQ(bot->attackingActionId.Get(), -1);
+}
+
+TEST_F(BotTest, FindEnemySkipsItselfTheDeadAndTheFar) {
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.detectEnemyDistance = 2; });
+    EXPECT_EQ(bot->FindEnemy(), nullptr) << "alone it finds nobody, not itself";
+    CharacterEntity* far = SpawnEnemy({3, 0, 0});
+    CharacterEntity* dead = SpawnEnemy({0, 0, 1});
+    dead->SetHp(0);
+    Physics::SyncTransforms();
+    EXPECT_EQ(bot->FindEnemy(), nullptr);
+    CharacterEntity* near = SpawnEnemy({-1.5f, 0, 0});
+    EXPECT_EQ(bot->FindEnemy(), near);
+    far->GetTransform().SetPosition(kBotHome + Vector3{0.5f, 0, 0});
+    Physics::SyncTransforms();
+    EXPECT_EQ(bot->FindEnemy(), far) << "the first in query order, not the nearest";
+}
+
+TEST_F(BotTest, TurnsPartOfTheWayTowardTheEnemyAndFacesItInTheEnd) {
+    BotEntity* bot = SpawnBot([](BotEntity& b) {
+        b.turnSpeed = 5;
+        b.characteristic = BotEntity::Characteristic::NoneAttack;
+        b.randomMoveDistance = 0;  // it stays where it is, so the enemy's heading stays 90 degrees
+    });
+    SpawnEnemy({1, 0, 0});  // heading 90 degrees
+    Step();
+    // One step turns 0.02 x 5 = 10 % of the way from heading 0.
+    EXPECT_NEAR(Heading(bot->GetTransform()), 9.0f, 0.3f);
+    Step(200);
+    EXPECT_NEAR(Heading(bot->GetTransform()), 90.0f, 0.5f);
+    EXPECT_EQ(bot->attackingActionId.Get(), -1) << "turning toward an enemy is not attacking it";
+}
+
+TEST_F(BotTest, ArrivalParksTheTargetJustAheadAndStops) {
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.randomMoveDistance = 0; });  // the target is the bot
+    bot->GetTransform().SetRotation(Quaternion::Euler(0, 90, 0));
+    bot->TempRigidbody()->SetVelocity({2, 0, 1});
+    Step();
+    const Vector3 target = bot->TargetPosition();
+    const Vector3 at = bot->GetTransform().Position();
+    EXPECT_NEAR(target.x, at.x + 0.05f, 1e-4f);
+    EXPECT_NEAR(target.z, at.z, 1e-4f);
+    const Vector3 v = bot->TempRigidbody()->Velocity();
+    EXPECT_FLOAT_EQ(v.x, 0);
+    EXPECT_FLOAT_EQ(v.z, 0);
+}
+
+TEST_F(BotTest, WandersTowardItsTarget) {
+    Random::Seed(5);
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.updateMovementDuration = 100; });
+    Step();
+    const Vector3 target = bot->TargetPosition();
+    const Vector3 start = bot->GetTransform().Position();
+    Step(10);
+    const Vector3 now = bot->GetTransform().Position();
+    const Vector3 wanted = Vector3{target.x - start.x, 0, target.z - start.z}.Normalized();
+    const Vector3 moved = Vector3{now.x - start.x, 0, now.z - start.z};
+    ASSERT_GT(moved.Magnitude(), 0.01f);
+    EXPECT_GT(Vector3::Dot(moved.Normalized(), wanted), 0.99f);
+}
+
+TEST_F(BotTest, DeadBotAsksToRespawnAndStops) {
+    BotEntity* bot = SpawnBot();
+    bot->SetHp(0);
+    bot->TempRigidbody()->SetVelocity({2, 0, 2});
+    Step();
+    // Without a rule every respawn is allowed, so the first ask brings it back.
+    EXPECT_EQ(bot->Hp(), bot->TotalHp());
+    EXPECT_FLOAT_EQ(bot->TempRigidbody()->Velocity().x, 0);
+}
+
+TEST_F(BotTest, StartBonusAccumulatesOverSpawns) {
+    CharacterStats bonus;
+    bonus.addMaxHp = 10;
+    bonus.addWeaponDamageRate = 0.25f;
+    BotEntity* bot = SpawnBot([&](BotEntity& b) { b.startAddStats = bonus; });
+    for (int respawn = 0; respawn < 3; ++respawn) {
+        bot->SetHp(0);
+        bot->ServerRespawn(false);
+    }
+    EXPECT_EQ(bot->addStats.Get().addMaxHp, 40) << "the first spawn and three respawns";
+    EXPECT_FLOAT_EQ(bot->addStats.Get().addWeaponDamageRate, 1.0f);
+    EXPECT_EQ(bot->Hp(), bot->TotalHp());
+}
+
+}  // namespace
+}  // namespace arena::testing
