@@ -70,9 +70,15 @@ void HeadlessBehaviour::OnFrame() {
     }
     deadSince = -1;
     switch (behaviour) {
-        case Behaviour::Idle: Idle(*me); break;
-        case Behaviour::Wander: Wander(*me, now); break;
-        case Behaviour::Fight: Fight(*me, now); break;
+        case Behaviour::Idle:
+            Idle(*me);
+            break;
+        case Behaviour::Wander:
+            Wander(*me, now);
+            break;
+        case Behaviour::Fight:
+            Fight(*me, now);
+            break;
     }
 }
 
@@ -151,10 +157,12 @@ void HeadlessBehaviour::WhileDead(CharacterEntity& me, double now) {
 }
 
 void HeadlessBehaviour::Chat(double now) {
-    if (nextChatAt < 0) nextChatAt = now + Random::Range(static_cast<float>(chatIntervalMin),
-                                                         static_cast<float>(chatIntervalMax));
+    if (nextChatAt < 0)
+        nextChatAt =
+            now + Random::Range(static_cast<float>(chatIntervalMin), static_cast<float>(chatIntervalMax));
     if (now < nextChatAt) return;
-    nextChatAt = now + Random::Range(static_cast<float>(chatIntervalMin), static_cast<float>(chatIntervalMax));
+    nextChatAt =
+        now + Random::Range(static_cast<float>(chatIntervalMin), static_cast<float>(chatIntervalMax));
     if (ChatterEntity* chatter = ChatterEntity::Local())
         chatter->CmdSendChat(kChatLines[Random::Range(0, static_cast<int>(kChatLines.size()))]);
 }

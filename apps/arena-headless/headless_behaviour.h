@@ -30,11 +30,11 @@ class HeadlessBehaviour : public SceneComponent {
     ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
 public:
     Behaviour behaviour = Behaviour::Fight;
-    double respawnDelay = 2;            ///< seconds dead before pressing respawn (again)
-    double chatIntervalMin = 20;        ///< seconds between chat lines, at least
-    double chatIntervalMax = 40;        ///< ... and at most
-    float wanderRadius = 8;             ///< world units around where the character stood
-    float preferredRangeShare = 0.6f;   ///< share of the weapon's reach to keep from the target
+    double respawnDelay = 2;           ///< seconds dead before pressing respawn (again)
+    double chatIntervalMin = 20;       ///< seconds between chat lines, at least
+    double chatIntervalMax = 40;       ///< ... and at most
+    float wanderRadius = 8;            ///< world units around where the character stood
+    float preferredRangeShare = 0.6f;  ///< share of the weapon's reach to keep from the target
 
     /// The character that was played this frame (null when none is alive and local).
     CharacterEntity* Played() const;

@@ -49,8 +49,8 @@ std::string ReasonToken(int32_t code) {
 std::string Rows(const std::vector<NetworkGameScore>& scores) {
     std::string rows;
     for (const NetworkGameScore& s : scores)
-        rows += (rows.empty() ? "" : ",") + fmt::format("{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName), s.score,
-                                                        s.killCount, s.assistCount, s.dieCount);
+        rows += (rows.empty() ? "" : ",") + fmt::format("{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName),
+                                                        s.score, s.killCount, s.assistCount, s.dieCount);
     return rows.empty() ? "-" : rows;
 }
 
@@ -93,8 +93,9 @@ void HeadlessClient::OnFrame() {
         matchEnded = true;
         const CharacterEntity* me = LocalCharacter();
         Emit(fmt::format("event=match_ended rule={} rank={} score={} kills={} deaths={} level={}",
-                         Token(m->gameRule ? m->gameRule->Name() : ""), me ? me->rank : 0, me ? me->score.Get() : 0,
-                         me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0, me ? me->level.Get() : 0));
+                         Token(m->gameRule ? m->gameRule->Name() : ""), me ? me->rank : 0,
+                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0,
+                         me ? me->level.Get() : 0));
         Emit(fmt::format("event=final_scores count={} rows={}", lastScores.size(), Rows(lastScores)));
         End(0);
     }
@@ -199,7 +200,8 @@ void HeadlessClient::OnKillNotice(const OpMsgKillNotify& message) {
                      Token(message.victimName), Token(message.weaponId)));
     if (playerName.empty()) return;
     if (message.killerName == playerName)
-        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName), Token(message.weaponId)));
+        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
+                         Token(message.weaponId)));
     if (message.victimName == playerName) {
         lastKiller = message.killerName;
         lastWeapon = message.weaponId;
@@ -219,7 +221,8 @@ void HeadlessClient::FollowLocalCharacter() {
     const bool nowAlive = me->hp > 0;
     if (nowAlive && !alive) {
         const Vector3 p = me->TempTransform().Position();
-        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(), p.x, p.z));
+        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
+                         p.x, p.z));
     } else if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={} killer={} weapon={}", Token(playerName), Token(lastKiller),
                          Token(lastWeapon)));

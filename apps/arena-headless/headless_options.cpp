@@ -101,7 +101,8 @@ const std::array kFlags = {
              size_t start = 0;
              while (true) {
                  const size_t bar = v.find('|', start);
-                 const std::string id = v.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+                 const std::string id =
+                     v.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
                  if (id.empty()) {
                      error = "--weapons needs ID|ID|ID without empty items, got '" + v + "'";
                      return false;
@@ -178,14 +179,18 @@ bool IsLoopbackHost(const std::string& host) {
 
 const char* BehaviourName(Behaviour behaviour) {
     switch (behaviour) {
-        case Behaviour::Idle: return "idle";
-        case Behaviour::Wander: return "wander";
-        case Behaviour::Fight: return "fight";
+        case Behaviour::Idle:
+            return "idle";
+        case Behaviour::Wander:
+            return "wander";
+        case Behaviour::Fight:
+            return "fight";
     }
     return "?";
 }
 
-bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options, std::string& error) {
+bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
+                          std::string& error) {
     bool connect = false;
     for (size_t i = 1; i < args.size(); ++i) {
         std::string name = args[i];
@@ -208,7 +213,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
     }
     if (options.help) return true;
     if (connect == options.discover) {
-        error = connect ? "--connect and --discover cannot go together" : "say where to join: --connect HOST:PORT or --discover";
+        error = connect ? "--connect and --discover cannot go together"
+                        : "say where to join: --connect HOST:PORT or --discover";
         return false;
     }
     const bool profileFlags = options.name || options.body || options.head || !options.weapons.empty();

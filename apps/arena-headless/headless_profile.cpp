@@ -36,14 +36,16 @@ bool ApplyProfileFlags(const HeadlessOptions& options, std::string& error) {
     if (options.body) {
         body = IndexOf(GameInstance::AvailableCharacters(), *options.body);
         if (!body) {
-            error = "--body: no body '" + *options.body + "' (known: " + Known(GameInstance::AvailableCharacters()) + ")";
+            error = "--body: no body '" + *options.body +
+                    "' (known: " + Known(GameInstance::AvailableCharacters()) + ")";
             return false;
         }
     }
     if (options.head) {
         head = IndexOf(GameInstance::AvailableHeads(), *options.head);
         if (!head) {
-            error = "--head: no head '" + *options.head + "' (known: " + Known(GameInstance::AvailableHeads()) + ")";
+            error = "--head: no head '" + *options.head +
+                    "' (known: " + Known(GameInstance::AvailableHeads()) + ")";
             return false;
         }
     }
@@ -57,7 +59,8 @@ bool ApplyProfileFlags(const HeadlessOptions& options, std::string& error) {
         }
         const int32_t slot = available[*index]->equipPosition;
         if (!weapons.Add(slot, *index)) {
-            error = "--weapons: '" + id + "' wants slot " + std::to_string(slot) + ", which another weapon holds";
+            error =
+                "--weapons: '" + id + "' wants slot " + std::to_string(slot) + ", which another weapon holds";
             return false;
         }
     }

@@ -61,8 +61,8 @@ ARENA_REGISTER(StopOnSignal)
 fs::path AssetsFolder(const HeadlessOptions& options) {
     if (!options.assetsFolder.empty()) return options.assetsFolder;
     if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found =
-        FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json", ARENA_INSTALLED_ASSETS);
+    const fs::path found = FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json",
+                                            ARENA_INSTALLED_ASSETS);
     return found.empty() ? fs::path("assets") : found;
 }
 
@@ -119,14 +119,16 @@ int main(int argc, char** argv) {
     Application::SetMobilePlatform(true);
     Application::SetTargetFrameRate(kFrameRate);
     InputManager::useMobileInputOnNonMobile = true;
-    Random::Seed(options.seed != 0 ? options.seed
-                                   : static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(getpid()));
+    Random::Seed(options.seed != 0
+                     ? options.seed
+                     : static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(getpid()));
 
     const fs::path folder = AssetsFolder(options);
     AssetDatabase& assets = AssetDatabase::Get();
     if (!assets.Load(folder)) {
         for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(), Token(folder.string())));
+        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
+                         Token(folder.string())));
     }
     AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
     FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
         return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
     SceneManager::LoadScene(kBootScene);
     auto* manager = GameNetworkManager::Singleton();
-    if (manager == nullptr) return Fail(1, "no_network_manager", "the boot scene has no game network manager");
+    if (manager == nullptr)
+        return Fail(1, "no_network_manager", "the boot scene has no game network manager");
     manager->connectTimeout = 5;
 
     SceneObject* root = SceneObject::Create("HeadlessPlayer");

@@ -30,8 +30,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 class HeadlessProcesses : public ::testing::Test {
 protected:
     ChildProcess& StartServer(std::vector<std::string> extra) {
-        std::vector<std::string> args{"-gameServerPort", "0", "--assets", (SourceDir() / "assets").string(),
-                                      "--data-dir", (data.Path() / "server").string(), "--duration", "40"};
+        std::vector<std::string> args{"-gameServerPort", "0",
+                                      "--assets",        (SourceDir() / "assets").string(),
+                                      "--data-dir",      (data.Path() / "server").string(),
+                                      "--duration",      "40"};
         args.insert(args.end(), extra.begin(), extra.end());
         ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
         const auto started = server.WaitFor("server_started", {}, 20);
@@ -72,7 +74,8 @@ TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTa
                                         "MatchTime=6", "--exit-after-match", "--print-scores"});
     ChildProcess& alice = StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice",
                                                   "--weapons", "Shotgun|Pistol|Katana", "--seed", "1"});
-    ChildProcess& bob = StartHeadless("bob", {"--connect", "127.0.0.1:" + port, "--name", "bob", "--seed", "2"});
+    ChildProcess& bob =
+        StartHeadless("bob", {"--connect", "127.0.0.1:" + port, "--name", "bob", "--seed", "2"});
 
     for (ChildProcess* player : {&alice, &bob}) {
         ASSERT_TRUE(player->WaitFor("connected", {"port=" + port}, 15));
@@ -91,7 +94,8 @@ TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTa
     ASSERT_TRUE(ended);
     const auto finalTable = server.WaitFor("scores", {"count=4"}, 5);
     ASSERT_TRUE(finalTable);
-    for (const char* name : {":alice:", ":bob:"}) EXPECT_NE(finalTable->find(name), std::string::npos) << name;
+    for (const char* name : {":alice:", ":bob:"})
+        EXPECT_NE(finalTable->find(name), std::string::npos) << name;
     for (ChildProcess* player : {&alice, &bob}) {
         const auto end = player->WaitFor("match_ended", {"rule=Deathmatch"}, 10);
         ASSERT_TRUE(end);
@@ -107,8 +111,9 @@ TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {
     const int announce = std::random_device{}() % 20000 + 40000;
     ChildProcess& server = StartServer({"--announce-port", std::to_string(announce)});
     ASSERT_TRUE(server.WaitFor("announcing", {"port=" + std::to_string(announce)}, 5));
-    ChildProcess& player = StartHeadless("carol", {"--discover", "--discovery-port", std::to_string(announce),
-                                                   "--name", "carol", "--behaviour", "idle", "--duration", "20"});
+    ChildProcess& player =
+        StartHeadless("carol", {"--discover", "--discovery-port", std::to_string(announce), "--name", "carol",
+                                "--behaviour", "idle", "--duration", "20"});
     ASSERT_TRUE(player.WaitFor("room_found", {"port=" + port, "address=127.0.0.1"}, 15));
     ASSERT_TRUE(player.WaitFor("joined", {"name=carol"}, 10));
     EXPECT_TRUE(server.WaitFor("player_added", {"name=carol"}, 5));
@@ -128,7 +133,8 @@ TEST_F(HeadlessProcesses, BadFlagsExitWithTwoAndAnUnreachableServerWithOne) {
         // Nobody announces on this port.
         {{"--discover", "--discovery-port", std::to_string(std::random_device{}() % 20000 + 40000),
           "--discover-timeout", "0.5"},
-         1, ""},
+         1,
+         ""},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const RefusalCase& c = cases[i];

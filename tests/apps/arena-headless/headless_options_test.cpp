@@ -17,10 +17,10 @@ std::vector<std::string> WithProgram(std::vector<std::string> args) {
 TEST(HeadlessOptions, ReadsWhereToJoinTheProfileAndTheBehaviour) {
     HeadlessOptions o;
     std::string error;
-    ASSERT_TRUE(ParseHeadlessOptions(WithProgram({"--connect", "127.0.0.2:47101", "--name", "alice", "--body",
-                                                  "BodyScout", "--weapons", "Rifle|Pistol|Knife", "--behaviour",
-                                                  "wander", "--duration", "12.5"}),
-                                     o, error))
+    ASSERT_TRUE(ParseHeadlessOptions(
+        WithProgram({"--connect", "127.0.0.2:47101", "--name", "alice", "--body", "BodyScout", "--weapons",
+                     "Rifle|Pistol|Knife", "--behaviour", "wander", "--duration", "12.5"}),
+        o, error))
         << error;
     EXPECT_EQ(o.host, "127.0.0.2");
     EXPECT_EQ(o.port, 47101);
