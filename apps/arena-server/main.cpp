@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     reporter->manager = manager;
     reporter->printScores = options.printScores;
     reporter->duration = options.duration;
+    reporter->announcePort = options.announcePort;
     reporter->botOnly = options.fast;
     auto* cycle = reporterObject->AddComponent<server::MatchCycle>();
     cycle->manager = manager;

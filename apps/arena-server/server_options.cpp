@@ -89,6 +89,18 @@ const std::array kOwnFlags = {
              o.readyTimeout = seconds;
              return true;
          }},
+    Flag{"--announce-port", "N",
+         "announce the room by LAN broadcast on UDP port N, as a LAN host does\n(a dedicated server does not by "
+         "default); players find it with --discover",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             int32_t port = 0;
+             if (!text::TryParseInt(v, port) || port < 1 || port > 65535) {
+                 error = "--announce-port needs a port 1-65535, got '" + v + "'";
+                 return false;
+             }
+             o.announcePort = port;
+             return true;
+         }},
     Flag{"--match-pause", "SECONDS",
          "pause between a match's end and the next match of the same rule\n(default 15)",
          [](ServerOptions& o, const std::string& v, std::string& error) {

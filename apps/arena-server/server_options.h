@@ -19,6 +19,7 @@ struct ServerOptions {
     std::map<std::string, std::string> ruleConfigs;  ///< handed to the rule's ReadConfigs
     std::string dataDir;  ///< "" = the store's default folder (ARENA_DATA_DIR, ...)
     double readyTimeout = -1;  ///< seconds a client may take to say ready; 0 = no limit; < 0 = the manager's
+    int announcePort = 0;  ///< UDP port the room is broadcast on; 0 = not announced
     double matchPause = 15;  ///< seconds from a match's end to the start of the next
     int matches = 0;         ///< matches to run, then stop with exit code 0; 0 = no limit
     bool fast = false;       ///< bot-only, frames on game time without sleeping; one match unless --matches

@@ -10,7 +10,9 @@
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
+#include "src/combat/character_entity.h"
 #include "src/match/base_network_game_manager.h"
+#include "src/match/simple_lan_network_discovery.h"
 
 namespace arena::server {
 
@@ -57,6 +59,11 @@ void ServerReporter::OnFrame() {
             return;
         }
         ReportStart(*m);
+        killSubscription = BaseNetworkGameManager::onServerKillNotify().Add(
+            Life(), [](const std::string& killer, const std::string& victim, const std::string& weapon) {
+                Emit("event=kill killer=" + Token(killer) + " victim=" + Token(victim) + " weapon=" + Token(weapon));
+            });
+        if (announcePort > 0) Announce(*m);
     }
     if (stopSignal != 0) {
         Emit(fmt::format("event=stop_requested signal={}", static_cast<int>(stopSignal)));
@@ -91,6 +98,23 @@ void ServerReporter::ReportStart(BaseNetworkGameManager& m) {
                      Token(m.onlineScene), m.maxConnections, static_cast<long>(getpid())));
 }
 
+void ServerReporter::Announce(BaseNetworkGameManager& m) {
+    SimpleLanNetworkDiscovery* discovery = m.Discovery();
+    if (discovery == nullptr) {
+        Emit("event=error reason=no_discovery_component");
+        return;
+    }
+    discovery->broadcastPort = announcePort;
+    // As a LAN host: the room record, rewritten whenever the player count changes.
+    m.isLanHost = true;
+    m.WriteBroadcastData();
+    if (!discovery->Initialize() || !discovery->StartAsServer()) {
+        Emit(fmt::format("event=error reason=announce_failed port={}", announcePort));
+        return;
+    }
+    Emit(fmt::format("event=announcing port={}", announcePort));
+}
+
 void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
     std::map<NetConnectionId, Seen> now;
     for (NetConnection* c : m.Connections()) {
@@ -122,10 +146,15 @@ void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
 void EmitScores(BaseNetworkGameManager& m) {
     std::string rows;
     const std::vector<NetworkGameScore> scores = m.GetSortedScores();
+    std::map<NetId, int32_t> levels;
+    for (const Ref<BaseNetworkGameCharacter>& c : m.Characters())
+        if (const auto* character = dynamic_cast<const CharacterEntity*>(c.Get()))
+            levels[character->GetNetId()] = character->level;
     for (const NetworkGameScore& s : scores) {
         if (!rows.empty()) rows += ',';
-        rows += fmt::format("{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName), s.score, s.killCount,
-                            s.assistCount, s.dieCount);
+        const auto level = levels.find(s.netId);
+        rows += fmt::format("{}:{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName), s.score, s.killCount,
+                            s.assistCount, s.dieCount, level != levels.end() ? level->second : 0);
     }
     Emit(fmt::format("event=scores count={} rows={}", scores.size(), rows.empty() ? "-" : rows));
 }

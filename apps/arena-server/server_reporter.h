@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "engine/base/event.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
 
@@ -28,7 +29,7 @@ void Emit(const std::string& line);
 bool EventOutputLost();
 /// A value that holds no white space or separators, for event fields ("-" for an empty one).
 std::string Token(const std::string& text);
-/// The score table as one line: event=scores count=N rows=netid:name:score:kills:assists:deaths,...
+/// The score table as one line: event=scores count=N rows=netid:name:score:kills:assists:deaths:level,...
 void EmitScores(BaseNetworkGameManager& manager);
 
 class ServerReporter : public SceneComponent {
@@ -37,6 +38,7 @@ public:
     Ref<BaseNetworkGameManager> manager;
     bool printScores = false;
     double duration = 0;  ///< seconds; 0 = no limit
+    int announcePort = 0;  ///< UDP port the room is broadcast on once serving; 0 = not announced
     bool botOnly = false;  ///< clients are turned away (as a full server does)
     /// Set once the server failed to start (the program exits with 1).
     bool startFailed = false;
@@ -47,6 +49,7 @@ protected:
 private:
     void ReportStart(BaseNetworkGameManager& m);
     void ReportConnections(BaseNetworkGameManager& m);
+    void Announce(BaseNetworkGameManager& m);
 
     struct Seen {
         bool ready = false;
@@ -55,6 +58,7 @@ private:
     bool started = false;
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
+    Subscription killSubscription;
 };
 
 }  // namespace server

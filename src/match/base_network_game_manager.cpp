@@ -23,8 +23,15 @@ std::unique_ptr<BaseNetworkGameManager::ClientErrorEvent>& ClientErrorSlot() {
     return event;
 }
 
-[[maybe_unused]] const bool resetRegistered = StaticResets::Add(
-    [] { ClientErrorSlot() = std::make_unique<BaseNetworkGameManager::ClientErrorEvent>(); });
+std::unique_ptr<BaseNetworkGameManager::KillNoticeEvent>& KillNoticeSlot() {
+    static auto event = std::make_unique<BaseNetworkGameManager::KillNoticeEvent>();
+    return event;
+}
+
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    ClientErrorSlot() = std::make_unique<BaseNetworkGameManager::ClientErrorEvent>();
+    KillNoticeSlot() = std::make_unique<BaseNetworkGameManager::KillNoticeEvent>();
+});
 
 constexpr MessageId Id(int16_t opId) {
     return static_cast<MessageId>(opId);
@@ -34,6 +41,10 @@ constexpr MessageId Id(int16_t opId) {
 
 BaseNetworkGameManager::ClientErrorEvent& BaseNetworkGameManager::onClientError() {
     return *ClientErrorSlot();
+}
+
+BaseNetworkGameManager::KillNoticeEvent& BaseNetworkGameManager::onServerKillNotify() {
+    return *KillNoticeSlot();
 }
 
 BaseNetworkGameManager* BaseNetworkGameManager::Singleton() {
@@ -97,6 +108,7 @@ void BaseNetworkGameManager::SendKillNotify(const std::string& killerName, const
     message.victimName = victimName;
     message.weaponId = weaponId;
     SendToAll(Id(OpMsgKillNotify::kOpId), message);
+    onServerKillNotify().Raise(killerName, victimName, weaponId);
 }
 
 bool BaseNetworkGameManager::CanCharacterRespawn(BaseNetworkGameCharacter& character,

@@ -27,6 +27,10 @@ public:
     using ClientErrorEvent = Event<int32_t>;
     /// Raised with the code (a DisconnectReason) when this process's client reports a connection error.
     static ClientErrorEvent& onClientError();
+    using KillNoticeEvent = Event<const std::string&, const std::string&, const std::string&>;
+    /// Server: (killer name, victim name, weapon id) of each kill notice sent, for reporters.
+    /// Handlers must not send or change the registry.
+    static KillNoticeEvent& onServerKillNotify();
 
     BaseNetworkGameRule* gameRule = nullptr;  ///< the active rule; authored, or set before the server starts
     float updateScoreTime = 0;                ///< unscaled time of the last score tick

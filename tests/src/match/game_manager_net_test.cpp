@@ -89,12 +89,18 @@ TEST_F(SpineTest, KillNoticesReachEveryClientAndOnlyAServerSendsThem) {
     RecordingManager* server = StartServer();
     RecordingManager* a = JoinClient(*server, "ann");
     RecordingManager* b = JoinClient(*server, "bob");
+    std::vector<std::string> reported;
+    BaseNetworkGameManager::onServerKillNotify().Add(
+        [&](const std::string& killer, const std::string& victim, const std::string& weapon) {
+            reported.push_back(killer + ">" + victim + ":" + weapon);
+        });
     server->SendKillNotify("ann", "bob", "");
     ASSERT_TRUE(StepUntil([&] { return a->Count("kill:") == 1 && b->Count("kill:") == 1; }));
     EXPECT_EQ(b->received.back(), "kill:ann>bob:") << "an absent weapon id arrives empty";
     a->SendKillNotify("x", "y", "z");
     StepFor(0.2);
     EXPECT_EQ(a->Count("kill:") + b->Count("kill:"), 2) << "a client sends nothing";
+    EXPECT_EQ(reported, std::vector<std::string>{"ann>bob:"}) << "the server's reporters hear each notice sent, once";
 }
 
 TEST_F(SpineTest, APlayerThatCannotBeMadeLogsOneErrorAndIsNotRegistered) {

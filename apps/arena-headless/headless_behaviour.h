@@ -1,0 +1,77 @@
+#pragma once
+// HeadlessBehaviour: plays the local player's character the way a player's devices would, by
+// writing InputManager's simulated axes and buttons (the names the on-screen controls write) and
+// pressing what the HUD's buttons press (respawn, pick up, chat). It never writes the character's
+// own fields: the character reads its input as it does on a phone.
+//
+// The process runs as the mobile platform, because the character chooses its input source from
+// the platform every frame: there the aim stick ("Mouse X", "Mouse Y") gives a direction in
+// screen terms and pushing it fires, which needs no window, pointer or camera projection.
+
+#include <cstdint>
+#include <string>
+
+#include "apps/arena-headless/headless_options.h"
+#include "engine/base/vector.h"
+#include "engine/scene/scene_component.h"
+
+namespace arena {
+
+class CharacterEntity;
+
+namespace headless {
+
+/// The aim-stick direction (screen terms: x right, y up) that turns a character to face the world
+/// direction (x, z of `worldDirection`) when the view's camera has yaw `cameraYawDegrees`. Zero for
+/// a direction without horizontal length.
+Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
+
+class HeadlessBehaviour : public SceneComponent {
+    ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
+public:
+    Behaviour behaviour = Behaviour::Fight;
+    double respawnDelay = 2;           ///< seconds dead before pressing respawn (again)
+    double chatIntervalMin = 20;       ///< seconds between chat lines, at least
+    double chatIntervalMax = 40;       ///< ... and at most
+    float wanderRadius = 8;            ///< world units around where the character stood
+    float preferredRangeShare = 0.6f;  ///< share of the weapon's reach to keep from the target
+
+    /// The character that was played this frame (null when none is alive and local).
+    CharacterEntity* Played() const;
+
+protected:
+    void OnFrame() override;
+
+private:
+    void Release();
+    void Idle(CharacterEntity& me);
+    void Wander(CharacterEntity& me, double now);
+    void Fight(CharacterEntity& me, double now);
+    void WhileDead(CharacterEntity& me, double now);
+    void Chat(double now);
+    void ReloadWhenEmpty(CharacterEntity& me);
+    void PickUp(CharacterEntity& me, double now);
+    /// Walks along `direction` (world x, z); steps aside for a while when the body does not move.
+    void Walk(CharacterEntity& me, Vector2 direction, double now);
+    void Aim(CharacterEntity& me, Vector3 worldDirection);
+    void Tap(const std::string& button);
+    void ReleaseTapped();
+
+    Vector3 wanderTarget;
+    bool hasWanderTarget = false;
+    double wanderUntil = 0;
+    double deadSince = -1;
+    double respawnPressedAt = -1e9;
+    double nextChatAt = -1;
+    double nextPickupAt = 0;
+    double strafeFlipAt = 0;
+    float strafeSign = 1;
+    Vector3 lastPosition;
+    double lastMovedAt = 0;
+    double detourUntil = 0;
+    Vector2 detour;
+    std::string tapped;  ///< a button pressed last frame, released this frame
+};
+
+}  // namespace headless
+}  // namespace arena

@@ -1,0 +1,242 @@
+#include "apps/arena-headless/headless_client.h"
+
+#include "apps/arena-headless/headless_profile.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "engine/app/application.h"
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/net/transport.h"
+#include "src/combat/character_entity.h"
+#include "src/combat/game_network_manager.h"
+#include "src/match/network_discovery_data.h"
+#include "src/match/op_msgs.h"
+#include "src/match/simple_lan_network_discovery.h"
+
+namespace arena::headless {
+
+ARENA_REGISTER(HeadlessClient)
+
+void Emit(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Token(const std::string& text) {
+    std::string out = text;
+    // Names come from the network: control bytes (a terminal escape) must not reach the output.
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
+    }
+    return out.empty() ? "-" : out;
+}
+
+namespace {
+
+CharacterEntity* LocalCharacter() {
+    return dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+}
+
+std::string ReasonToken(int32_t code) {
+    return Token(DisconnectReasonText(static_cast<DisconnectReason>(code)));
+}
+
+std::string Rows(const std::vector<NetworkGameScore>& scores) {
+    std::string rows;
+    for (const NetworkGameScore& s : scores)
+        rows += (rows.empty() ? "" : ",") + fmt::format("{}:{}:{}:{}:{}:{}", s.netId, Token(s.playerName),
+                                                        s.score, s.killCount, s.assistCount, s.dieCount);
+    return rows.empty() ? "-" : rows;
+}
+
+}  // namespace
+
+void HeadlessClient::OnFrame() {
+    GameNetworkManager* m = manager.Get();
+    if (ended || m == nullptr) return;
+    if (!started) {
+        // Every OnStart ran before this first frame step: the catalog has repaired the profile.
+        started = true;
+        Start();
+        return;
+    }
+    if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
+        Emit("event=duration_reached");
+        End(0);
+        return;
+    }
+    if (listening) {
+        if (Time::RealTimeSinceStartup() >= listenUntil) {
+            Emit(fmt::format("event=error reason=no_room_heard seconds={}", options.discoverTimeout));
+            End(1);
+        }
+        return;
+    }
+    if (!connecting) return;
+    if (!connected && m->IsClientConnected()) {
+        connected = true;
+        Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress), m->networkPort));
+    }
+    if (connected && !m->IsClientActive()) {
+        // The error event names the reason first; this is the fallback for an end without one.
+        Emit("event=disconnected reason=closed");
+        End(0);
+        return;
+    }
+    FollowLocalCharacter();
+    if (!matchEnded && m->IsMatchEnded()) {
+        matchEnded = true;
+        const CharacterEntity* me = LocalCharacter();
+        Emit(fmt::format("event=match_ended rule={} rank={} score={} kills={} deaths={} level={}",
+                         Token(m->gameRule ? m->gameRule->Name() : ""), me ? me->rank : 0,
+                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0,
+                         me ? me->level.Get() : 0));
+        Emit(fmt::format("event=final_scores count={} rows={}", lastScores.size(), Rows(lastScores)));
+        End(0);
+    }
+}
+
+void HeadlessClient::OnDestroy() {
+    BaseNetworkGameManager::onClientError().Remove(errorSubscription);
+    SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
+}
+
+void HeadlessClient::Start() {
+    std::string error;
+    if (!ApplyProfileFlags(options, error)) {
+        std::fprintf(stderr, "arena-headless: %s\n", error.c_str());
+        Emit("event=error reason=bad_flag message=" + Token(error));
+        End(2);
+        return;
+    }
+    errorSubscription =
+        BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    if (!options.discover) {
+        Connect(options.host, options.port);
+        return;
+    }
+    GameNetworkManager* m = manager.Get();
+    SimpleLanNetworkDiscovery* discovery = m->Discovery();
+    if (discovery == nullptr) {
+        Emit("event=error reason=no_discovery_component");
+        End(1);
+        return;
+    }
+    if (options.discoveryPort > 0) discovery->broadcastPort = options.discoveryPort;
+    broadcastSubscription = SimpleLanNetworkDiscovery::onReceivedBroadcast().Add(
+        Life(), [this](const std::string& from, const std::string& data) { OnBroadcast(from, data); });
+    listening = true;
+    listenUntil = Time::RealTimeSinceStartup() + options.discoverTimeout;
+    m->FindLanHosts();
+    Emit(fmt::format("event=listening port={}", discovery->broadcastPort));
+}
+
+bool HeadlessClient::Connect(const std::string& host, int port) {
+    GameNetworkManager* m = manager.Get();
+    m->networkAddress = host == "localhost" ? "127.0.0.1" : host;
+    m->networkPort = port;
+    connecting = true;
+    if (!m->StartGameClient()) {
+        Emit(fmt::format("event=error reason=client_start_failed address={} port={}", Token(host), port));
+        End(1);
+        return false;
+    }
+    // Wrapped so that each notice and table is seen here and still handled as usual.
+    m->RegisterClientMessage<OpMsgKillNotify>(static_cast<MessageId>(OpMsgKillNotify::kOpId),
+                                              [this](NetConnection&, const OpMsgKillNotify& message) {
+                                                  if (GameNetworkManager* gm = manager.Get())
+                                                      gm->ReadMsgKillNotify(message);
+                                                  OnKillNotice(message);
+                                              });
+    m->RegisterClientMessage<OpMsgSendScores>(static_cast<MessageId>(OpMsgSendScores::kOpId),
+                                              [this](NetConnection&, const OpMsgSendScores& message) {
+                                                  if (GameNetworkManager* gm = manager.Get())
+                                                      gm->ReadMsgSendScores(message);
+                                                  lastScores = message.scores;
+                                              });
+    return true;
+}
+
+void HeadlessClient::OnBroadcast(const std::string& fromAddress, const std::string& data) {
+    if (!listening) return;
+    NetworkDiscoveryData room;
+    if (!NetworkDiscoveryData::FromBroadcastText(data, room)) {
+        Log::Warning("[arena-headless] a broadcast from {} is not a room; listening on", fromAddress);
+        return;
+    }
+    // Only rooms on this machine's loopback network are joined.
+    if (!IsLoopbackHost(fromAddress) || room.networkPort < 1 || room.networkPort > 65535) {
+        Log::Warning("[arena-headless] ignoring the room of {} port {}", fromAddress, room.networkPort);
+        return;
+    }
+    listening = false;
+    Emit(fmt::format("event=room_found address={} port={} room={} scene={} players={}/{}", Token(fromAddress),
+                     room.networkPort, Token(room.roomName), Token(room.sceneName), room.numPlayers,
+                     room.maxPlayers));
+    if (SimpleLanNetworkDiscovery* discovery = manager->Discovery()) discovery->StopBroadcast();
+    Connect(fromAddress, room.networkPort);
+}
+
+void HeadlessClient::OnClientError(int32_t code) {
+    if (ended) return;
+    const auto reason = static_cast<DisconnectReason>(code);
+    if (connected && (reason == DisconnectReason::ServerStopped || reason == DisconnectReason::Closed)) {
+        Emit(fmt::format("event=disconnected reason={} code={}", ReasonToken(code), code));
+        End(0);
+        return;
+    }
+    Emit(fmt::format("event=error reason={} code={}", ReasonToken(code), code));
+    if (connected) Emit(fmt::format("event=disconnected reason={} code={}", ReasonToken(code), code));
+    End(1);
+}
+
+void HeadlessClient::OnKillNotice(const OpMsgKillNotify& message) {
+    Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
+                     Token(message.victimName), Token(message.weaponId)));
+    if (playerName.empty()) return;
+    if (message.killerName == playerName)
+        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
+                         Token(message.weaponId)));
+    if (message.victimName == playerName) {
+        lastKiller = message.killerName;
+        lastWeapon = message.weaponId;
+    }
+}
+
+void HeadlessClient::FollowLocalCharacter() {
+    CharacterEntity* me = LocalCharacter();
+    if (me == nullptr) return;
+    if (!joined) {
+        joined = true;
+        playerName = me->playerName.Get();
+        Emit(fmt::format("event=joined netid={} name={} body={} head={} weapons={}", me->GetNetId(),
+                         Token(playerName), Token(me->selectCharacter), Token(me->selectHead),
+                         Token(me->selectWeapons)));
+    }
+    const bool nowAlive = me->hp > 0;
+    if (nowAlive && !alive) {
+        const Vector3 p = me->TempTransform().Position();
+        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
+                         p.x, p.z));
+    } else if (!nowAlive && alive) {
+        Emit(fmt::format("event=died name={} killer={} weapon={}", Token(playerName), Token(lastKiller),
+                         Token(lastWeapon)));
+        lastKiller.clear();
+        lastWeapon.clear();
+    }
+    alive = nowAlive;
+}
+
+void HeadlessClient::End(int code) {
+    if (ended) return;
+    ended = true;
+    exitCode = code;
+    Application::Quit(code);
+}
+
+}  // namespace arena::headless

@@ -1,0 +1,69 @@
+#pragma once
+// HeadlessClient: the run of one headless player. It finds the server (the address given, or the
+// first room heard on the LAN broadcast), connects with the game's network manager, which joins
+// with the stored profile's JoinMessage, and follows the match: one event line per notable
+// change on stdout (connected, joined, spawned, killed, died, kill feed entries, match_ended,
+// disconnected, error), flushed per line. It ends the frame loop when the match ends, the run's
+// time is up or the connection is gone.
+
+#include <string>
+#include <vector>
+
+#include "apps/arena-headless/headless_options.h"
+#include "engine/base/event.h"
+#include "engine/scene/ref.h"
+#include "engine/scene/scene_component.h"
+#include "src/match/network_game_score.h"
+
+namespace arena {
+
+class GameNetworkManager;
+class OpMsgKillNotify;
+
+namespace headless {
+
+/// One event line, flushed at once.
+void Emit(const std::string& line);
+/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
+std::string Token(const std::string& text);
+
+class HeadlessClient : public SceneComponent {
+    ARENA_OBJECT(HeadlessClient, SceneComponent)
+public:
+    Ref<GameNetworkManager> manager;
+    HeadlessOptions options;
+    /// The exit code once the run is over (also handed to Application::Quit).
+    int exitCode = 0;
+
+protected:
+    void OnFrame() override;
+    void OnDestroy() override;
+
+private:
+    void Start();
+    bool Connect(const std::string& host, int port);
+    void OnBroadcast(const std::string& fromAddress, const std::string& data);
+    void OnClientError(int32_t code);
+    void OnKillNotice(const OpMsgKillNotify& message);
+    void FollowLocalCharacter();
+    void End(int code);
+
+    bool started = false;
+    bool listening = false;
+    double listenUntil = 0;
+    bool connecting = false;
+    bool connected = false;
+    bool joined = false;
+    bool alive = false;
+    bool matchEnded = false;
+    bool ended = false;
+    std::string playerName;  ///< as the server registered it
+    std::string lastKiller;  ///< of the last kill notice naming this player as victim
+    std::string lastWeapon;
+    std::vector<NetworkGameScore> lastScores;
+    Subscription errorSubscription;
+    Subscription broadcastSubscription;
+};
+
+}  // namespace headless
+}  // namespace arena

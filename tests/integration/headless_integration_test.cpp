@@ -1,0 +1,161 @@
+// arena-headless between processes: players join arena-server's match by address or by the LAN
+// broadcast, play it to its end and report it; and the program's refusals of bad flags and
+// unreachable servers.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "tests/integration/child_process.h"
+#include "tests/support/test_support.h"
+
+namespace arena::testing {
+namespace {
+
+std::filesystem::path Headless() {
+    return BinaryDir() / "apps" / "arena-headless" / "arena-headless";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HeadlessProcesses : public ::testing::Test {
+protected:
+    ChildProcess& StartServer(std::vector<std::string> extra) {
+        std::vector<std::string> args{"-gameServerPort", "0",
+                                      "--assets",        (SourceDir() / "assets").string(),
+                                      "--data-dir",      (data.Path() / "server").string(),
+                                      "--duration",      "40"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
+        const auto started = server.WaitFor("server_started", {}, 20);
+        EXPECT_TRUE(started) << "server did not start";
+        port = started ? ChildProcess::Field(*started, "port") : "0";
+        return server;
+    }
+    ChildProcess& StartHeadless(const std::string& label, std::vector<std::string> args) {
+        args.insert(args.end(), {"--assets", (SourceDir() / "assets").string()});
+        return Start(label, Headless(), args);
+    }
+    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
+                        const std::vector<std::string>& args) {
+        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".err")));
+        labels.push_back(label);
+        return *children.back();
+    }
+
+    void TearDown() override {
+        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
+            children[i]->Pump();
+            std::cerr << "---- " << labels[i] << " stdout\n";
+            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
+            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
+        }
+        children.clear();
+    }
+
+    TempDir logs;
+    TempDir data;
+    std::string port = "0";
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<std::string> labels;
+};
+
+TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTable) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                        "MatchTime=6", "--exit-after-match", "--print-scores"});
+    ChildProcess& alice = StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice",
+                                                  "--weapons", "Shotgun|Pistol|Katana", "--seed", "1"});
+    ChildProcess& bob =
+        StartHeadless("bob", {"--connect", "127.0.0.1:" + port, "--name", "bob", "--seed", "2"});
+
+    for (ChildProcess* player : {&alice, &bob}) {
+        ASSERT_TRUE(player->WaitFor("connected", {"port=" + port}, 15));
+        ASSERT_TRUE(player->WaitFor("joined", {}, 10));
+        ASSERT_TRUE(player->WaitFor("spawned", {}, 10));
+    }
+    EXPECT_TRUE(alice.Has("joined", {"name=alice", "weapons=Shotgun|Pistol|Katana"}))
+        << "the flags' loadout travels in the join message";
+    EXPECT_TRUE(bob.Has("joined", {"name=bob"}));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 5));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=bob"}, 5));
+
+    // The rule ends the match by time; the server prints the final table and stops, and the
+    // players report the end and leave with exit code 0.
+    const auto ended = server.WaitFor("match_ended", {"rule=Deathmatch"}, 20);
+    ASSERT_TRUE(ended);
+    const auto finalTable = server.WaitFor("scores", {"count=4"}, 5);
+    ASSERT_TRUE(finalTable);
+    for (const char* name : {":alice:", ":bob:"})
+        EXPECT_NE(finalTable->find(name), std::string::npos) << name;
+    for (ChildProcess* player : {&alice, &bob}) {
+        const auto end = player->WaitFor("match_ended", {"rule=Deathmatch"}, 10);
+        ASSERT_TRUE(end);
+        EXPECT_NE(ChildProcess::Field(*end, "rank"), "0") << "the local rank came from the score table";
+        EXPECT_TRUE(player->WaitFor("final_scores", {"count=4"}, 1));
+        EXPECT_EQ(player->WaitExit(10), 0);
+    }
+    EXPECT_EQ(server.WaitExit(10), 0);
+}
+
+TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {
+    // A port of this run's own, so rooms of other runs on the machine are not heard.
+    const int announce = std::random_device{}() % 20000 + 40000;
+    ChildProcess& server = StartServer({"--announce-port", std::to_string(announce)});
+    ASSERT_TRUE(server.WaitFor("announcing", {"port=" + std::to_string(announce)}, 5));
+    ChildProcess& player =
+        StartHeadless("carol", {"--discover", "--discovery-port", std::to_string(announce), "--name", "carol",
+                                "--behaviour", "idle", "--duration", "20"});
+    ASSERT_TRUE(player.WaitFor("room_found", {"port=" + port, "address=127.0.0.1"}, 15));
+    ASSERT_TRUE(player.WaitFor("joined", {"name=carol"}, 10));
+    EXPECT_TRUE(server.WaitFor("player_added", {"name=carol"}, 5));
+}
+
+struct RefusalCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string stderrHas;
+};
+
+TEST_F(HeadlessProcesses, BadFlagsExitWithTwoAndAnUnreachableServerWithOne) {
+    const std::vector<RefusalCase> cases = {
+        {{"--connect", "127.0.0.1:1", "--weapons", "Rifle|NoSuchGun"}, 2, "--weapons: no weapon 'NoSuchGun'"},
+        {{"--connect", "127.0.0.1:1", "--weapons", "Rifle|Shotgun"}, 2, "wants slot 0"},
+        {{"--connect", "127.0.0.1:1", "--body", "BodyNone"}, 2, "--body: no body 'BodyNone'"},
+        // Nobody announces on this port.
+        {{"--discover", "--discovery-port", std::to_string(std::random_device{}() % 20000 + 40000),
+          "--discover-timeout", "0.5"},
+         1,
+         ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const RefusalCase& c = cases[i];
+        ChildProcess& p = StartHeadless("refused" + std::to_string(i), c.args);
+        EXPECT_EQ(p.WaitExit(15), c.exitCode) << c.args.back();
+        if (!c.stderrHas.empty())
+            EXPECT_NE(ReadFile(p.StderrFile()).find(c.stderrHas), std::string::npos) << c.stderrHas;
+    }
+    EXPECT_TRUE(children.back()->Has("error", {"reason=no_room_heard"}));
+
+    // Nothing listens there: the connect attempt times out and the run fails.
+    ChildProcess& lost = StartHeadless("lost", {"--connect", "127.0.0.1:9"});
+    EXPECT_EQ(lost.WaitExit(15), 1);
+    EXPECT_TRUE(lost.Has("error"));
+    EXPECT_FALSE(lost.Has("connected"));
+
+    // Rejected before anything loads.
+    ChildProcess& typo = StartHeadless("typo", {"--connect", "127.0.0.1:9", "--behavior", "fight"});
+    EXPECT_EQ(typo.WaitExit(5), 2);
+    EXPECT_NE(ReadFile(typo.StderrFile()).find("unknown argument '--behavior'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace arena::testing
