@@ -12,6 +12,8 @@
 #include "engine/net/transport.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
+#include "src/data/base_monetization_save.h"
+#include "src/data/monetization_manager.h"
 #include "src/match/network_discovery_data.h"
 #include "src/match/op_msgs.h"
 #include "src/match/simple_lan_network_discovery.h"
@@ -230,6 +232,24 @@ void HeadlessClient::FollowLocalCharacter() {
         lastWeapon.clear();
     }
     alive = nowAlive;
+    if (me->score.Get() != lastScore) {
+        lastScore = me->score.Get();
+        Emit(fmt::format("event=score name={} score={} kills={} level={}", Token(playerName), lastScore,
+                         me->killCount.Get(), me->level.Get()));
+    }
+    ReportBalances();
+}
+
+void HeadlessClient::ReportBalances() {
+    BaseMonetizationSave* save = MonetizationManager::Save();
+    if (save == nullptr) return;
+    for (const auto& [id, setting] : MonetizationManager::Currencies()) {
+        const int32_t amount = save->GetCurrency(id);
+        const auto known = balances.find(id);
+        if (known != balances.end() && known->second == amount) continue;
+        balances[id] = amount;
+        Emit(fmt::format("event=balance currency={} amount={}", Token(id), amount));
+    }
 }
 
 void HeadlessClient::End(int code) {

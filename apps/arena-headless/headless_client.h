@@ -6,6 +6,7 @@
 // disconnected, error), flushed per line. It ends the frame loop when the match ends, the run's
 // time is up or the connection is gone.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ private:
     void OnClientError(int32_t code);
     void OnKillNotice(const OpMsgKillNotify& message);
     void FollowLocalCharacter();
+    /// One line per currency whose local balance changed (kill rewards land here).
+    void ReportBalances();
     void End(int code);
 
     bool started = false;
@@ -61,6 +64,8 @@ private:
     std::string lastKiller;  ///< of the last kill notice naming this player as victim
     std::string lastWeapon;
     std::vector<NetworkGameScore> lastScores;
+    int32_t lastScore = 0;                     ///< the local character's score as last reported
+    std::map<std::string, int32_t> balances;  ///< as last reported, by currency id
     Subscription errorSubscription;
     Subscription broadcastSubscription;
 };

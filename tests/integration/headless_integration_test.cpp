@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "tests/integration/child_process.h"
 #include "tests/support/test_support.h"
@@ -104,6 +106,38 @@ TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTa
         EXPECT_EQ(player->WaitExit(10), 0);
     }
     EXPECT_EQ(server.WaitExit(10), 0);
+}
+
+// A kill decided on the server reaches the killer's own process: the kill notice, the score of
+// the synced counters and the coins of the kill reward in its local balance.
+TEST_F(HeadlessProcesses, AFightersKillReachesItsProcessAsNoticeScoreAndCoins) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
+                                        "MatchTime=60", "--exit-after-match"});
+    ChildProcess& alice = StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice",
+                                                  "--weapons", "Shotgun|Pistol|Katana", "--seed", "3"});
+    ASSERT_TRUE(alice.WaitFor("spawned", {}, 20));
+    const auto start = alice.WaitFor("balance", {"currency=COIN"}, 5);
+    ASSERT_TRUE(start);
+    const int coins = std::stoi(ChildProcess::Field(*start, "amount"));
+
+    const auto kill = alice.WaitFor("killed", {}, 50);
+    ASSERT_TRUE(kill) << "alice kills a bot within the match";
+    const std::string victim = ChildProcess::Field(*kill, "victim");
+    EXPECT_TRUE(server.WaitFor("kill", {"killer=alice", "victim=" + victim}, 5)) << "the server decided it";
+    const auto score = alice.WaitFor("score", {"name=alice"}, 5);
+    ASSERT_TRUE(score);
+    EXPECT_GT(std::stoi(ChildProcess::Field(*score, "score")), 0);
+    EXPECT_GE(std::stoi(ChildProcess::Field(*score, "kills")), 1);
+    // The balance lines in order: the starting one, then one per change.
+    int paid = coins;
+    for (int i = 0; i < 50 && paid <= coins; ++i) {
+        alice.Pump();
+        for (const std::string& line : alice.Lines())
+            if (line.rfind("event=balance ", 0) == 0 && ChildProcess::Field(line, "currency") == "COIN")
+                paid = std::stoi(ChildProcess::Field(line, "amount"));
+        if (paid <= coins) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GT(paid, coins) << "the kill pays coins to the killer's device";
 }
 
 TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {
