@@ -310,34 +310,43 @@ Rigidbody* CharacterEntity::TempRigidbody() {
 
 // ---- totals: computed on every query so that none goes stale ----
 
-namespace {
-
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-/// The field-wise sum of CharacterStats, added in place: the totals call this many times a frame.
-void Accumulate(CharacterStats& s, const CharacterStats& a) {
-    s.addMaxHp = WrapAdd(s.addMaxHp, a.addMaxHp);
-    s.addMaxArmor = WrapAdd(s.addMaxArmor, a.addMaxArmor);
-    s.addMoveSpeed = WrapAdd(s.addMoveSpeed, a.addMoveSpeed);
-    s.addWeaponDamageRate += a.addWeaponDamageRate;
-    s.addReduceDamageRate += a.addReduceDamageRate;
-    s.addArmorReduceDamage += a.addArmorReduceDamage;
-    s.addExpRate += a.addExpRate;
-    s.addScoreRate += a.addScoreRate;
-    s.addHpRecoveryRate += a.addHpRecoveryRate;
-    s.addArmorRecoveryRate += a.addArmorRecoveryRate;
-    s.addDamageRateLeechHp += a.addDamageRateLeechHp;
-}
-
-}  // namespace
-
 CharacterStats CharacterEntity::SumAddStats() const {
-    CharacterStats sum = addStats;
-    if (headData != nullptr) Accumulate(sum, headData->stats);
-    if (characterData != nullptr) Accumulate(sum, characterData->stats);
-    if (const WeaponData* weapon = GetWeaponData()) Accumulate(sum, weapon->stats);
+    const CharacterStats* parts[4] = {&addStats.Get()};
+    size_t count = 1;
+    if (headData != nullptr) parts[count++] = &headData->stats;
+    if (characterData != nullptr) parts[count++] = &characterData->stats;
+    if (const WeaponData* weapon = GetWeaponData()) parts[count++] = &weapon->stats;
+    // Summed in locals and stored once: adding part after part into the result block stalled on
+    // reading back what the previous part had just stored there.
+    uint32_t maxHp = 0, maxArmor = 0, moveSpeed = 0;  // the integers wrap in 32 bits
+    float weaponDamage = 0, reduceDamage = 0, armorReduce = 0, expRate = 0, scoreRate = 0, hpRecovery = 0,
+          armorRecovery = 0, leech = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CharacterStats& p = *parts[i];
+        maxHp += static_cast<uint32_t>(p.addMaxHp);
+        maxArmor += static_cast<uint32_t>(p.addMaxArmor);
+        moveSpeed += static_cast<uint32_t>(p.addMoveSpeed);
+        weaponDamage += p.addWeaponDamageRate;
+        reduceDamage += p.addReduceDamageRate;
+        armorReduce += p.addArmorReduceDamage;
+        expRate += p.addExpRate;
+        scoreRate += p.addScoreRate;
+        hpRecovery += p.addHpRecoveryRate;
+        armorRecovery += p.addArmorRecoveryRate;
+        leech += p.addDamageRateLeechHp;
+    }
+    CharacterStats sum;
+    sum.addMaxHp = static_cast<int32_t>(maxHp);
+    sum.addMaxArmor = static_cast<int32_t>(maxArmor);
+    sum.addMoveSpeed = static_cast<int32_t>(moveSpeed);
+    sum.addWeaponDamageRate = weaponDamage;
+    sum.addReduceDamageRate = reduceDamage;
+    sum.addArmorReduceDamage = armorReduce;
+    sum.addExpRate = expRate;
+    sum.addScoreRate = scoreRate;
+    sum.addHpRecoveryRate = hpRecovery;
+    sum.addArmorRecoveryRate = armorRecovery;
+    sum.addDamageRateLeechHp = leech;
     return sum;
 }
 

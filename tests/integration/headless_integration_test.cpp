@@ -174,8 +174,9 @@ TEST_F(HeadlessProcesses, BadFlagsExitWithTwoAndAnUnreachableServerWithOne) {
         const RefusalCase& c = cases[i];
         ChildProcess& p = StartHeadless("refused" + std::to_string(i), c.args);
         EXPECT_EQ(p.WaitExit(15), c.exitCode) << c.args.back();
-        if (!c.stderrHas.empty())
+        if (!c.stderrHas.empty()) {
             EXPECT_NE(ReadFile(p.StderrFile()).find(c.stderrHas), std::string::npos) << c.stderrHas;
+        }
     }
     EXPECT_TRUE(children.back()->Has("error", {"reason=no_room_heard"}));
 
