@@ -17,6 +17,10 @@ void MatchCycle::OnFrame() {
     if (m == nullptr || !m->IsServerActive() || Application::IsQuitRequested()) return;
     const std::string rule = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     const double now = Time::UnscaledTime();
+    if (done) {
+        if (now - endedAt >= kLastMatchGrace) Application::Quit(0);
+        return;
+    }
     if (!ended) {
         // The manager's end is latched in the frame its match status tells the clients.
         if (!m->IsMatchEnded()) return;
@@ -27,7 +31,7 @@ void MatchCycle::OnFrame() {
         EmitScores(*m);
         if (matches > 0 && played >= matches) {
             Emit(fmt::format("event=matches_done count={}", played));
-            Application::Quit(0);
+            done = true;
         }
         return;
     }

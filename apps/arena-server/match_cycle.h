@@ -20,6 +20,10 @@ public:
     double pause = 15;  ///< seconds of unscaled time from a match's end to the next start
     int matches = 0;    ///< matches to run before the server stops; 0 = no limit
 
+    /// Seconds the server keeps serving after its last match before it stops, so that the end
+    /// of the match reaches every client ahead of the disconnect.
+    static constexpr double kLastMatchGrace = 1.0;
+
     /// Matches that have ended so far.
     int Played() const { return played; }
 
@@ -30,6 +34,7 @@ private:
     int played = 0;
     bool ended = false;
     double endedAt = 0;
+    bool done = false;  ///< the last match has ended; the server stops after the grace
 };
 
 }  // namespace server

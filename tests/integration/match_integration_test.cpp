@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -94,12 +95,16 @@ TEST_F(MatchProcesses, ReadyClientGetsScoresRuleAndStatusThenBothOnceASecond) {
     ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--print-scores"});
     ASSERT_TRUE(server.WaitFor("server_started", {"rule=Deathmatch", "bots=2"}, 1));
     ChildProcess& client = StartClient("alice");
-    ASSERT_TRUE(client.WaitFor("match_status", {}, 15));
-    const size_t scores = Find(client, "scores").at(0);
+    // The once-a-second table and status may reach a ready client in the frame before its ready
+    // answer; that answer itself is the table, the rule, then the status.
+    ASSERT_TRUE(client.WaitFor("game_rule", {"name=Deathmatch", "known=1", "current=Deathmatch"}, 15));
+    ASSERT_TRUE(WaitForCount(client, "match_status", 2));
     const size_t rule = Find(client, "game_rule", {"name=Deathmatch", "known=1", "current=Deathmatch"}).at(0);
-    const size_t status = Find(client, "match_status", {"ended=0"}).at(0);
-    EXPECT_LT(scores, rule) << "on ready: the score table, the rule, then the match status";
-    EXPECT_LT(rule, status);
+    const std::vector<size_t> tables = Find(client, "scores");
+    const std::vector<size_t> statuses = Find(client, "match_status", {"ended=0"});
+    ASSERT_FALSE(tables.empty());
+    EXPECT_LT(tables.front(), rule) << "on ready: the score table, the rule, then the match status";
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [rule](size_t s) { return s > rule; }));
     ASSERT_TRUE(client.WaitFor("local_player", {"name=alice"}));
     ASSERT_TRUE(server.WaitFor("player_added", {"name=alice", "characters=3"}));
 
