@@ -151,7 +151,9 @@ TEST_F(DamageEntityTest, ImpactStopsAtWallsAndLivingCharactersAndPassesTheRest) 
         Ref<SceneObject> shot(&Fire(templ, {0, 0.5f, z}, attacker)->Object());
         Frames(30);  // 0.6 s: 6 units
         EXPECT_EQ(!Flying(shot), k.stops);
-        if (Flying(shot)) EXPECT_GT(shot->GetTransform().Position().x, 4);
+        if (Flying(shot)) {
+            EXPECT_GT(shot->GetTransform().Position().x, 4);
+        }
         EXPECT_EQ(RecordingDamageEntity::Hits().size(), k.damages ? 1u : 0u);
         EXPECT_EQ(Booms(), boomsBefore) << "a hit plays no explosion";
         if (Flying(shot)) World::Get().Destroy(shot.Get());
@@ -359,6 +361,7 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
 
         // The first life, with its state and fields changed on the way.
         k.place({0, 0.5f, lane});
+        const size_t spawned = host->SpawnedCount();
         DamageEntity* first = Fire(templ, {0, 0.5f, lane}, attacker);
         Ref<SceneObject> firstObject(&first->Object());
         Frames(2);
@@ -368,6 +371,7 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
         ASSERT_TRUE(FramesUntil([&] { return !Flying(firstObject); }, 1));
         Frames(1);
         ASSERT_TRUE(firstObject) << "kept, not destroyed";
+        EXPECT_EQ(host->SpawnedCount(), spawned) << "damage entities stay local to each peer";
         EXPECT_EQ(Idle(templ), 1u);
         EXPECT_EQ(firstObject->GetTransform().Parent(), nullptr) << "off its attacker while it waits";
 
@@ -376,9 +380,11 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
         const Vector3 reusedLane{0, 0.5f, lane + 20}, newLane{0, 0.5f, lane + 40};
         TestCharacter* reusedTarget = k.attached ? nullptr : SpawnCharacter(reusedLane + Vector3{3, -0.5f, 0});
         TestCharacter* newTarget = k.attached ? nullptr : SpawnCharacter(newLane + Vector3{3, -0.5f, 0});
+        TestCharacter* other = k.attached ? SpawnCharacter(newLane) : nullptr;  // a second attacker
         attacker->GetTransform().SetPosition(reusedLane);
         Physics::SyncTransforms();
         const size_t booms = Booms();
+        const size_t spawnedNow = host->SpawnedCount();
         DamageEntity* reused = Fire(templ, reusedLane, attacker);
         ASSERT_EQ(&reused->Object(), firstObject.Get()) << "the pooled entity, not a clone";
         EXPECT_EQ(Idle(templ), 0u);
@@ -393,10 +399,7 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
 
         DamageEntity* fresh = nullptr;
         if (k.attached) {
-            // A swing of a second attacker, which stands still like the first.
-            TestCharacter* other = SpawnCharacter(newLane);
-            Physics::SyncTransforms();
-            fresh = Fire(templ, newLane, other);
+            fresh = Fire(templ, newLane, other);  // stands still like the first
         } else {
             fresh = Fire(templ, newLane, attacker);
             attacker->GetTransform().SetPosition({-50, 0, lane});  // neither starts inside it
@@ -425,8 +428,7 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
             EXPECT_EQ(Booms(), booms) << "hits play no explosion";
         }
         Frames(1);
-        for (const Ref<NetIdentity>& spawned : host->SpawnedSnapshot())
-            EXPECT_EQ(spawned->GetComponent<DamageEntity>(), nullptr) << "damage entities stay local to each peer";
+        EXPECT_EQ(host->SpawnedCount(), spawnedNow);
     }
 }
 
