@@ -262,6 +262,27 @@ TEST_F(DamageEntityTest, AttachedSwingStaysAtTheHandAsTheAttackerMovesAndTurns) 
     EXPECT_TRUE(Quaternion::ApproxEqual(swing->GetTransform().Rotation(), a.Rotation(), 0.5f));
 }
 
+// A launch starts inside the attacker's capsule (its launch point is its centre here): the
+// entity passes out of it in its first step, whichever way it faces.
+TEST_F(DamageEntityTest, PelletLeavesItsAttackersCapsuleInItsFirstStep) {
+    auto templ = DamageTemplate("Pellet", 450, 1);  // 0.9 units per step
+    StartHost();
+    TestCharacter* attacker = Player();
+    const DamageEntity* source = templ.Get()->GetComponent<DamageEntity>();
+    for (int yaw = 0; yaw < 360; yaw += 15) {
+        SCOPED_TRACE(yaw);
+        const Vector3 from{0, 0.5f, 300.0f + 3.0f * static_cast<float>(yaw)};
+        attacker->GetTransform().SetPosition(from);
+        Physics::SyncTransforms();
+        const float radians = static_cast<float>(yaw) * 3.14159265f / 180;
+        DamageEntity* e = DamageEntity::InstantiateNewEntity(source, false, from, {std::sin(radians), 0, std::cos(radians)},
+                                                             attacker->GetNetId(), 0, 0);
+        const Vector3 start = e->GetTransform().Position();
+        Frames(1);
+        EXPECT_NEAR((e->GetTransform().Position() - start).Magnitude(), 0.9f, 0.01f);
+    }
+}
+
 TEST_F(DamageEntityTest, MissingTemplatesAndUnknownWeaponsCreateNothing) {
     StartHost();
     EXPECT_EQ(DamageEntity::InstantiateNewEntity(nullptr, false, {}, {0, 0, 1}, EmptyNetId, 0, 0), nullptr);
