@@ -190,6 +190,7 @@ void BM_ServerFrame100Characters300Entities(benchmark::State& state) {
         FrameLoop::StepFrames(1, 0.02f);  // exactly one fixed step per frame
     }
     state.counters["live_entities"] = static_cast<double>(Arena::LiveEntities());
+    state.counters["pooled"] = static_cast<double>(World::Get().FindAllOfType<DamageEntity>().size() - Arena::LiveEntities());
 }
 BENCHMARK(BM_ServerFrame100Characters300Entities)->Unit(benchmark::kMicrosecond);
 

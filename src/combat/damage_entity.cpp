@@ -145,9 +145,10 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
                                                  float addRotationX, float addRotationY) {
     if (!templ) return nullptr;
     Vector3 start = position;
+    CharacterEntity* a = nullptr;
     if (const NetManager* manager = NetManager::Singleton()) {
         if (NetIdentity* identity = manager->FindObject(attackerNetId)) {
-            if (CharacterEntity* a = identity->GetComponent<CharacterEntity>()) {
+            if ((a = identity->GetComponent<CharacterEntity>())) {
                 const Transform* point = a->GetDamageLaunchTransform(isLeftHandWeapon);
                 start = (point ? point : &a->GetTransform())->Position() +
                         a->GetTransform().Forward() * templ->spawnForwardOffset;
@@ -164,6 +165,7 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
     entity->isLeftHandWeapon = isLeftHandWeapon;
     entity->addRotationX = addRotationX;
     entity->addRotationY = addRotationY;
+    entity->attacker = Ref<CharacterEntity>(a);  // what Attacker() would look up
     entity->InitTransform();
     entity->Object().SetActive(true);
     return entity;
