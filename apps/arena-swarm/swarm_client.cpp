@@ -41,6 +41,11 @@ constexpr double kAfterCorrection = 0.3;
 /// Seconds dead before asking to respawn, as a player pressing the button would.
 constexpr double kRespawnDelay = 1.5;
 
+bool SamePlace(Vector3 a, Vector3 b) {
+    const Vector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z < 1e-4f;
+}
+
 const std::array<const char*, 5> kChatLines = {"gg", "over here", "nice shot", "reloading", "one more"};
 
 }  // namespace
@@ -285,9 +290,14 @@ bool SwarmClient::ReadCall(std::span<const uint8_t> body, bool target) {
     } else if (target && callId == kTargetSpawn) {
         const Vector3 at = r.ReadVector3();
         if (!r.Ok()) return false;
+        // A spawn comes as a correction too (the server's teleport), on the other channel, in
+        // either order; only refused poses count.
+        if (now - correctedAt < 1 && SamePlace(at, correctedTo)) --counters.corrections;
+        spawnedTo = at;
+        spawnedAt = now;
         position = home = at;
         dead = false;
-        correctedAt = now;  // the server teleported the character; its next pose counts from here
+        posesFrom = now + kAfterCorrection;  // the server teleported it; poses count from here
     } else if (!target && callId == kRpcShowChat) {
         ++counters.chatsShown;
     }
@@ -305,9 +315,11 @@ bool SwarmClient::ReadTransform(std::span<const uint8_t> body) {
     if (flags & kPoseVelocity) (void)r.ReadVector3();
     if (!r.Ok() || (flags & ~(kPoseVelocity | kPoseTime | kPoseCorrection)) != 0) return false;
     if (id == netId && netId != EmptyNetId && (flags & kPoseCorrection)) {
-        ++counters.corrections;
+        if (!(now - spawnedAt < 1 && SamePlace(at, spawnedTo))) ++counters.corrections;
         position = at;
+        correctedTo = at;
         correctedAt = now;
+        posesFrom = now + kAfterCorrection;
     }
     return true;
 }
@@ -335,7 +347,7 @@ void SwarmClient::Play() {
     }
     Walk(now - lastWalkAt);
     lastWalkAt = now;
-    if (now - lastPoseAt >= kPoseInterval && now - correctedAt >= kAfterCorrection) {
+    if (now - lastPoseAt >= kPoseInterval && now >= posesFrom) {
         lastPoseAt = now;
         SendPose();
     }

@@ -123,6 +123,10 @@ private:
     bool matchEnded = false;
     double deadAt = 0;
     double correctedAt = -1e9;
+    Vector3 correctedTo;       ///< where the last correction put the character
+    double posesFrom = 0;      ///< no poses before this (just after a correction or a spawn)
+    double spawnedAt = -1e9;
+    Vector3 spawnedTo;         ///< where the server last said it spawned
     double lastPoseAt = 0;
     double lastWalkAt = 0;
     double nextTurnAt = 0;

@@ -130,6 +130,36 @@ TEST_F(SwarmProcesses, PlayersBeyondTheServersSlotsAreRefusedNotErrors) {
     EXPECT_EQ(swarm.WaitExit(10), 0);
 }
 
+TEST_F(SwarmProcesses, TheServerCyclesItsRulesEndsMatchesWithoutAClockAndPrintsStats) {
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules", "Deathmatch,Endless",
+                     "--rule-config", "MatchTime=2", "--match-limit", "3", "--match-pause", "0.5", "--matches", "3",
+                     "--stats"});
+    ChildProcess& swarm = StartSwarm({"--clients", "4", "--server", "127.0.0.1:" + port, "--duration", "30"});
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch", "match=1"}, 20));
+    ASSERT_TRUE(server.WaitFor("match_started", {"rule=Endless", "match=2"}, 5));
+    // Endless has no clock of its own: the server's limit ends it.
+    ASSERT_TRUE(server.WaitFor("match_limit", {"rule=Endless", "match=2"}, 10));
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Endless", "match=2"}, 5));
+    ASSERT_TRUE(server.WaitFor("match_started", {"rule=Deathmatch", "match=3"}, 5));
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch", "match=3"}, 10));
+    EXPECT_EQ(server.WaitExit(10), 0);
+    const auto summary = swarm.WaitFor("summary", {}, 10);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(IntField(*summary, "errors"), 0);
+    EXPECT_EQ(IntField(*summary, "match_ends"), 3) << "the players stayed through every rule change";
+    // Once a second: frames, their work time, and the traffic of players that play.
+    int withTraffic = 0;
+    for (const std::string& line : server.Lines()) {
+        if (line.rfind("event=stats ", 0) != 0) continue;
+        EXPECT_GT(IntField(line, "frames"), 10) << line;
+        EXPECT_FALSE(ChildProcess::Field(line, "frame_ms_avg").empty()) << line;
+        withTraffic += IntField(line, "bytes_out") > 0 && IntField(line, "bytes_in") > 0 &&
+                       IntField(line, "connections") == 4;
+    }
+    EXPECT_GE(withTraffic, 3);
+}
+
 TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {
     struct Case {
         std::vector<std::string> args;
