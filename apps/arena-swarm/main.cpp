@@ -154,9 +154,11 @@ int Run(const SwarmOptions& options) {
             }
         }
         bool anyStopped = false, anyLive = false;
+        for (size_t i = 0; i < clients.size(); ++i) anyStopped = anyStopped || clients[i]->SawServerStop();
         for (size_t i = 0; i < clients.size(); ++i) {
-            anyStopped = anyStopped || clients[i]->SawServerStop();
-            anyLive = anyLive || clients[i]->Connected() || rejoins[i].at >= 0;
+            // Nobody comes back to a server that stopped.
+            if (anyStopped) rejoins[i].at = -1;
+            anyLive = anyLive || clients[i]->Connected();
         }
         if (anyStopped && !anyLive) {
             serverStopped = true;
