@@ -30,7 +30,6 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/bot_entity.h"
-#include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
 #include "tests/support/test_support.h"
 
@@ -105,20 +104,21 @@ struct Spectator {
 void BM_DeathmatchBandwidth(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     for (auto _ : state) {
-        Log::SetConsoleLevel(LogLevel::Error);
+        Log::SetConsoleLevel(std::getenv("BENCH_LOG") ? LogLevel::Info : LogLevel::Error);
         Application::SetHeadless(true);
         FrameLoop::UseManualClock();
         BotEntity::SetFightsWithoutPlayers(true);
+        // The dedicated server's own start-up, as arena-server runs it.
+        const char* argv[] = {"bench", "-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "32"};
+        Application::SetCommandLine(7, const_cast<char**>(argv));
+        const testing::TempDir data;
+        setenv("ARENA_DATA_DIR", data.Path().c_str(), 1);
         if (!AssetDatabase::Get().Load(testing::SourceDir() / "assets")) std::abort();
         SceneManager::LoadScene("Boot");
         BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
-        BaseNetworkGameRule* const* rule = BaseNetworkGameInstance::GameRules().Find("Deathmatch");
-        if (manager == nullptr || rule == nullptr) std::abort();
-        (*rule)->botCount = 32;
-        manager->gameRule = *rule;
-        manager->networkPort = 0;
-        manager->maxConnections = 4;
-        if (!manager->StartServer()) std::abort();
+        if (manager == nullptr) std::abort();
+        for (int i = 0; i < 30 && !manager->IsServerActive(); ++i) FrameLoop::StepFrames(1, kFrame);
+        if (!manager->IsServerActive()) std::abort();
         Spectator spectator(manager->Port());
         // The scene loads, the bots join and spread out before the count starts.
         for (int i = 0; i < 90; ++i) {
