@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "tests/integration/child_process.h"
 #include "tests/support/test_support.h"
@@ -40,9 +42,9 @@ protected:
         port = started ? ChildProcess::Field(*started, "port") : "0";
         return server;
     }
-    ChildProcess& StartSwarm(std::vector<std::string> args) {
+    ChildProcess& StartSwarm(std::vector<std::string> args, const std::string& label = "swarm") {
         args.insert(args.end(), {"--assets", (SourceDir() / "assets").string()});
-        return Start("swarm", BinaryDir() / "apps" / "arena-swarm" / "arena-swarm", args);
+        return Start(label, BinaryDir() / "apps" / "arena-swarm" / "arena-swarm", args);
     }
     ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
                         const std::vector<std::string>& args) {
@@ -51,6 +53,7 @@ protected:
         return *children.back();
     }
     int Count(ChildProcess& child, const std::string& prefix) {
+        child.Pump();
         int n = 0;
         for (const std::string& line : child.Lines()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
@@ -114,6 +117,8 @@ TEST_F(SwarmProcesses, ChurningPlayersLeaveAndRejoinWithoutErrors) {
     EXPECT_GE(leftOnSchedule, 4);
     EXPECT_GE(IntField(*summary, "joined"), 12 + 2) << "leavers came back as new connections";
     // The server saw every leave and still serves.
+    for (int i = 0; i < 50 && Count(server, "event=client_disconnected ") < leftOnSchedule; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(Count(server, "event=client_disconnected "), leftOnSchedule);
     EXPECT_FALSE(server.WaitExit(0.5)) << "still serving";
 }
@@ -165,7 +170,7 @@ TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {
         std::vector<std::string> args;
         int code;
         std::string event;
-        std::initializer_list<std::string> fields;
+        std::vector<std::string> fields;
     };
     const std::vector<Case> cases = {
         {{"--clients", "513", "--server", "127.0.0.1:9", "--duration", "1"},
@@ -186,11 +191,18 @@ TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {
          "exit",
          {"code=1", "reason=errors"}},
     };
-    for (const Case& c : cases) {
-        ChildProcess& swarm = StartSwarm(c.args);
-        EXPECT_EQ(swarm.WaitExit(20), c.code) << c.args[1];
-        swarm.Pump();
-        EXPECT_TRUE(swarm.Has(c.event, c.fields)) << c.args[1] << " " << c.args[3];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ChildProcess& swarm = StartSwarm(c.args, "swarm" + std::to_string(i));
+        EXPECT_EQ(swarm.WaitExit(20), c.code) << i;
+        bool found = false;
+        for (const std::string& line : swarm.Lines()) {
+            if (line.rfind("event=" + c.event + " ", 0) != 0) continue;
+            bool all = true;
+            for (const std::string& f : c.fields) all = all && (" " + line + " ").find(" " + f + " ") != std::string::npos;
+            found = found || all;
+        }
+        EXPECT_TRUE(found) << "case " << i;
     }
 }
 
