@@ -109,7 +109,8 @@ void BM_DeathmatchBandwidth(benchmark::State& state) {
         FrameLoop::UseManualClock();
         BotEntity::SetFightsWithoutPlayers(true);
         // The dedicated server's own start-up, as arena-server runs it.
-        const char* argv[] = {"bench", "-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "32"};
+        const char* argv[] = {"bench",      "-gameServerPort", "0", "-gameRule",
+                              "Deathmatch", "-gameBotCount",   "32"};
         Application::SetCommandLine(7, const_cast<char**>(argv));
         const testing::TempDir data;
         setenv("ARENA_DATA_DIR", data.Path().c_str(), 1);
@@ -140,7 +141,9 @@ void BM_DeathmatchBandwidth(benchmark::State& state) {
         state.counters["real_B_per_client_s"] = static_cast<double>(spectator.stateBytes) / seconds;
         state.counters["full_B_per_client_s"] = static_cast<double>(fullBytes) / seconds;
         state.counters["full_over_real"] =
-            spectator.stateBytes > 0 ? static_cast<double>(fullBytes) / static_cast<double>(spectator.stateBytes) : 0;
+            spectator.stateBytes > 0
+                ? static_cast<double>(fullBytes) / static_cast<double>(spectator.stateBytes)
+                : 0;
         state.counters["other_B_per_client_s"] = static_cast<double>(spectator.otherBytes) / seconds;
         manager->StopServer();
         World::Reset();

@@ -44,7 +44,7 @@ private:
     int played = 0;
     bool ended = false;
     double endedAt = 0;
-    bool done = false;  ///< the last match has ended; the server stops after the grace
+    bool done = false;      ///< the last match has ended; the server stops after the grace
     double startedAt = -1;  ///< unscaled time the running match started (the first frame for the first)
 
     /// Puts the cycle's next rule in place, with the bot count the server was started with.

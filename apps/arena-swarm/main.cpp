@@ -120,8 +120,8 @@ int Run(const SwarmOptions& options) {
     std::vector<std::unique_ptr<SwarmClient>> clients;
     std::vector<Rejoin> rejoins(static_cast<size_t>(options.clients));
     for (int i = 0; i < options.clients; ++i) {
-        clients.push_back(std::make_unique<SwarmClient>(i, MakeJoin(i, items, random), layouts,
-                                                        options.seed * 7919u + static_cast<uint32_t>(i), report));
+        clients.push_back(std::make_unique<SwarmClient>(
+            i, MakeJoin(i, items, random), layouts, options.seed * 7919u + static_cast<uint32_t>(i), report));
         rejoins[static_cast<size_t>(i)].at = i * kJoinSpacing;
     }
     std::exponential_distribution<double> churnGap(options.churn > 0 ? options.churn : 1.0);
@@ -201,7 +201,8 @@ int Run(const SwarmOptions& options) {
     }
     const double perClientSecond = clientSeconds > 0 ? 1 / clientSeconds : 0;
     Emit(fmt::format(
-        "event=summary clients={} seconds={:.1f} joined={} left={} refused={} errors={} poses={} corrections={} "
+        "event=summary clients={} seconds={:.1f} joined={} left={} refused={} errors={} poses={} "
+        "corrections={} "
         "attacks={} reloads={} switches={} chats={} chats_shown={} respawns={} match_ends={} "
         "bytes_in_per_client_s={:.0f} bytes_out_per_client_s={:.0f}",
         options.clients, end, totals.joined, totals.left, totals.refused, totals.errors, sum.poses,
@@ -234,8 +235,8 @@ int main(int argc, char** argv) {
     std::optional<OutOfRange> range;
     if (!ParseSwarmOptions(args, options, error, range)) {
         if (range) {
-            std::cerr << "arena-swarm: " << range->flag << " " << range->value << " is out of range: the swarm can run "
-                      << range->min << ".." << range->max << "\n";
+            std::cerr << "arena-swarm: " << range->flag << " " << range->value
+                      << " is out of range: the swarm can run " << range->min << ".." << range->max << "\n";
             Emit(fmt::format("event=error reason=out_of_range flag={} value={} min={} max={}", range->flag,
                              Token(range->value), range->min, range->max));
         } else {

@@ -24,7 +24,8 @@ std::map<uint32_t, PlayerLayout> LoadPlayerLayouts() {
         for (size_t i = 0; i < behaviours.size(); ++i) {
             const int index = static_cast<int>(i);
             if (dynamic_cast<NetTransform*>(behaviours[i]) && layout.transform < 0) layout.transform = index;
-            if (dynamic_cast<CharacterEntity*>(behaviours[i]) && layout.character < 0) layout.character = index;
+            if (dynamic_cast<CharacterEntity*>(behaviours[i]) && layout.character < 0)
+                layout.character = index;
             if (dynamic_cast<ChatterEntity*>(behaviours[i]) && layout.chatter < 0) layout.chatter = index;
         }
         layouts[NetNameHash(name)] = layout;

@@ -63,9 +63,7 @@ double SwarmClient::Random01() {
 bool SwarmClient::Connect(const std::string& host, uint16_t port, double at) {
     now = at;
     client = std::make_unique<EnetClient>();
-    client->events.onConnected = [this](NetConnection& c) {
-        connection = &c;
-    };
+    client->events.onConnected = [this](NetConnection& c) { connection = &c; };
     client->events.onReceived = [this](NetConnection&, NetChannel, std::span<const uint8_t> bytes) {
         OnReceived(bytes);
     };

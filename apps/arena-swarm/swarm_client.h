@@ -35,17 +35,18 @@ struct ClientCounters {
     int attacks = 0;
     int reloads = 0;
     int switches = 0;
-    int chats = 0;        ///< chat lines sent
-    int chatsShown = 0;   ///< own chat lines the server relayed back
+    int chats = 0;       ///< chat lines sent
+    int chatsShown = 0;  ///< own chat lines the server relayed back
     int respawns = 0;
-    int kills = 0;        ///< kill notices seen (every player's)
-    int matchEnds = 0;    ///< ends of a match seen
+    int kills = 0;      ///< kill notices seen (every player's)
+    int matchEnds = 0;  ///< ends of a match seen
 };
 
 class SwarmClient {
 public:
     /// `report` gets every event with a short reason and detail (for the event lines).
-    using Report = std::function<void(SwarmClient&, ClientEvent, const std::string& reason, const std::string& detail)>;
+    using Report =
+        std::function<void(SwarmClient&, ClientEvent, const std::string& reason, const std::string& detail)>;
 
     SwarmClient(int index, JoinMessage join, const std::map<uint32_t, PlayerLayout>& layouts, uint32_t seed,
                 Report report);
@@ -123,10 +124,10 @@ private:
     bool matchEnded = false;
     double deadAt = 0;
     double correctedAt = -1e9;
-    Vector3 correctedTo;       ///< where the last correction put the character
-    double posesFrom = 0;      ///< no poses before this (just after a correction or a spawn)
+    Vector3 correctedTo;   ///< where the last correction put the character
+    double posesFrom = 0;  ///< no poses before this (just after a correction or a spawn)
     double spawnedAt = -1e9;
-    Vector3 spawnedTo;         ///< where the server last said it spawned
+    Vector3 spawnedTo;  ///< where the server last said it spawned
     double lastPoseAt = 0;
     double lastWalkAt = 0;
     double nextTurnAt = 0;

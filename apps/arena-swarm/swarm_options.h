@@ -17,12 +17,12 @@ inline constexpr double kMaxDuration = 86400;
 inline constexpr double kMaxChurn = 100;
 
 struct SwarmOptions {
-    int clients = 0;        ///< 1..kMaxClients
-    std::string host;       ///< a loopback address (127.x.x.x or localhost)
-    int port = 0;           ///< 1..65535
-    double duration = 0;    ///< seconds of the run, > 0
-    double churn = 0;       ///< leaves per second over the swarm; each leaver rejoins 1-3 s later
-    uint32_t seed = 1;      ///< seed of every random choice (names, moves, the churn schedule)
+    int clients = 0;           ///< 1..kMaxClients
+    std::string host;          ///< a loopback address (127.x.x.x or localhost)
+    int port = 0;              ///< 1..65535
+    double duration = 0;       ///< seconds of the run, > 0
+    double churn = 0;          ///< leaves per second over the swarm; each leaver rejoins 1-3 s later
+    uint32_t seed = 1;         ///< seed of every random choice (names, moves, the churn schedule)
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     bool help = false;
 };

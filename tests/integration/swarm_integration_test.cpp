@@ -77,8 +77,9 @@ protected:
 };
 
 TEST_F(SwarmProcesses, ThirtyTwoPlayersPlayAWholeShortMatchWithoutErrors) {
-    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "-gameMaxConnections",
-                                        "40", "--rule-config", "MatchTime=5", "--exit-after-match"});
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "-gameMaxConnections", "40",
+                     "--rule-config", "MatchTime=5", "--exit-after-match"});
     ChildProcess& swarm =
         StartSwarm({"--clients", "32", "--server", "127.0.0.1:" + port, "--duration", "40", "--seed", "3"});
     ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch"}, 30));
@@ -103,7 +104,8 @@ TEST_F(SwarmProcesses, ThirtyTwoPlayersPlayAWholeShortMatchWithoutErrors) {
 }
 
 TEST_F(SwarmProcesses, ChurningPlayersLeaveAndRejoinWithoutErrors) {
-    ChildProcess& server = StartServer({"-gameRule", "Endless", "-gameBotCount", "2", "-gameMaxConnections", "40"});
+    ChildProcess& server =
+        StartServer({"-gameRule", "Endless", "-gameBotCount", "2", "-gameMaxConnections", "40"});
     ChildProcess& swarm = StartSwarm({"--clients", "12", "--server", "127.0.0.1:" + port, "--duration", "7",
                                       "--churn", "2", "--seed", "5"});
     const auto summary = swarm.WaitFor("summary", {}, 30);
@@ -113,7 +115,8 @@ TEST_F(SwarmProcesses, ChurningPlayersLeaveAndRejoinWithoutErrors) {
     EXPECT_EQ(IntField(*summary, "errors"), 0);
     int leftOnSchedule = 0;
     for (const std::string& line : swarm.Lines())
-        leftOnSchedule += line.rfind("event=leave ", 0) == 0 && ChildProcess::Field(line, "reason") == "churn";
+        leftOnSchedule +=
+            line.rfind("event=leave ", 0) == 0 && ChildProcess::Field(line, "reason") == "churn";
     EXPECT_GE(leftOnSchedule, 4);
     EXPECT_GE(IntField(*summary, "joined"), 12 + 2) << "leavers came back as new connections";
     // The server saw every leave and still serves.
@@ -136,10 +139,9 @@ TEST_F(SwarmProcesses, PlayersBeyondTheServersSlotsAreRefusedNotErrors) {
 }
 
 TEST_F(SwarmProcesses, TheServerCyclesItsRulesEndsMatchesWithoutAClockAndPrintsStats) {
-    ChildProcess& server =
-        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules", "Deathmatch,Endless",
-                     "--rule-config", "MatchTime=2", "--match-limit", "3", "--match-pause", "0.5", "--matches", "3",
-                     "--stats"});
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules",
+                                        "Deathmatch,Endless", "--rule-config", "MatchTime=2", "--match-limit",
+                                        "3", "--match-pause", "0.5", "--matches", "3", "--stats"});
     ChildProcess& swarm = StartSwarm({"--clients", "4", "--server", "127.0.0.1:" + port, "--duration", "30"});
     ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch", "match=1"}, 20));
     ASSERT_TRUE(server.WaitFor("match_started", {"rule=Endless", "match=2"}, 5));
@@ -177,13 +179,22 @@ TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {
          2,
          "error",
          {"reason=out_of_range", "flag=--clients", "value=513", "min=1", "max=512"}},
-        {{"--clients", "0", "--server", "127.0.0.1:9", "--duration", "1"}, 2, "error", {"reason=out_of_range"}},
+        {{"--clients", "0", "--server", "127.0.0.1:9", "--duration", "1"},
+         2,
+         "error",
+         {"reason=out_of_range"}},
         {{"--clients", "2", "--server", "127.0.0.1:9", "--duration", "0"},
          2,
          "error",
          {"reason=out_of_range", "flag=--duration"}},
-        {{"--clients", "2", "--server", "10.1.2.3:7770", "--duration", "1"}, 2, "error", {"reason=bad_flags"}},
-        {{"--clients", "two", "--server", "127.0.0.1:9", "--duration", "1"}, 2, "error", {"reason=bad_flags"}},
+        {{"--clients", "2", "--server", "10.1.2.3:7770", "--duration", "1"},
+         2,
+         "error",
+         {"reason=bad_flags"}},
+        {{"--clients", "two", "--server", "127.0.0.1:9", "--duration", "1"},
+         2,
+         "error",
+         {"reason=bad_flags"}},
         {{"--server", "127.0.0.1:9", "--duration", "1"}, 2, "error", {"reason=bad_flags"}},
         // Nobody listens there: the connects go unanswered.
         {{"--clients", "2", "--server", "127.0.0.1:9", "--duration", "7"},
@@ -199,7 +210,8 @@ TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {
         for (const std::string& line : swarm.Lines()) {
             if (line.rfind("event=" + c.event + " ", 0) != 0) continue;
             bool all = true;
-            for (const std::string& f : c.fields) all = all && (" " + line + " ").find(" " + f + " ") != std::string::npos;
+            for (const std::string& f : c.fields)
+                all = all && (" " + line + " ").find(" " + f + " ") != std::string::npos;
             found = found || all;
         }
         EXPECT_TRUE(found) << "case " << i;
