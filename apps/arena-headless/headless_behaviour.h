@@ -56,6 +56,11 @@ private:
     void Aim(CharacterEntity& me, Vector3 worldDirection);
     void Tap(const std::string& button);
     void ReleaseTapped();
+    // Battle royale (headless_battle_royale.cpp).
+    /// Aboard the spawner: presses the drop once it flies over the drop area. True while aboard.
+    bool RideSpawner(CharacterEntity& me, double now);
+    /// The way (world x, z) into the safe zone, or the circle it shrinks to; zero when inside.
+    Vector2 ZoneEscape(CharacterEntity& me) const;
 
     Vector3 wanderTarget;
     bool hasWanderTarget = false;
@@ -71,6 +76,8 @@ private:
     double detourUntil = 0;
     Vector2 detour;
     std::string tapped;  ///< a button pressed last frame, released this frame
+    double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
+    double dropPressedAt = -1e9;
 };
 
 }  // namespace headless

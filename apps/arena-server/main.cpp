@@ -12,6 +12,7 @@
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
+#include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     reporter->duration = options.duration;
     reporter->announcePort = options.announcePort;
     reporter->botOnly = options.fast;
+    reporterObject->AddComponent<server::ZoneReporter>();
     auto* cycle = reporterObject->AddComponent<server::MatchCycle>();
     cycle->manager = manager;
     cycle->pause = options.matchPause;
