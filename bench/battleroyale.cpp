@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,55 +65,73 @@ struct IslandMatch {
     BaseNetworkGameManager* manager = nullptr;
     BRGameplayManager* zone = nullptr;
     std::vector<std::unique_ptr<RawClient>> clients;
-    std::vector<const WeaponData*> weapons;
+    std::vector<std::unique_ptr<WeaponData>> weapons;
     std::mt19937 random{17};
     std::string error;
 
-    IslandMatch(int clientCount, bool relevance) {
+    IslandMatch(int clientCount, bool relevance) { error = Start(clientCount, relevance); }
+
+    /// Empty once the match is mid-fight with every client ready; else what went wrong.
+    std::string Start(int clientCount, bool relevance) {
         Log::SetConsoleLevel(LogLevel::Error);
         testing::ResetEngine();
         static const std::filesystem::path data = std::filesystem::temp_directory_path() / "arena-bench-br";
         std::filesystem::create_directories(data);
         setenv("ARENA_DATA_DIR", data.c_str(), 1);
         Application::SetCommandLine({"bench", "-gameServerStart", "-gameServerPort", "0", "-gameRule",
-                                     "BattleRoyale", "-gameMaxConnections", "120"});
+                                     "BattleRoyale", "-gameOnlineScene", "TestIsland", "-gameMaxConnections", "120"});
         Application::SetHeadless(true);
         FrameLoop::UseManualClock();
         BotEntity::SetFightsWithoutPlayers(true);
         AssetDatabase& assets = AssetDatabase::Get();
-        if (!assets.Load(testing::SourceDir() / "assets")) return Fail("assets did not load");
+        if (!assets.Load(testing::SourceDir() / "assets")) return "assets did not load";
+        // The shipped weapons' entities, with a scratch's damage: the refill keeps the crowd in
+        // flight, the bots' own attacks do the real harm.
+        for (const char* name : {"Rifle", "Shotgun", "Pistol", "RocketLauncher"}) {
+            const auto* shipped = assets.Find<WeaponData>(name);
+            if (shipped == nullptr) continue;
+            auto w = std::make_unique<WeaponData>();
+            w->SetName(shipped->Name());
+            w->damageTemplate = shipped->damageTemplate;
+            w->damage = 1;
+            w->spread = shipped->spread;
+            w->staggerX = shipped->staggerX;
+            w->staggerY = shipped->staggerY;
+            weapons.push_back(std::move(w));
+        }
+        if (weapons.empty()) return "no weapons";
+
+        SceneManager::LoadScene("Boot");  // the catalog lists the rules
         BaseNetworkGameRule* const* rule = BaseNetworkGameInstance::GameRules().Find("BattleRoyale");
         auto* br = rule ? dynamic_cast<BattleRoyaleNetworkGameRule*>(*rule) : nullptr;
-        if (br == nullptr) return Fail("no battle royale rule");
+        if (br == nullptr) return "no battle royale rule";
         br->fillBots = kCharacters;
-        for (const char* name : {"Rifle", "Shotgun", "Pistol", "RocketLauncher"})
-            if (const auto* w = assets.Find<WeaponData>(name)) weapons.push_back(w);
-        if (weapons.empty()) return Fail("no weapons");
-
-        SceneManager::LoadScene("Boot");
         manager = BaseNetworkGameManager::Singleton();
-        if (manager == nullptr) return Fail("no network manager");
+        if (manager == nullptr) return "no network manager";
         if (!StepUntil([&] { return (zone = BRGameplayManager::Singleton()) != nullptr; }, 300))
-            return Fail("the island did not load");
+            return "the island did not load";
         if (!relevance) manager->relevance = nullptr;  // the island's setting installs itself once
         for (int i = 0; i < clientCount; ++i)
-            if (!Connect()) return Fail("a client did not connect");
-        if (!StepUntil([&] { return ReadyCount() == clientCount; }, 300)) return Fail("clients not ready");
+            if (!Connect()) return "a client did not connect";
+        if (!StepUntil([&] { return ReadyCount() == clientCount; }, 300)) return "clients not ready";
+        if (!StepUntil([&] { return zone->currentState.Get() != BRState::WaitingForPlayers; }, 3000))
+            return "the gathering never ended";
         // Gathering, the flight, the drop and the first circle's wait; then the zone shrinks.
         if (!StepUntil([&] { return zone->currentState.Get() == BRState::Shrinking; }, 3000))
-            return Fail("the zone never shrank");
-        if (static_cast<int>(manager->Characters().size()) < kCharacters) return Fail("fewer characters");
+            return "the zone never shrank";
+        // A rocket volley can still kill within one frame; nearly all must be in the fight.
+        if (const int n = manager->CountAliveCharacters(); n < kCharacters * 9 / 10)
+            return "only " + std::to_string(n) + " characters of " + std::to_string(kCharacters) + " alive";
         // Each client plays one of the bots, spread over the island.
         const std::vector<NetConnection*> connections = manager->Connections();
         for (size_t k = 0; k < connections.size(); ++k) {
             BaseNetworkGameCharacter* c = manager->Characters()[k * kCharacters / connections.size()].Get();
             if (c == nullptr || !manager->AddPlayerForConnection(*connections[k], &c->Object(), 0))
-                return Fail("no player for a client");
+                return "no player for a client";
         }
         StepUntil([] { return false; }, 30);  // a second for what each client has to settle
+        return {};
     }
-
-    void Fail(const std::string& why) { error = why; }
 
     bool Connect() {
         auto c = std::make_unique<RawClient>();
@@ -145,7 +164,7 @@ struct IslandMatch {
         }
     }
 
-    /// Everyone alive, and 300 damage entities in flight.
+    /// Everyone back to full hit points, and 300 damage entities in flight.
     void Prepare() {
         std::vector<CharacterEntity*> landed;
         for (const Ref<BaseNetworkGameCharacter>& ref : manager->Characters()) {
@@ -190,6 +209,7 @@ void BM_BattleRoyaleFrame(benchmark::State& state) {
     IslandMatch match(clientCount, state.range(1) != 0);
     if (!match.error.empty()) return state.SkipWithError(match.error.c_str());
     for (auto& c : match.clients) c->bytes = 0;
+    state.counters["alive_at_start"] = match.manager->CountAliveCharacters();
     std::vector<double> frames;
     frames.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {

@@ -38,7 +38,8 @@ void ZoneReporter::OnFrame() {
         lastState = state;
         Emit(fmt::format("event=phase state={} circle={} alive={}", PhaseName(state),
                          zone->currentCircle.Get(), zone->countAliveCharacters.Get()));
-        if (static_cast<BRState>(state) != BRState::WaitingForPlayers) EmitZone(*zone);
+        // Before the first circle there is no zone to show.
+        if (state > static_cast<int32_t>(BRState::WaitingForFirstCircle)) EmitZone(*zone);
         nextZoneAt = now + 1.0;
     } else if (static_cast<BRState>(state) == BRState::Shrinking && now >= nextZoneAt) {
         EmitZone(*zone);
