@@ -29,6 +29,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/base/log.h"
 #include "engine/net/enet_client.h"
+#include "engine/net/net_identity.h"
 #include "engine/net/net_layer_messages.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
@@ -236,6 +237,12 @@ void BM_BattleRoyaleFrame(benchmark::State& state) {
         size_t total = 0;
         for (const auto& c : match.clients) total += c->bytes;
         const double gameSeconds = static_cast<double>(state.iterations()) * kFrameTime;
+        // How many of the characters each client has, on average.
+        double seen = 0;
+        for (NetConnection* c : match.manager->Connections())
+            for (const Ref<BaseNetworkGameCharacter>& ch : match.manager->Characters())
+                if (ch && match.manager->IsVisibleTo(*ch->GetComponent<NetIdentity>(), *c)) ++seen;
+        state.counters["characters_per_client"] = seen / static_cast<double>(match.clients.size());
         state.counters["bytes_per_client_s"] =
             static_cast<double>(total) / static_cast<double>(match.clients.size()) / gameSeconds;
     }
