@@ -4,7 +4,6 @@
 // key-value store is flushed, and the exit code is 0. See --help; event lines on stdout, log lines
 // on stderr. Losing either (a closed pipe, a closed terminal) does not end the server.
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -70,20 +69,6 @@ BaseNetworkGameRule* ChosenRule(const std::vector<std::string>& args) {
     return found ? *found : nullptr;
 }
 
-/// The scene of the first map offering `rule` when the scene `current` does not: a battle royale
-/// needs its island whatever the boot scene's default is. Empty when `current` serves.
-std::string SceneOfRule(const BaseNetworkGameRule& rule, const std::string& current) {
-    const auto& maps = BaseNetworkGameInstance::MapListBySceneNames();
-    const auto offers = [&rule](const MapSelection& map) {
-        return std::find(map.availableGameRules.begin(), map.availableGameRules.end(), &rule) !=
-               map.availableGameRules.end();
-    };
-    if (const MapSelection* map = maps.Find(current); map == nullptr || offers(*map)) return {};
-    for (const auto& [scene, map] : maps)
-        if (offers(map)) return scene;
-    return {};
-}
-
 /// Checks what the start-up cannot report itself; false when the server cannot run as asked.
 bool CheckConfiguration(const server::ServerOptions& options, const std::vector<std::string>& args,
                         BaseNetworkGameManager& manager) {
@@ -97,10 +82,6 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
              " running=without_rule");
     }
     if (rule != nullptr && !options.ruleConfigs.empty()) rule->ReadConfigs(options.ruleConfigs);
-    // Without -gameOnlineScene the rule's own map is played, as the menu's map selection would.
-    if (rule != nullptr && !GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE))
-        if (std::string scene = SceneOfRule(*rule, manager.onlineScene); !scene.empty())
-            manager.onlineScene = std::move(scene);
     const std::string scene =
         GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
     if (!scene.empty() && !SceneManager::HasScene(scene)) {

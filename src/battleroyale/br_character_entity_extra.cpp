@@ -1,6 +1,7 @@
 #include "src/battleroyale/br_character_entity_extra.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/base/math_util.h"
 #include "engine/base/random.h"
@@ -15,6 +16,7 @@
 #include "src/battleroyale/br_gameplay_manager.h"
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_entity.h"
+#include "src/core/static_reset.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena {
@@ -44,16 +46,32 @@ float HorizontalDistance(Vector3 a, Vector3 b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-}  // namespace
+using ShowRankEvent = Event<int32_t>;
+using RankDecidedEvent = Event<BRCharacterEntityExtra&, int32_t>;
 
-Event<int32_t>& BRCharacterEntityExtra::onShowRankResult() {
-    static Event<int32_t> event;
+std::unique_ptr<ShowRankEvent>& ShowRankSlot() {
+    static auto event = std::make_unique<ShowRankEvent>();
     return event;
 }
 
-Event<BRCharacterEntityExtra&, int32_t>& BRCharacterEntityExtra::onServerRankDecided() {
-    static Event<BRCharacterEntityExtra&, int32_t> event;
+std::unique_ptr<RankDecidedEvent>& RankDecidedSlot() {
+    static auto event = std::make_unique<RankDecidedEvent>();
     return event;
+}
+
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    ShowRankSlot() = std::make_unique<ShowRankEvent>();
+    RankDecidedSlot() = std::make_unique<RankDecidedEvent>();
+});
+
+}  // namespace
+
+Event<int32_t>& BRCharacterEntityExtra::onShowRankResult() {
+    return *ShowRankSlot();
+}
+
+Event<BRCharacterEntityExtra&, int32_t>& BRCharacterEntityExtra::onServerRankDecided() {
+    return *RankDecidedSlot();
 }
 
 void BRCharacterEntityExtra::Describe(Fields<BRCharacterEntityExtra>& f) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "tests/integration/child_process.h"
@@ -365,6 +366,26 @@ TEST_F(MatchProcesses, FastModeRunsABotOnlyMatchToItsEndAndStops) {
     const std::vector<size_t> scores = Find(server, "scores", {"count=4"});
     ASSERT_FALSE(scores.empty());
     EXPECT_EQ(scores.back(), ended[0] + 1) << "the final table follows the end";
+    EXPECT_FALSE(server.Has("duration_reached"));
+}
+
+TEST_F(MatchProcesses, FastBattleRoyaleEndsWithOneSurvivorAndEveryCharacterRankedOnce) {
+    // Ten bots drop, fight and are closed in by the zone; --duration (game time) bounds a hang.
+    ChildProcess& server = StartServer({"-gameRule", "BattleRoyale", "--fast", "--duration", "1200"});
+    EXPECT_EQ(server.WaitExit(30), 0);
+    ASSERT_EQ(Find(server, "match_ended", {"rule=BattleRoyale", "match=1"}).size(), 1u);
+    // Bots may share a preset's name, so the places are checked, not the names.
+    std::vector<int> ranks;
+    for (size_t i : Find(server, "rank")) {
+        const std::string& line = server.Lines()[i];
+        EXPECT_NE(ChildProcess::Field(line, "name"), "") << line;
+        ranks.push_back(std::stoi(ChildProcess::Field(line, "rank")));
+    }
+    std::sort(ranks.begin(), ranks.end());
+    std::vector<int> expected(10);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(ranks, expected) << "one survivor (rank 1) and a place for each of the ten bots";
+    EXPECT_LT(Find(server, "rank", {"rank=1"}).at(0), Find(server, "match_ended").at(0));
     EXPECT_FALSE(server.Has("duration_reached"));
 }
 
