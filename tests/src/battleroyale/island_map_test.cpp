@@ -161,6 +161,9 @@ TEST_F(IslandMapTest, OneMatchOnTheServerPlacesItemsShowsTheSpawnerAndDrawsTheZo
     auto* identity = zone->GetComponent<NetIdentity>();
     ASSERT_NE(identity, nullptr);
     EXPECT_TRUE(identity->alwaysRelevant) << "every client draws the zone and places the spawner";
+    // A joining client numbers derived scene ids before it has learnt the rule and registered the
+    // rule's character templates, and so would miss the manager (and then every item it spawns).
+    EXPECT_NE(identity->sceneId, 0u) << "authored, not derived";
     auto* relevance = World::Get().FindFirstOfType<DistanceRelevanceSetting>();
     ASSERT_NE(relevance, nullptr);
     EXPECT_EQ(relevance->Installed(), server);
