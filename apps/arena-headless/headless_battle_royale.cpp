@@ -39,21 +39,22 @@ bool HeadlessBehaviour::RideSpawner(CharacterEntity& me, double now) {
     return true;
 }
 
-Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
-    const BRGameplayManager* zone = BRGameplayManager::Singleton();
-    if (zone == nullptr) return Vector2::Zero();
-    const BRState state = zone->currentState.Get();
+Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position) {
+    const BRState state = zone.currentState.Get();
     if (state == BRState::WaitingForPlayers || state == BRState::WaitingForFirstCircle)
         return Vector2::Zero();
     // While shrinking, the circle it shrinks to is where the fighter has to be when it ends.
     const bool shrinking = state == BRState::Shrinking;
-    const Vector3 centre = shrinking ? zone->nextCenterPosition.Get() : zone->currentCenterPosition.Get();
-    const float radius = shrinking ? zone->nextRadius.Get() : zone->currentRadius.Get();
-    if (radius <= 0) return Vector2::Zero();
-    const Vector3 position = me.TempTransform().Position();
+    const Vector3 centre = shrinking ? zone.nextCenterPosition.Get() : zone.currentCenterPosition.Get();
+    const float radius = shrinking ? zone.nextRadius.Get() : zone.currentRadius.Get();
     const Vector2 toCentre{centre.x - position.x, centre.z - position.z};
-    if (toCentre.Magnitude() <= radius * kZoneMargin) return Vector2::Zero();
+    if (radius <= 0 || toCentre.Magnitude() <= radius * kZoneMargin) return Vector2::Zero();
     return toCentre.Normalized();
+}
+
+Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
+    const BRGameplayManager* zone = BRGameplayManager::Singleton();
+    return zone != nullptr ? headless::ZoneEscape(*zone, me.TempTransform().Position()) : Vector2::Zero();
 }
 
 }  // namespace arena::headless

@@ -17,6 +17,7 @@
 
 namespace arena {
 
+class BRGameplayManager;
 class CharacterEntity;
 
 namespace headless {
@@ -25,6 +26,10 @@ namespace headless {
 /// direction (x, z of `worldDirection`) when the view's camera has yaw `cameraYawDegrees`. Zero for
 /// a direction without horizontal length.
 Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
+
+/// The way (world x, z, unit length) from `position` into `zone`'s safe zone, or into the circle it
+/// is shrinking to, keeping a margin from the edge; zero inside, and before the first circle.
+Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
 
 class HeadlessBehaviour : public SceneComponent {
     ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
