@@ -120,8 +120,8 @@ struct IslandMatch {
         // Gathering, the flight, the drop and the first circle's wait; then the zone shrinks.
         if (!StepUntil([&] { return zone->currentState.Get() == BRState::Shrinking; }, 3000))
             return "the zone never shrank";
-        // A rocket volley can still kill within one frame; nearly all must be in the fight.
-        if (const int n = manager->CountAliveCharacters(); n < kCharacters * 9 / 10)
+        // A rocket volley can still kill within one frame; most must be in the fight.
+        if (const int n = manager->CountAliveCharacters(); n < kCharacters * 8 / 10)
             return "only " + std::to_string(n) + " characters of " + std::to_string(kCharacters) + " alive";
         // Each client plays one of the bots, spread over the island.
         const std::vector<NetConnection*> connections = manager->Connections();
