@@ -289,7 +289,9 @@ bool BRGameplayManager::IsSpawnerInsideSpawnableArea() const {
 }
 
 bool BRGameplayManager::CanSpawnCharacter(CharacterEntity& character) const {
-    if (!IsServer()) return false;
+    // While players gather there is no flight yet (the spawner sits at the origin, which the
+    // area may well hold): a drop request then would skip the ride.
+    if (!IsServer() || currentState == BRState::WaitingForPlayers) return false;
     if (const auto* extra = character.GetComponent<BRCharacterEntityExtra>(); extra != nullptr && extra->isSpawned)
         return false;
     return IsSpawnerInsideSpawnableArea();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "src/rewards/match_reward_handler.h"
 #include "tests/src/battleroyale/br_test.h"
 
@@ -42,6 +44,9 @@ TEST_F(BattleRoyaleRuleTest, OffersNoLimitsAndShowsTheDeadAsTheyAre) {
 
 struct FillCase {
     int players, fill, bots;
+    friend std::ostream& operator<<(std::ostream& o, const FillCase& k) {
+        return o << k.players << " players, fill " << k.fill;
+    }
 };
 
 class BotFillTest : public BattleRoyaleRuleTest, public ::testing::WithParamInterface<FillCase> {};
@@ -174,6 +179,30 @@ TEST_F(BattleRoyaleRuleTest, FirstRankOfAMatchDrawsItsRewardFromTheTableInForce)
     rule->rewards = {Coins(7)};
     rule->SetRewards(1);
     EXPECT_EQ(MatchRewardHandler::lastMatchReward.currencies[0].amount, 7) << "the rule's own table first";
+}
+
+TEST_F(BattleRoyaleRuleTest, HostsOwnWinnerRecordsOneRewardAndSeesItsRankOnceThoughToldEveryFrame) {
+    rule->rewards = {Coins(50), Coins(20)};
+    MakeBR({}, [](BRGameplayManager& m) { m.waitForPlayersDuration = 2; });
+    ASSERT_TRUE(MakeServer()->StartHost());
+    ASSERT_TRUE(StepUntil([&] { return LocalCharacter(*server) != nullptr; }));
+    CharacterEntity* me = LocalCharacter(*server);
+    CharacterEntity* sleeper = AddCharacter();
+    std::vector<int32_t> shown;
+    [[maybe_unused]] const Subscription s =
+        BRCharacterEntityExtra::onShowRankResult().Add([&](int32_t rank) { shown.push_back(rank); });
+    Seconds(8);  // over the area
+    Extra(*me).CmdCharacterSpawn();
+    ASSERT_TRUE(Extra(*me).isSpawned);
+    sleeper->SetHp(0);  // aboard, out of the running, holding the end back until it drops
+    Seconds(2);
+    EXPECT_FALSE(rule->IsMatchEnded());
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank, 1);
+    ASSERT_EQ(MatchRewardHandler::lastMatchReward.currencies.size(), 1u);
+    EXPECT_EQ(MatchRewardHandler::lastMatchReward.currencies[0].amount, 50);
+    ASSERT_TRUE(SecondsUntil([&] { return rule->IsMatchEnded(); }, kFlight));
+    Seconds(4);
+    EXPECT_EQ(shown, std::vector<int32_t>{1});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "engine/base/time.h"
@@ -30,6 +31,9 @@ TEST_F(BRCharacterEntityExtraTest, AboardTheSpawnerUntilTheDropThenFreeAndShown)
     Seconds(0.25);
     EXPECT_TRUE(c->Enabled()) << "free while players gather";
     EXPECT_FALSE(c->IsHidding());
+    // No flight yet: the spawner reads as the origin, 50 from the area, which counts as over it.
+    Extra(*c).CmdCharacterSpawn();
+    EXPECT_FALSE(Extra(*c).isSpawned) << "no drop before the ride";
 
     Seconds(3);  // t = 3.25: 2.25 s into the flight
     EXPECT_FALSE(c->Enabled());
@@ -99,6 +103,9 @@ TEST_F(BRCharacterEntityExtraTest, LateJoinerIsRemovedAtOnce) {
 struct ZoneCase {
     float rate;
     int32_t totalHp, loss;
+    friend std::ostream& operator<<(std::ostream& o, const ZoneCase& k) {
+        return o << k.rate << " of " << k.totalHp;
+    }
 };
 
 class ZoneDamageTest : public BattleRoyaleTest, public ::testing::WithParamInterface<ZoneCase> {};
