@@ -123,12 +123,14 @@ struct IslandMatch {
         // A rocket volley can still kill within one frame; most must be in the fight.
         if (const int n = manager->CountAliveCharacters(); n < kCharacters * 8 / 10)
             return "only " + std::to_string(n) + " characters of " + std::to_string(kCharacters) + " alive";
-        // Each client plays one of the bots, spread over the island.
+        // Each client plays one of the living bots, spread over the island.
+        std::vector<BaseNetworkGameCharacter*> alive;
+        for (const Ref<BaseNetworkGameCharacter>& c : manager->Characters())
+            if (c && !c->IsDead()) alive.push_back(c.Get());
         const std::vector<NetConnection*> connections = manager->Connections();
         for (size_t k = 0; k < connections.size(); ++k) {
-            BaseNetworkGameCharacter* c = manager->Characters()[k * kCharacters / connections.size()].Get();
-            if (c == nullptr || !manager->AddPlayerForConnection(*connections[k], &c->Object(), 0))
-                return "no player for a client";
+            BaseNetworkGameCharacter* c = alive[k * alive.size() / connections.size()];
+            if (!manager->AddPlayerForConnection(*connections[k], &c->Object(), 0)) return "no player for a client";
         }
         StepUntil([] { return false; }, 30);  // a second for what each client has to settle
         return {};
