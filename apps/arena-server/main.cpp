@@ -13,6 +13,7 @@
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
+#include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
     reporter->duration = options.duration;
     reporter->announcePort = options.announcePort;
     reporter->botOnly = options.fast;
+    reporterObject->AddComponent<server::ZoneReporter>();
     auto* cycle = reporterObject->AddComponent<server::MatchCycle>();
     cycle->manager = manager;
     cycle->pause = options.matchPause;

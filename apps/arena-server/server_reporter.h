@@ -59,6 +59,8 @@ private:
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
     Subscription killSubscription;
+    Subscription rankSubscription;
+    bool hostStopped = false;
 };
 
 }  // namespace server
