@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/base/log.h"
 #include "engine/platform/sdl/gl_shaders.h"
@@ -168,6 +169,7 @@ void GlRenderer::RenderFrame(int width, int height) {
     ++frame;
     stats = {};
     atlas.BeginFrame();
+    CollectPoses();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
@@ -237,7 +239,16 @@ void GlRenderer::CollectBatches(Camera& camera) {
         if (!gm) continue;
         const std::shared_ptr<const Texture> texture = r->GetTexture();
         const GLuint tex = texture ? TextureFor(texture.get()) : whiteTexture;
-        const Color color = r->FinalColor();
+        const Transform& t = r->GetTransform();
+        Matrix4x4 model;
+        Color color = r->FinalColor();
+        if (!poses.empty() && HasPosedAncestor(t)) {
+            const auto& [posed, tint] = PosedWorld(t);
+            model = posed;
+            color = color * tint;
+        } else {
+            model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+        }
         const bool blended = color.a < 0.999f;
         auto [it, added] = batchIndex.try_emplace({gm, tex, blended}, batches.size());
         if (added) batches.push_back({});
@@ -245,9 +256,7 @@ void GlRenderer::CollectBatches(Camera& camera) {
         batch.mesh = gm;
         batch.texture = tex;
         batch.blended = blended;
-        const Transform& t = r->GetTransform();
         MeshInstance& inst = batch.instances.emplace_back();
-        const Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
         std::memcpy(inst.model, model.m, sizeof inst.model);
         inst.color[0] = color.r, inst.color[1] = color.g, inst.color[2] = color.b, inst.color[3] = color.a;
 
@@ -260,6 +269,38 @@ void GlRenderer::CollectBatches(Camera& camera) {
         else
             Grow(rootBounds[ri->second], box);
     }
+}
+
+void GlRenderer::CollectPoses() {
+    poses.clear();
+    posedWorld.clear();
+    for (Animator* animator : World::Get().FindAllOfType<Animator>()) {
+        if (!animator->IsActiveAndEnabled()) continue;
+        for (const Animator::PosedPart& p : animator->CurrentPose())
+            poses[p.part] = {p.position, p.rotation, p.scale, p.tint};
+    }
+}
+
+bool GlRenderer::HasPosedAncestor(const Transform& t) const {
+    for (const Transform* a = &t; a; a = a->Parent())
+        if (poses.count(a)) return true;
+    return false;
+}
+
+const std::pair<Matrix4x4, Color>& GlRenderer::PosedWorld(const Transform& t) {
+    if (auto it = posedWorld.find(&t); it != posedWorld.end()) return it->second;
+    std::pair<Matrix4x4, Color> parent{Matrix4x4::Identity(), Color::White()};
+    if (const Transform* p = t.Parent()) parent = PosedWorld(*p);
+    Vector3 position = t.LocalPosition(), scale = t.LocalScale();
+    Quaternion rotation = t.LocalRotation();
+    Color tint = parent.second;
+    if (auto it = poses.find(&t); it != poses.end()) {
+        position = position + it->second.position;
+        rotation = rotation * it->second.rotation;
+        scale = Vector3::Scale(scale, it->second.scale);
+        tint = tint * it->second.tint;
+    }
+    return posedWorld[&t] = {parent.first * Matrix4x4::TRS(position, rotation, scale), tint};
 }
 
 void GlRenderer::DrawMeshes(Camera& camera, const Matrix4x4& viewProjection, bool blended) {

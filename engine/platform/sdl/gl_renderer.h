@@ -3,7 +3,8 @@
 // libepoxy) into the current context. Each frame it runs every enabled camera by depth into
 // its viewport (the screen, or a render texture whose pixels are read back afterwards), then
 // the UI on top. Per camera: opaque meshes instanced by (mesh, texture), blob shadows, then
-// see-through meshes and particles with blending.
+// see-through meshes and particles with blending. Animator poses are applied to the parts they
+// name as they are drawn; the transforms themselves are never moved.
 //
 // Canvases: a root canvas whose object sits under a non-UI object (a character's overhead bar
 // and name) is placed where the main camera sees that object, centre on its position; other
@@ -20,6 +21,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/base/color.h"
+#include "engine/base/quaternion.h"
 #include "engine/platform/sdl/glyph_atlas.h"
 #include "engine/render/matrix4x4.h"
 #include "engine/render/mesh.h"
@@ -31,6 +33,7 @@ class Canvas;
 class Graphic;
 class RenderTexture;
 class Texture;
+class Transform;
 
 struct GlRendererSettings {
     Color ambient{0.35f, 0.37f, 0.42f, 1};  ///< light on faces turned away from the sun
@@ -106,6 +109,10 @@ private:
     void DrawParticles(Camera& camera, const Matrix4x4& viewProjection);
     void DrawUi(int width, int height);
     void CollectBatches(Camera& camera);
+    void CollectPoses();
+    /// World matrix and tint of `t` with the animators' poses applied to it and above it.
+    const std::pair<Matrix4x4, Color>& PosedWorld(const Transform& t);
+    bool HasPosedAncestor(const Transform& t) const;
 
     const GpuMesh* MeshFor(const Mesh& mesh);
     GLuint TextureFor(const Texture* texture);
@@ -132,6 +139,14 @@ private:
     std::map<std::tuple<const GpuMesh*, GLuint, bool>, size_t> batchIndex;  ///< kept between frames
     std::unordered_map<const void*, size_t> rootIndex;  ///< an object's root transform -> rootBounds
     std::vector<Bounds> rootBounds;                      ///< world box of each root's drawn meshes
+    struct PartPose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale = Vector3::One();
+        Color tint = Color::White();
+    };
+    std::unordered_map<const Transform*, PartPose> poses;  ///< this frame's posed parts
+    std::unordered_map<const Transform*, std::pair<Matrix4x4, Color>> posedWorld;  ///< memo per frame
     GlyphAtlas atlas;
 };
 
