@@ -184,10 +184,10 @@ void GlRenderer::RenderFrame(int width, int height) {
 }
 
 void GlRenderer::RenderCamera(Camera& camera, int screenWidth, int screenHeight) {
-    RenderTexture* target = camera.TargetTexture().get();
+    const std::shared_ptr<RenderTexture>& target = camera.TargetTexture();
     GpuTarget* gpu = nullptr;
     if (target) {
-        gpu = &TargetFor(*target);
+        gpu = &TargetFor(target);
         if (!gpu->framebuffer) return;
         glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
     } else {
@@ -238,7 +238,7 @@ void GlRenderer::CollectBatches(Camera& camera) {
         const GpuMesh* gm = MeshFor(mesh);
         if (!gm) continue;
         const std::shared_ptr<const Texture> texture = r->GetTexture();
-        const GLuint tex = texture ? TextureFor(texture.get()) : whiteTexture;
+        const GLuint tex = texture ? TextureFor(texture) : whiteTexture;
         const Transform& t = r->GetTransform();
         Matrix4x4 model;
         Color color = r->FinalColor();
@@ -449,7 +449,14 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const Mesh& mesh) {
     GpuMesh& m = meshes[&mesh];
     if (m.vao && m.vertexCount == mesh.VertexCount() && m.indexCount == static_cast<GLsizei>(mesh.indices.size()))
         return &m;
+    // Indices past the vertices would make the GL read outside the buffer.
     if (mesh.normals.size() != mesh.VertexCount()) return nullptr;
+    for (uint32_t i : mesh.indices)
+        if (i >= mesh.VertexCount()) {
+            if (m.vertexCount != ~size_t{0}) Log::Warning("a mesh of {} vertices indexes vertex {}: not drawn", mesh.VertexCount(), i);
+            m.vertexCount = ~size_t{0};
+            return nullptr;
+        }
     std::vector<MeshVertex> vertices(mesh.VertexCount());
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vector3 p = mesh.positions[i], n = mesh.normals[i];
@@ -488,13 +495,17 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const Mesh& mesh) {
     return &m;
 }
 
-GLuint GlRenderer::TextureFor(const Texture* texture) {
+GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->Empty()) return whiteTexture;
     // A render texture's own picture is drawn from its GPU copy, without a round trip.
     for (auto& [_, t] : targets)
-        if (t.colorBuffer == texture && t.color) return t.color;
-    GpuTexture& g = textures[texture];
+        if (t.colorBuffer == texture.get() && t.color && !t.source.expired()) return t.color;
+    GpuTexture& g = textures[texture.get()];
     g.lastFrame = frame;
+    if (g.source.lock() != texture) {
+        g.source = texture;
+        g.version = ~uint64_t{0};
+    }
     if (g.id && g.version == texture->Version() && g.width == texture->Width() && g.height == texture->Height())
         return g.id;
     if (g.id) glDeleteTextures(1, &g.id);
@@ -505,9 +516,11 @@ GLuint GlRenderer::TextureFor(const Texture* texture) {
     return g.id;
 }
 
-GlRenderer::GpuTarget& GlRenderer::TargetFor(RenderTexture& target) {
+GlRenderer::GpuTarget& GlRenderer::TargetFor(const std::shared_ptr<RenderTexture>& shared) {
+    RenderTexture& target = *shared;
     GpuTarget& t = targets[&target];
     t.lastFrame = frame;
+    if (t.source.lock() != shared) t.width = -1;  // a new target at a freed one's address
     if (t.framebuffer && t.width == target.Width() && t.height == target.Height()) return t;
     if (t.framebuffer) {
         glDeleteFramebuffers(1, &t.framebuffer);
@@ -515,6 +528,7 @@ GlRenderer::GpuTarget& GlRenderer::TargetFor(RenderTexture& target) {
         glDeleteRenderbuffers(1, &t.depth);
         t = {};
     }
+    t.source = shared;
     t.width = target.Width();
     t.height = target.Height();
     t.colorBuffer = &target.ColorBuffer();
@@ -558,7 +572,7 @@ void GlRenderer::UploadAtlas() {
 
 void GlRenderer::DropUnused() {
     for (auto it = textures.begin(); it != textures.end();) {
-        if (frame - it->second.lastFrame > kUnusedFrames) {
+        if (frame - it->second.lastFrame > kUnusedFrames || it->second.source.expired()) {
             glDeleteTextures(1, &it->second.id);
             it = textures.erase(it);
         } else {
@@ -566,7 +580,7 @@ void GlRenderer::DropUnused() {
         }
     }
     for (auto it = targets.begin(); it != targets.end();) {
-        if (frame - it->second.lastFrame > kUnusedFrames) {
+        if (frame - it->second.lastFrame > kUnusedFrames || it->second.source.expired()) {
             glDeleteFramebuffers(1, &it->second.framebuffer);
             glDeleteTextures(1, &it->second.color);
             glDeleteRenderbuffers(1, &it->second.depth);

@@ -78,6 +78,7 @@ private:
         Bounds bounds;  ///< of the positions, model space
     };
     struct GpuTexture {
+        std::weak_ptr<const Texture> source;  ///< an address reused by a new texture is not this one
         GLuint id = 0;
         uint64_t version = 0;
         int width = 0, height = 0;
@@ -86,6 +87,7 @@ private:
     struct GpuTarget {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
+        std::weak_ptr<RenderTexture> source;
         const Texture* colorBuffer = nullptr;  ///< the RenderTexture's pixels, shown from `color`
         uint64_t lastFrame = 0;
     };
@@ -115,8 +117,8 @@ private:
     bool HasPosedAncestor(const Transform& t) const;
 
     const GpuMesh* MeshFor(const Mesh& mesh);
-    GLuint TextureFor(const Texture* texture);
-    GpuTarget& TargetFor(RenderTexture& target);
+    GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
+    GpuTarget& TargetFor(const std::shared_ptr<RenderTexture>& target);
     void ReadBack(RenderTexture& target, GpuTarget& gpu);
     void UploadAtlas();
     void DropUnused();

@@ -155,7 +155,7 @@ void GlRenderer::DrawUi(int width, int height) {
         else if (auto* image = dynamic_cast<Image*>(g); image && !image->Sprite().path.empty())
             texture = TextureLibrary::Get(image->Sprite());
         const bool plain = !texture || texture->Empty();
-        ui.CloseAndUse(plain ? atlasTexture : TextureFor(texture.get()), clip);
+        ui.CloseAndUse(plain ? atlasTexture : TextureFor(texture), clip);
         const uint32_t base = static_cast<uint32_t>(ui.vertices.size());
         for (const UiVertex& v : mesh.vertices) ui.Add(place(v), shade(v), plain ? atlas.WhiteUv() : v.uv);
         for (uint32_t i : mesh.indices) ui.indices.push_back(base + i);
