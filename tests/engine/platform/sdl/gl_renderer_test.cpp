@@ -74,6 +74,38 @@ TEST_P(RenderTest, BoxLandsWhereTheCameraProjectsItLitOnItsFrontFace) {
     EXPECT_EQ(renderer->Stats().cameras, 1);
 }
 
+TEST_P(RenderTest, TextureIsMappedUprightAndTimesTheColour) {
+    Camera* camera = MakeCamera({0, 0, -6}, {0, 0, 0});
+    auto picture = std::make_shared<Texture>(2, 2);
+    picture->SetPixel(0, 0, {255, 0, 0, 255});  // bottom left
+    picture->SetPixel(1, 0, {0, 255, 0, 255});
+    picture->SetPixel(0, 1, {0, 0, 255, 255});
+    picture->SetPixel(1, 1, {255, 255, 255, 255});
+    MeshRenderer* quad = MakeMesh(PrimitiveType::Quad, {0, 0, 0}, {1, 1, 1, 1}, {4, 4, 1});
+    quad->SetTexture(picture);
+
+    struct Case {
+        Vector3 world;
+        Color32 expected;
+    };
+    const Case cases[] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                          {{1, -1, 0}, {0, 255, 0, 255}},
+                          {{-1, 1, 0}, {0, 0, 255, 255}},
+                          {{1, 1, 0}, {255, 255, 255, 255}}};
+    auto screen = Frame();
+    for (const Case& c : cases) {
+        const Color32 got = At(*screen, ScreenPoint(*camera, c.world));
+        EXPECT_TRUE(Near(got, c.expected)) << c.world.x << ", " << c.world.y << ": " << Show(got);
+    }
+
+    // A change of the pixels is uploaded again; the colour multiplies the texture.
+    picture->SetPixel(0, 0, {255, 255, 255, 255});
+    quad->color = {0, 1, 0, 1};
+    screen = Frame();
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {-1, -1, 0})), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {-1, 1, 0})), {0, 0, 0, 255}));
+}
+
 TEST_P(RenderTest, SameMeshesDrawInOneInstancedCall) {
     MakeCamera({0, 0, -10}, {0, 0, 0});
     for (int i = 0; i < 20; ++i) MakeMesh(PrimitiveType::Capsule, {i * 0.5f - 5, 0, 0}, {0, 1, 0, 1});
