@@ -104,10 +104,11 @@ private:
 
     GlRenderer() = default;
     bool Init(std::string* error);
+    static GLuint MakeTexture(int width, int height, const void* rgba, bool repeat);
 
-    void RenderCamera(Camera& camera, int screenWidth, int screenHeight);
-    void DrawMeshes(Camera& camera, const Matrix4x4& viewProjection, bool blended);
-    void DrawBlobs(Camera& camera, const Matrix4x4& viewProjection);
+    void RenderCamera(Camera& camera);
+    void DrawMeshes(const Matrix4x4& viewProjection, bool blended);
+    void DrawBlobs(const Matrix4x4& viewProjection);
     void DrawParticles(Camera& camera, const Matrix4x4& viewProjection);
     void DrawUi(int width, int height);
     void CollectBatches(Camera& camera);
