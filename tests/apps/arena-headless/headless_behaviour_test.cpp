@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -70,6 +71,7 @@ protected:
         Hold(*rifle, 30, 100);
         Hold(*knife, 0, 0);
         Hold(*rifle, 30, 100);
+        Application::SetMobilePlatform(true);  // as the program runs: the character reads the simulated controls
         behaviour = SceneObject::Create("Player")->AddComponent<HeadlessBehaviour>();
         behaviour->behaviour = Behaviour::Wander;
         behaviour->chatIntervalMin = behaviour->chatIntervalMax = 1e6;
