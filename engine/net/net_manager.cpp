@@ -203,6 +203,10 @@ bool NetManager::StartHost() {
     return serverActive && clientActive;
 }
 
+uint64_t NetManager::ClientReceivedDatagramBytes() const {
+    return client != nullptr ? client->ReceivedDatagramBytes() : 0;
+}
+
 bool NetManager::StartClient() {
     if (clientActive) {
         Log::Warning("[NetManager] the client is already running");
@@ -229,6 +233,7 @@ bool NetManager::StartClient() {
     settings.timeoutSeconds = timeout;
     if (!client->Connect(networkAddress, static_cast<uint16_t>(networkPort), settings)) return false;
     ResetClientState();
+    clientReceivedTally.clear();
     clientActive = true;
     OnStartClient();
     return clientActive;

@@ -31,6 +31,11 @@ void NetManager::ClientConnected(NetConnection& connection) {
 
 void NetManager::ClientReceived(NetConnection& connection, std::span<const uint8_t> packet) {
     if (!clientActive || !connection.IsConnected()) return;
+    if (packet.size() >= 2) {
+        ReceivedTally& tally = clientReceivedTally[static_cast<MessageId>(packet[0] | (packet[1] << 8))];
+        ++tally.messages;
+        tally.bytes += packet.size();
+    }
     const DispatchResult result = clientHandlers.Dispatch(connection, packet);
     if (!result.Ok() && connection.IsConnected()) {
         Log::Warning("[NetManager] leaving the server at {}: bad message (id {})", connection.Address(),
@@ -68,7 +73,9 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
     if (serverActive) {
         // A host's own client: the server has loaded the scene already.
         FinishClientSceneChange(false);
-    } else if (name.empty() || name == SceneManager::ActiveSceneName()) {
+    } else if (name.empty() || (name == SceneManager::ActiveSceneName() && !clientConnectReported)) {
+        // Joining a server that runs the scene this client is in. Later, the same name again
+        // means the server loaded it afresh (its next match), so the client does too.
         AssignSceneIds(SceneManager::ActiveSceneName());
         HoldClientSceneObjects();
         FinishClientSceneChange(false);
