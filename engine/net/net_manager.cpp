@@ -80,7 +80,10 @@ void NetManager::OnCreate() {
     Object().SetSurviveSceneLoads(true);
     FrameLoop::AddSystem(this);
     sceneLoadedSubscription = SceneManager::SceneLoaded().Add(
-        [this](const std::string& name, LoadSceneMode) { HandleSceneLoaded(name); });
+        [this](const std::string& name, LoadSceneMode) {
+            ++sceneLoads;
+            HandleSceneLoaded(name);
+        });
     if (playerTemplate) RegisterTemplate(playerTemplate);
     for (const auto& t : spawnTemplates)
         if (t) RegisterTemplate(t);

@@ -359,6 +359,8 @@ private:
     std::string clientLoadingScene;
     bool clientConnectReported = false;
     bool clientLoadedScene = false;
+    uint64_t sceneLoads = 0;                ///< scene loads this manager has seen
+    uint64_t sceneLoadsAtClientChange = 0;  ///< ... when the client last finished a scene change
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
     NetServerClock serverClock;  ///< pure client: the server's time, from transform updates

@@ -73,9 +73,12 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
     if (serverActive) {
         // A host's own client: the server has loaded the scene already.
         FinishClientSceneChange(false);
-    } else if (name.empty() || (name == SceneManager::ActiveSceneName() && !clientConnectReported)) {
-        // Joining a server that runs the scene this client is in. Later, the same name again
-        // means the server loaded it afresh (its next match), so the client does too.
+    } else if (name.empty() ||
+               (name == SceneManager::ActiveSceneName() &&
+                (!clientConnectReported || sceneLoads != sceneLoadsAtClientChange))) {
+        // Joining a server that runs the scene this client is in, or (a server in this process)
+        // one that has loaded it since. Told the scene again with no load since, the server has
+        // loaded it afresh elsewhere (its next match), so the client does too (below).
         AssignSceneIds(SceneManager::ActiveSceneName());
         HoldClientSceneObjects();
         FinishClientSceneChange(false);
@@ -91,6 +94,7 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
 void NetManager::FinishClientSceneChange(bool loaded) {
     NetConnection* connection = ClientConnection();
     if (connection == nullptr || !connection->IsConnected()) return;
+    sceneLoadsAtClientChange = sceneLoads;
     if (!clientConnectReported) {
         clientConnectReported = true;
         clientLoadedScene = loaded;
