@@ -45,8 +45,10 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--timeout", type=float, default=20)
-    parser.add_argument("flags", nargs="*")
-    args = parser.parse_args()
+    argv = sys.argv[1:]
+    split = argv.index("--") if "--" in argv else len(argv)
+    args = parser.parse_args(argv[:split])
+    args.flags = argv[split + 1:]
     if os.environ.get("ARENA_BIND_ADDRESS") != "127.0.0.1":
         sys.exit("source ../shared/dev-env.sh first (ARENA_BIND_ADDRESS=127.0.0.1)")
     times = []
