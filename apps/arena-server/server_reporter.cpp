@@ -144,11 +144,12 @@ void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
         for (const PlayerController& p : m.PlayerControllers(*c)) {
             SceneObject* object = p.object.Get();
             if (object == nullptr) continue;
-            if (++seen.players <= old.players) continue;
-            const auto* character = object->GetComponent<BaseNetworkGameCharacter>();
             const auto* identity = object->GetComponent<NetIdentity>();
-            Emit(fmt::format("event=player_added id={} netid={} name={} characters={}", c->Id(),
-                             identity ? identity->GetNetId() : 0,
+            const NetId netId = identity ? identity->GetNetId() : 0;
+            seen.players.insert(netId);
+            if (old.players.contains(netId)) continue;
+            const auto* character = object->GetComponent<BaseNetworkGameCharacter>();
+            Emit(fmt::format("event=player_added id={} netid={} name={} characters={}", c->Id(), netId,
                              Token(character ? character->playerName.Get() : std::string()),
                              m.Characters().size()));
         }

@@ -348,6 +348,35 @@ TEST_F(MatchProcesses, NextMatchStartsAfterThePauseWithThePlayersAndTheCountStop
         << "the next match clears the client's end";
 }
 
+TEST_F(MatchProcesses, TheNextMatchsSceneLoadsAndTheConnectedClientJoinsAgainAsAFreshOneJoins) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "1", "--rule-config",
+                                        "MatchTime=3", "--match-pause", "1", "--matches", "2", "--print-scores"});
+    ChildProcess& dana = StartClient("dana");
+    const auto first = dana.WaitFor("local_player", {"name=dana"}, 15);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(server.WaitFor("match_started", {"match=2"}, 15));
+    ASSERT_TRUE(WaitForCount(dana, "client_scene", 2, {"scene=TestArena"})) << "the next match's scene loads";
+    ASSERT_TRUE(WaitForCount(dana, "local_player", 2, {"name=dana"})) << "and dana gets a character again";
+    const std::string again = dana.Lines()[Find(dana, "local_player").back()];
+    EXPECT_NE(ChildProcess::Field(again, "netid"), ChildProcess::Field(*first, "netid"))
+        << "the old character went with the old scene";
+
+    EXPECT_TRUE(server.WaitFor("player_added", {"name=dana", "netid=" + ChildProcess::Field(again, "netid")}, 5));
+
+    ChildProcess& eve = StartClient("eve");
+    ASSERT_TRUE(eve.WaitFor("local_player", {"name=eve"}, 10)) << "a client new to the changed scene joins";
+    // The second match's table: both players once, and its bot.
+    ASSERT_TRUE(WaitForCount(server, "scores", 1, {"count=3"}, 5));
+    const std::string table = server.Lines()[Find(server, "scores", {"count=3"}).back()];
+    for (const char* name : {":dana:", ":eve:"}) {
+        const size_t at = table.find(name);
+        ASSERT_NE(at, std::string::npos) << table;
+        EXPECT_EQ(table.find(name, at + 1), std::string::npos) << "once: " << table;
+    }
+    EXPECT_TRUE(server.WaitFor("matches_done", {"count=2"}, 10));
+    EXPECT_EQ(server.WaitExit(10), 0);
+}
+
 TEST_F(MatchProcesses, ExitAfterMatchStopsOnceTheFirstMatchHasEnded) {
     ChildProcess& server =
         StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=1", "--exit-after-match"});
