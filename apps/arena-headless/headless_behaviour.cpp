@@ -69,6 +69,7 @@ void HeadlessBehaviour::OnFrame() {
         return;
     }
     deadSince = -1;
+    if (RideSpawner(*me, now)) return;
     switch (behaviour) {
         case Behaviour::Idle:
             Idle(*me);
@@ -119,6 +120,14 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
     ReloadWhenEmpty(me);
     PickUp(me, now);
     Chat(now);
+    if (const Vector2 escape = ZoneEscape(me); escape.Magnitude() > 0) {
+        // The zone hurts more than any fight: head in, firing at whoever is in reach.
+        Walk(me, escape, now);
+        const bool inReach =
+            target != nullptr && nearest <= (me.GetAttackRange() > 0 ? me.GetAttackRange() : kFallbackRange);
+        Aim(me, inReach ? target->TempTransform().Position() - position : Vector3::Zero());
+        return;
+    }
     if (target == nullptr) {
         Wander(me, now);
         return;

@@ -17,6 +17,7 @@
 
 namespace arena {
 
+class BRGameplayManager;
 class CharacterEntity;
 
 namespace headless {
@@ -25,6 +26,10 @@ namespace headless {
 /// direction (x, z of `worldDirection`) when the view's camera has yaw `cameraYawDegrees`. Zero for
 /// a direction without horizontal length.
 Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
+
+/// The way (world x, z, unit length) from `position` into `zone`'s safe zone, or into the circle it
+/// is shrinking to, keeping a margin from the edge; zero inside, and before the first circle.
+Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
 
 class HeadlessBehaviour : public SceneComponent {
     ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
@@ -56,6 +61,11 @@ private:
     void Aim(CharacterEntity& me, Vector3 worldDirection);
     void Tap(const std::string& button);
     void ReleaseTapped();
+    // Battle royale (headless_battle_royale.cpp).
+    /// Aboard the spawner: presses the drop once it flies over the drop area. True while aboard.
+    bool RideSpawner(CharacterEntity& me, double now);
+    /// The way (world x, z) into the safe zone, or the circle it shrinks to; zero when inside.
+    Vector2 ZoneEscape(CharacterEntity& me) const;
 
     Vector3 wanderTarget;
     bool hasWanderTarget = false;
@@ -71,6 +81,8 @@ private:
     double detourUntil = 0;
     Vector2 detour;
     std::string tapped;  ///< a button pressed last frame, released this frame
+    double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
+    double dropPressedAt = -1e9;
 };
 
 }  // namespace headless

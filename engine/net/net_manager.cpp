@@ -318,6 +318,14 @@ bool NetManager::IsClientConnected() const {
     return clientActive && c != nullptr && c->IsConnected();
 }
 
+uint32_t NetManager::ServerBytesSent() const {
+    return serverActive && server ? server->BytesSent() : 0;
+}
+
+uint32_t NetManager::ServerBytesReceived() const {
+    return serverActive && server ? server->BytesReceived() : 0;
+}
+
 uint16_t NetManager::Port() const {
     return serverActive && server ? server->Port() : 0;
 }

@@ -119,6 +119,10 @@ public:
     /// The server's UDP port (the real one when started with 0); 0 when not serving.
     uint16_t Port() const;
 
+    /// The server socket's byte counters (EnetServer::BytesSent / BytesReceived); 0 when not serving.
+    uint32_t ServerBytesSent() const;
+    uint32_t ServerBytesReceived() const;
+
     /// Open server connections, the host's own client included.
     int ConnectionCount() const { return static_cast<int>(connections.size()); }
     /// Live player objects over every server connection.

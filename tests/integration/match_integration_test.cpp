@@ -203,6 +203,28 @@ struct BadStart {
     const char* reason = nullptr;  ///< the event's reason field, when it has one
 };
 
+TEST_F(MatchProcesses, EachRulePlaysOnAMapThatOffersItUnlessASceneIsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* scene;
+    };
+    const std::vector<Case> cases = {
+        {{"-gameRule", "Deathmatch"}, "scene=TestArena"},
+        {{"-gameRule", "BattleRoyale"}, "scene=TestIsland"},
+        {{"-gameRule", "BattleRoyale", "-gameOnlineScene", "TestArena"}, "scene=TestArena"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess& server = StartServer(c.args);
+        const std::string label = c.args.back();
+        EXPECT_TRUE(server.WaitFor("server_started", {c.scene}, 0)) << label;
+        if (std::string(c.scene) == "scene=TestIsland")
+            EXPECT_TRUE(server.WaitFor("phase", {"state=WaitingForPlayers"}, 10)) << "the island's phases are printed";
+        const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(server.WaitExit(10), 0) << label;
+    }
+}
+
 TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
     const std::vector<BadStart> cases = {
         {{"--duration", "soon"}, 2, nullptr},
