@@ -116,7 +116,9 @@ void BRCharacterEntityExtra::OnStartLocalPlayer() {
     const BRGameplayManager* manager = BRGameplayManager::Singleton();
     if (manager == nullptr || manager->currentState == BRState::WaitingForPlayers) return;
     // A late joiner: the server removes its character, and this device leaves the match.
-    if (NetManager* net = NetManager::Singleton()) net->StopHost();
+    NetManager* net = NetBehaviour::Manager();
+    if (net == nullptr) net = NetManager::Singleton();
+    if (net != nullptr) net->StopHost();
 }
 
 void BRCharacterEntityExtra::OnFrame() {
@@ -173,7 +175,7 @@ TimedRoutine BRCharacterEntityExtra::BotSpawnRoutine() {
 
 TimedRoutine BRCharacterEntityExtra::BotDeadRemoveRoutine() {
     co_await WaitSeconds(kBotDeadRemoveDelay);
-    if (NetManager* net = NetManager::Singleton(); net != nullptr && net->IsServerActive()) net->Destroy(&Object());
+    if (NetManager* net = NetBehaviour::Manager(); net != nullptr && net->IsServerActive()) net->Destroy(&Object());
 }
 
 void BRCharacterEntityExtra::CmdCharacterSpawn() {
