@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
     cycle->rules = options.rules;
     cycle->ruleConfigs = options.ruleConfigs;
     cycle->matchLimit = options.matchLimit;
+    // A battle royale stops its host at the end; a server with more matches to play goes on.
+    manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
 
     int code = options.fast ? RunFast() : FrameLoop::Run();

@@ -100,7 +100,8 @@ TimedRoutine BattleRoyaleNetworkGameRule::EndMatchRoutine() {
         co_await WaitSeconds(1.0f);
         endMatchCountingDown = endMatchCountingDown - 1;
     }
-    if (BaseNetworkGameManager* manager = networkManager.Get()) manager->StopHost();
+    BaseNetworkGameManager* manager = networkManager.Get();
+    if (manager != nullptr && !manager->playsNextMatch) manager->StopHost();
 }
 
 }  // namespace arena

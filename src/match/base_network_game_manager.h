@@ -36,6 +36,9 @@ public:
     float updateScoreTime = 0;                ///< unscaled time of the last score tick
     float updateMatchTime = 0;                ///< unscaled time of the last match-status tick
     bool canUpdateGameRule = false;           ///< the rule is driven only while set
+    /// Set by a dedicated server that plays match after match: a rule that would stop the host at
+    /// its end leaves the next match to the server instead.
+    bool playsNextMatch = false;
 
     static void Describe(Fields<BaseNetworkGameManager>& f) {
         f("gameRule", &BaseNetworkGameManager::gameRule);

@@ -163,6 +163,18 @@ TEST_F(BattleRoyaleRuleTest, HostStopsAfterTheCountdown) {
     EXPECT_NEAR(elapsed, 3, 0.3);
 }
 
+TEST_F(BattleRoyaleRuleTest, AServerThatPlaysTheNextMatchKeepsItsHostAfterTheCountdown) {
+    rule->endMatchCountDown = 1;
+    MakeBR({});
+    StartServer();
+    server->playsNextMatch = true;
+    Seconds(1.25);
+    ASSERT_TRUE(rule->IsMatchEnded());
+    Seconds(3);
+    EXPECT_EQ(rule->EndMatchCountingDown(), 0);
+    EXPECT_TRUE(server->IsServerActive());
+}
+
 TEST_F(BattleRoyaleRuleTest, FirstRankOfAMatchDrawsItsRewardFromTheTableInForce) {
     MatchRewardTable shared;
     shared.rewards = {Coins(500), Coins(300), Coins(100)};
