@@ -76,6 +76,7 @@ void SdlInput::Pump() {
 }
 
 void SdlInput::Handle(const SDL_Event& event) {
+    if (onEvent) onEvent(event);
     switch (event.type) {
         case SDL_QUIT: Application::Quit(0); break;
         case SDL_KEYDOWN:

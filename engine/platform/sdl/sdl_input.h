@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
 
@@ -26,6 +28,9 @@ class SdlInput final : public InputBackend {
 public:
     /// The mouse stands in for a finger (touch 0) instead of being a mouse.
     bool mouseIsFinger = false;
+    /// Sees every event first (the window's size changes, the program's own keys). It must not
+    /// read input.
+    std::function<void(const SDL_Event&)> onEvent;
 
     /// Drains SDL's queue (SDL's event subsystem must be initialised).
     void Pump() override;

@@ -1,0 +1,16 @@
+#pragma once
+// ClientControls: the desktop's stand-ins for the match screen's buttons, read from the named
+// buttons: "Pickup" (E) takes the nearest weapon pickup in reach, and while the local player is
+// dead "Jump" (Space) or "Fire1" (left click) asks to respawn.
+
+#include "engine/scene/scene_component.h"
+
+namespace arena::client {
+
+class ClientControls : public SceneComponent {
+    ARENA_OBJECT(ClientControls, SceneComponent)
+protected:
+    void OnFrame() override;
+};
+
+}  // namespace arena::client
