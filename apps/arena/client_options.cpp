@@ -70,9 +70,12 @@ const std::array kFlags = {
              o.hostGame = true;
              return true;
          }},
-    Flag{"--port", "N", "UDP port a host serves on (default: the boot scene's)",
+    Flag{"--port", "N", "UDP port a host serves on, 0 any free one (default: the boot scene's)",
          [](ClientOptions& o, const std::string& v, std::string& error) {
-             return ReadInt("--port", v, 1, 65535, o.hostPort, error);
+             int port = 0;
+             if (!ReadInt("--port", v, 0, 65535, port, error)) return false;
+             o.hostPort = port;
+             return true;
          }},
     Flag{"--rule", "NAME", "the host's rule: Endless, Deathmatch or BattleRoyale",
          [](ClientOptions& o, const std::string& v, std::string& error) {

@@ -13,7 +13,7 @@ struct ClientOptions {
     std::string host;  ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
     int port = 0;      ///< 1..65535; 0 = the boot scene's port
     bool hostGame = false;  ///< --host: a LAN host with bots in this process
-    int hostPort = 0;       ///< --port with --host; 0 = the boot scene's port
+    std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
 
     // The match a host runs.
     std::string rule;  ///< --rule: Endless, Deathmatch or BattleRoyale ("" = the first)

@@ -77,7 +77,8 @@ void ClientSession::OnFrame() {
         killFeed.pop_front();
     if (!connected && m->IsClientConnected()) {
         connected = true;
-        Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress), m->networkPort));
+        Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress),
+                         m->IsServerActive() ? static_cast<int>(m->Port()) : m->networkPort));
     }
     if (connected && !m->IsClientActive()) {
         Emit("event=disconnected reason=closed");
@@ -126,7 +127,7 @@ bool ClientSession::StartHost() {
     rule->ReadConfigs(configs);
     m->gameRule = rule;
     if (const std::string scene = MapSceneOf(rule); !scene.empty()) m->onlineScene = scene;
-    if (options.hostPort > 0) m->networkPort = options.hostPort;
+    if (options.hostPort) m->networkPort = *options.hostPort;
     if (!m->StartLanHost()) {
         Emit(fmt::format("event=error reason=host_start_failed port={}", m->networkPort));
         End(1);

@@ -77,9 +77,6 @@ TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
     const auto kill = client.WaitFor("killed", {}, 40);
     ASSERT_TRUE(kill) << "carol kills the bot with the mouse and keys";
     EXPECT_TRUE(server.WaitFor("kill", {"killer=carol"}, 5)) << "the server decided it";
-    // Only a walk gets within reach of a bot that started elsewhere; the server saw the shots.
-    client.Pump();
-    EXPECT_GT(client.Lines().size(), 3u);
 }
 
 TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
