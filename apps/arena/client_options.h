@@ -45,6 +45,8 @@ struct ClientOptions {
 inline constexpr int kMaxBots = 64;
 inline constexpr int kDefaultScreenshotFrames = 60;
 inline constexpr int kBenchmarkFrames = 600;
+/// Unmeasured frames before them: the join, the first spawn and the first uploads.
+inline constexpr int kBenchmarkWarmUpFrames = 120;
 
 /// Reads every argument (the program name first). False with `error` set for an unknown flag, a
 /// missing, malformed or out-of-range value, or flags that cannot go together.

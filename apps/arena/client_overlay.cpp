@@ -101,7 +101,11 @@ void ClientOverlay::OnLateFrame() {
     std::string feed;
     for (const KillFeedEntry& k : s->KillFeed())
         feed += (feed.empty() ? "" : "\n") + fmt::format("{} [{}] {}", k.killerName, k.weaponId, k.victimName);
-    if (Text* t = killFeed.Get()) t->SetText(feed);
+    if (Text* t = killFeed.Get()) {
+        t->SetText(feed);
+        // An empty feed shows no panel either.
+        if (Transform* panel = t->GetTransform().Parent()) panel->Object().SetActive(!feed.empty());
+    }
 }
 
 }  // namespace arena::client

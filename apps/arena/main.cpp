@@ -23,6 +23,8 @@
 #include "engine/assets/asset_folder.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clips.h"
+#include "engine/platform/sdl/frame_timing.h"
+#include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_mixer_audio.h"
 #include "engine/platform/sdl/sdl_window.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
     windowSettings.swapInterval = oneShot ? 0 : 1;
     std::unique_ptr<SdlWindow> window = SdlWindow::Open(windowSettings, &error);
     if (!window) return Fail(1, "no_window", error);
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(window->IsGles(), &error);
+    if (!renderer) return Fail(1, "no_renderer", error);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
@@ -131,15 +135,27 @@ int main(int argc, char** argv) {
     if (options.autoplay) root->AddComponent<ClientAutoplay>();
     ClientOverlay::Create(*session);
 
-    ClientFrame frame(*window);
+    ClientFrame frame(*window, *renderer);
     frame.screenshotPath = options.screenshot;
     frame.screenshotFrames = options.frames > 0 ? options.frames : kDefaultScreenshotFrames;
-    frame.benchmarkFrames = options.benchmark ? kBenchmarkFrames : 0;
+    frame.passive = options.benchmark;
     FrameLoop::AddSystem(&frame);
     Emit(fmt::format("event=started mode={} gl={} mobile={}", options.hostGame ? "host" : "client",
                      Token(window->GlVersion()), options.mobile ? 1 : 0));
 
-    int code = FrameLoop::Run();
+    int code = 0;
+    if (options.benchmark) {
+        // The match runs as it would; each measured frame is one full frame of the loop, drawn.
+        const FrameTimes t = MeasureFrameTimes(*window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); },
+                                               kBenchmarkWarmUpFrames);
+        Emit(fmt::format("event=benchmark frames={} mean_ms={:.2f} p50_ms={:.2f} p90_ms={:.2f} p99_ms={:.2f} "
+                         "max_ms={:.2f} size={}x{} gl={}",
+                         t.frames, t.meanMs, t.p50Ms, t.p90Ms, t.p99Ms, t.maxMs, window->Width(), window->Height(),
+                         Token(window->GlRenderer())));
+        code = Application::ExitCode();
+    } else {
+        code = FrameLoop::Run();
+    }
     if (code == 0) code = frame.exitCode;
     if (auto* m = GameNetworkManager::Singleton()) {
         m->OnApplicationQuit();
@@ -151,6 +167,8 @@ int main(int argc, char** argv) {
     World::Reset();
     Input::SetBackend(nullptr);
     Audio::SetBackend(nullptr);
+    // The renderer gives its GL objects back while the window's context still exists.
+    renderer.reset();
     window.reset();
     SDL_Quit();
     return code;
