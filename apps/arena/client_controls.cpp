@@ -21,7 +21,8 @@ void ClientControls::OnFrame() {
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
     if (me == nullptr) return;
     if (me->hp <= 0) {
-        if (InputManager::GetButtonDown("Jump") || InputManager::GetButtonDown("Fire1")) me->CmdRespawn(false);
+        if (InputManager::GetButtonDown("Jump") || InputManager::GetButtonDown("Fire1"))
+            me->CmdRespawn(false);
         return;
     }
     if (!InputManager::GetButtonDown("Pickup")) return;

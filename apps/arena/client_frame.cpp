@@ -18,8 +18,8 @@ void ClientFrame::Render() {
         // The back buffer holds this frame until the swap.
         std::string error;
         if (SaveScreenshot(screenshotPath, window.Width(), window.Height(), &error)) {
-            Emit(fmt::format("event=screenshot file={} width={} height={}", Token(screenshotPath), window.Width(),
-                             window.Height()));
+            Emit(fmt::format("event=screenshot file={} width={} height={}", Token(screenshotPath),
+                             window.Width(), window.Height()));
         } else {
             Emit("event=error reason=screenshot_failed message=" + Token(error));
             exitCode = 1;

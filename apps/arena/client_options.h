@@ -10,13 +10,13 @@ namespace arena::client {
 
 struct ClientOptions {
     // Where to play: exactly one of the two.
-    std::string host;  ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
-    int port = 0;      ///< 1..65535; 0 = the boot scene's port
-    bool hostGame = false;  ///< --host: a LAN host with bots in this process
+    std::string host;             ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
+    int port = 0;                 ///< 1..65535; 0 = the boot scene's port
+    bool hostGame = false;        ///< --host: a LAN host with bots in this process
     std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
 
     // The match a host runs.
-    std::string rule;  ///< --rule: Endless, Deathmatch or BattleRoyale ("" = the first)
+    std::string rule;         ///< --rule: Endless, Deathmatch or BattleRoyale ("" = the first)
     std::optional<int> bots;  ///< --bots 0..kMaxBots; none = the rule's own count
     double matchTime = 0;     ///< --match-time seconds; 0 = the rule's own
 
@@ -24,7 +24,7 @@ struct ClientOptions {
 
     // How to show it.
     bool gles = false;
-    bool mobile = false;      ///< the phone's touch path, the mouse as the finger
+    bool mobile = false;  ///< the phone's touch path, the mouse as the finger
     bool fullScreen = false;
     int width = 1280;
     int height = 720;

@@ -47,8 +47,8 @@ std::string ReadText(const Ref<Text>& text) {
 }  // namespace
 
 std::string StatusLine(int hp, int totalHp, int armor, int totalArmor, int ammo, int reserveAmmo, int level) {
-    return fmt::format("HP {}/{}   Armour {}/{}   Ammo {}/{}   Level {}", hp, totalHp, armor, totalArmor, ammo,
-                       reserveAmmo, level);
+    return fmt::format("HP {}/{}   Armour {}/{}   Ammo {}/{}   Level {}", hp, totalHp, armor, totalArmor,
+                       ammo, reserveAmmo, level);
 }
 
 ClientOverlay* ClientOverlay::Create(ClientSession& session) {
@@ -93,14 +93,15 @@ void ClientOverlay::OnLateFrame() {
     int rank = 0;
     for (const NetworkGameScore& row : s->Scores()) {
         if (++rank > 8) break;
-        table += fmt::format("\n{:<2} {:<16.16}  {:>5}  {}/{}", rank, row.playerName, row.score, row.killCount,
-                             row.dieCount);
+        table += fmt::format("\n{:<2} {:<16.16}  {:>5}  {}/{}", rank, row.playerName, row.score,
+                             row.killCount, row.dieCount);
     }
     if (Text* t = scores.Get()) t->SetText(table);
 
     std::string feed;
     for (const KillFeedEntry& k : s->KillFeed())
-        feed += (feed.empty() ? "" : "\n") + fmt::format("{} [{}] {}", k.killerName, k.weaponId, k.victimName);
+        feed +=
+            (feed.empty() ? "" : "\n") + fmt::format("{} [{}] {}", k.killerName, k.weaponId, k.victimName);
     if (Text* t = killFeed.Get()) {
         t->SetText(feed);
         // An empty feed shows no panel either.

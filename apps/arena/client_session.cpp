@@ -91,7 +91,8 @@ void ClientSession::OnFrame() {
         matchEnded = true;
         const CharacterEntity* me = LocalCharacter();
         Emit(fmt::format("event=match_ended rule={} score={} kills={} deaths={}", Token(ruleName),
-                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0));
+                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0,
+                         me ? me->dieCount.Get() : 0));
     }
 }
 
@@ -123,7 +124,8 @@ bool ClientSession::StartHost() {
     std::map<std::string, std::string> configs;
     if (options.bots) configs[BaseNetworkGameRule::BotCountKey] = std::to_string(*options.bots);
     if (options.matchTime > 0)
-        configs[BaseNetworkGameRule::MatchTimeKey] = std::to_string(static_cast<int>(std::ceil(options.matchTime)));
+        configs[BaseNetworkGameRule::MatchTimeKey] =
+            std::to_string(static_cast<int>(std::ceil(options.matchTime)));
     rule->ReadConfigs(configs);
     m->gameRule = rule;
     if (const std::string scene = MapSceneOf(rule); !scene.empty()) m->onlineScene = scene;
@@ -182,11 +184,13 @@ void ClientSession::OnClientError(int32_t code) {
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {
-    killFeed.push_back({message.killerName, message.victimName, message.weaponId, Time::RealTimeSinceStartup()});
+    killFeed.push_back(
+        {message.killerName, message.victimName, message.weaponId, Time::RealTimeSinceStartup()});
     Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
                      Token(message.victimName), Token(message.weaponId)));
     if (!playerName.empty() && message.killerName == playerName)
-        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName), Token(message.weaponId)));
+        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
+                         Token(message.weaponId)));
 }
 
 void ClientSession::FollowLocalCharacter() {
@@ -201,7 +205,8 @@ void ClientSession::FollowLocalCharacter() {
     const bool nowAlive = me->hp > 0;
     if (nowAlive && !alive) {
         const Vector3 p = me->TempTransform().Position();
-        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(), p.x, p.z));
+        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
+                         p.x, p.z));
     } else if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={}", Token(playerName)));
     }

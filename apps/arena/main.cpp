@@ -116,14 +116,17 @@ int main(int argc, char** argv) {
     AssetDatabase& assets = AssetDatabase::Get();
     if (!assets.Load(folder)) {
         for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(), Token(folder.string())));
+        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
+                         Token(folder.string())));
     }
     AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
     FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    if (!SceneManager::HasScene(kBootScene)) return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
+    if (!SceneManager::HasScene(kBootScene))
+        return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
     SceneManager::LoadScene(kBootScene);
     auto* manager = GameNetworkManager::Singleton();
-    if (manager == nullptr) return Fail(1, "no_network_manager", "the boot scene has no game network manager");
+    if (manager == nullptr)
+        return Fail(1, "no_network_manager", "the boot scene has no game network manager");
     manager->connectTimeout = 5;
 
     SceneObject* root = SceneObject::Create("Client");
@@ -146,12 +149,13 @@ int main(int argc, char** argv) {
     int code = 0;
     if (options.benchmark) {
         // The match runs as it would; each measured frame is one full frame of the loop, drawn.
-        const FrameTimes t = MeasureFrameTimes(*window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); },
-                                               kBenchmarkWarmUpFrames);
-        Emit(fmt::format("event=benchmark frames={} mean_ms={:.2f} p50_ms={:.2f} p90_ms={:.2f} p99_ms={:.2f} "
-                         "max_ms={:.2f} size={}x{} gl={}",
-                         t.frames, t.meanMs, t.p50Ms, t.p90Ms, t.p99Ms, t.maxMs, window->Width(), window->Height(),
-                         Token(window->GlRenderer())));
+        const FrameTimes t = MeasureFrameTimes(
+            *window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); }, kBenchmarkWarmUpFrames);
+        Emit(
+            fmt::format("event=benchmark frames={} mean_ms={:.2f} p50_ms={:.2f} p90_ms={:.2f} p99_ms={:.2f} "
+                        "max_ms={:.2f} size={}x{} gl={}",
+                        t.frames, t.meanMs, t.p50Ms, t.p90Ms, t.p99Ms, t.maxMs, window->Width(),
+                        window->Height(), Token(window->GlRenderer())));
         code = Application::ExitCode();
     } else {
         code = FrameLoop::Run();

@@ -18,7 +18,8 @@ std::pair<uint8_t, uint8_t> StereoPan(Vector3 listenerPosition, Quaternion liste
     if (distance < 1e-4f || !(spatialBlend > 0)) return {255, 255};
     const Vector3 right = listenerRotation * Vector3::Right();
     // -1 fully left, 1 fully right; the far ear keeps a floor so nothing vanishes from one side.
-    const float side = std::clamp(Vector3::Dot(offset / distance, right), -1.0f, 1.0f) * std::min(spatialBlend, 1.0f);
+    const float side =
+        std::clamp(Vector3::Dot(offset / distance, right), -1.0f, 1.0f) * std::min(spatialBlend, 1.0f);
     constexpr float kFarEarFloor = 0.3f;
     const auto gain = [&](float towards) {
         const float g = towards >= 0 ? 1.0f : 1.0f + towards * (1.0f - kFarEarFloor);

@@ -69,7 +69,8 @@ private:
     int deviceRate = 0;
     uint16_t deviceFormat = 0;
     int deviceChannels = 0;
-    std::map<std::pair<const AudioClip*, int>, std::unique_ptr<Chunk>> chunks;  ///< by clip and pitch in 1/100
+    std::map<std::pair<const AudioClip*, int>, std::unique_ptr<Chunk>>
+        chunks;  ///< by clip and pitch in 1/100
     std::vector<Channel> channels;
     std::unordered_map<VoiceId, int> channelOf;
     Vector3 listenerPosition;

@@ -85,7 +85,7 @@ TEST_F(ClientInputTest, ActionKeysPressTheirButtonsAndTheDigitRowSelectsSlots) {
         SDL_Scancode key;
         const char* button;
     } actions[] = {
-        {SDL_SCANCODE_R, "Reload"}, {SDL_SCANCODE_SPACE, "Jump"},    {SDL_SCANCODE_LSHIFT, "Dash"},
+        {SDL_SCANCODE_R, "Reload"},    {SDL_SCANCODE_SPACE, "Jump"}, {SDL_SCANCODE_LSHIFT, "Dash"},
         {SDL_SCANCODE_RSHIFT, "Dash"}, {SDL_SCANCODE_E, "Pickup"},   {SDL_SCANCODE_RETURN, "Submit"},
     };
     for (const auto& a : actions) {
@@ -97,10 +97,12 @@ TEST_F(ClientInputTest, ActionKeysPressTheirButtonsAndTheDigitRowSelectsSlots) {
         EXPECT_TRUE(InputManager::GetButtonUp(a.button)) << SDL_GetScancodeName(a.key);
     }
     // The slots 1-9 then 0 are read as keys.
-    const SDL_Scancode digits[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5,
-                                   SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8, SDL_SCANCODE_9, SDL_SCANCODE_0};
-    const KeyCode slots[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4, KeyCode::Alpha5,
-                             KeyCode::Alpha6, KeyCode::Alpha7, KeyCode::Alpha8, KeyCode::Alpha9, KeyCode::Alpha0};
+    const SDL_Scancode digits[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4,
+                                   SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8,
+                                   SDL_SCANCODE_9, SDL_SCANCODE_0};
+    const KeyCode slots[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4,
+                             KeyCode::Alpha5, KeyCode::Alpha6, KeyCode::Alpha7, KeyCode::Alpha8,
+                             KeyCode::Alpha9, KeyCode::Alpha0};
     for (size_t i = 0; i < std::size(digits); ++i) {
         Key(digits[i], true);
         Step();
@@ -115,9 +117,9 @@ TEST(WalkKeys, EightDirectionsFromTheScreenDirection) {
         Vector2 direction;
         Keys keys;
     } cases[] = {
-        {{0, 1}, {true, false, false, false}},  {{0, -3}, {false, false, true, false}},
-        {{-1, 0}, {false, true, false, false}}, {{2, 0}, {false, false, false, true}},
-        {{1, 1}, {true, false, false, true}},   {{-1, -1}, {false, true, true, false}},
+        {{0, 1}, {true, false, false, false}},    {{0, -3}, {false, false, true, false}},
+        {{-1, 0}, {false, true, false, false}},   {{2, 0}, {false, false, false, true}},
+        {{1, 1}, {true, false, false, true}},     {{-1, -1}, {false, true, true, false}},
         {{1, 0.2f}, {false, false, false, true}}, {{0, 0}, {false, false, false, false}},
     };
     for (const auto& c : cases)

@@ -33,8 +33,8 @@ TEST(ClientOptions, ReadsWhereToPlayTheHostsMatchAndTheOneShotRuns) {
     EXPECT_EQ(noPort.port, 0) << "the boot scene's port";
 
     ClientOptions h;
-    ASSERT_TRUE(ParseClientOptions(WithProgram({"--host", "--rule", "BattleRoyale", "--bots", "0", "--match-time",
-                                                "90", "--benchmark", "--size", "640x360"}),
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--host", "--rule", "BattleRoyale", "--bots", "0",
+                                                "--match-time", "90", "--benchmark", "--size", "640x360"}),
                                    h, error))
         << error;
     EXPECT_TRUE(h.hostGame);

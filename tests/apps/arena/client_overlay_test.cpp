@@ -7,14 +7,14 @@
 
 #include "apps/arena/client_session.h"
 #include "engine/app/frame_loop.h"
-#include "engine/scene/world.h"
-#include "engine/ui/font_library.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/text.h"
 #include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/screenshot.h"
 #include "engine/platform/sdl/sdl_window.h"
 #include "engine/render/texture.h"
+#include "engine/scene/world.h"
+#include "engine/ui/font_library.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "tests/engine/platform/sdl/xvfb_display.h"
 #include "tests/support/engine_test.h"
 

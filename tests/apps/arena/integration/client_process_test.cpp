@@ -61,16 +61,15 @@ protected:
 };
 
 TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
-    ChildProcess& server =
-        Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server",
-              {"-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "1", "--rule-config",
-               "MatchTime=45", "--exit-after-match", "--duration", "60"});
+    ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server",
+                                 {"-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "1",
+                                  "--rule-config", "MatchTime=45", "--exit-after-match", "--duration", "60"});
     const auto started = server.WaitFor("server_started", {}, 20);
     ASSERT_TRUE(started);
     const std::string port = ChildProcess::Field(*started, "port");
     ChildProcess& client = Start("client", Client(),
-                                 {"--connect", "127.0.0.1:" + port, "--name", "carol", "--autoplay", "--duration",
-                                  "50", "--size", "640x360"});
+                                 {"--connect", "127.0.0.1:" + port, "--name", "carol", "--autoplay",
+                                  "--duration", "50", "--size", "640x360"});
     ASSERT_TRUE(client.WaitFor("joined", {"name=carol"}, 20));
     const auto spawned = client.WaitFor("spawned", {"name=carol"}, 10);
     ASSERT_TRUE(spawned);
@@ -81,9 +80,10 @@ TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
 
 TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
     const std::filesystem::path shot = logs.Path() / "host.png";
-    ChildProcess& host = Start("host", Client(),
-                               {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "2", "--name", "dora",
-                                "--screenshot", shot.string(), "--frames", "45", "--size", "640x360"});
+    ChildProcess& host =
+        Start("host", Client(),
+              {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "2", "--name", "dora",
+               "--screenshot", shot.string(), "--frames", "45", "--size", "640x360"});
     ASSERT_TRUE(host.WaitFor("hosting", {"rule=Deathmatch", "bots=2"}, 20));
     ASSERT_TRUE(host.WaitFor("screenshot", {"width=640", "height=360"}, 30));
     EXPECT_EQ(host.WaitExit(10), 0);
