@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include "engine/app/frame_loop.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/scene/scene_object.h"
 #include "tests/support/engine_test.h"
 
 namespace arena {
@@ -80,6 +84,32 @@ TEST_F(SdlMixerAudioTest, AVoiceBeyondTheChannelsIsDroppedAndOthersPlayOn) {
     audio.Stop(1);
     audio.Play(100, Voice(tone, 1));
     EXPECT_GE(audio.ChannelOf(100), 0);
+}
+
+TEST_F(SdlMixerAudioTest, TheMixersDistanceAndChannelGainsReachTheDevice) {
+    auto owned = std::make_unique<SdlMixerAudio>();
+    SdlMixerAudio& device = *owned;
+    ASSERT_TRUE(device.IsOpen());
+    Audio::SetBackend(std::move(owned));
+    SceneObject::Create("ears")->AddComponent<AudioListener>();
+    Audio::SetChannelVolume("SFX", 0.5f);
+
+    VoiceRequest shot;
+    shot.clip = Tone();
+    shot.loop = true;
+    shot.position = {6, 0, 0};  // halfway from minDistance 1 to maxDistance 11
+    shot.minDistance = 1;
+    shot.maxDistance = 11;
+    shot.channel = "SFX";
+    const VoiceId id = Audio::StartVoice(shot);
+    EXPECT_EQ(device.VolumeOf(id), 32) << "0.5 by distance x 0.5 by channel";
+
+    Audio::SetChannelVolume("SFX", 1);
+    FrameLoop::StepFrames(1, 0.02f);
+    EXPECT_EQ(device.VolumeOf(id), 64) << "a level change is heard from the next mix on";
+    Audio::StopVoice(id);
+    EXPECT_EQ(device.ChannelOf(id), -1);
+    Audio::SetBackend(nullptr);
 }
 
 TEST_F(SdlMixerAudioTest, WithoutADeviceEveryCallIsHarmless) {
