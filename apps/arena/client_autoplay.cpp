@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -104,7 +105,13 @@ void ClientAutoplay::OnFrame() {
     const Vector3 self = camera->WorldToScreenPoint(position);
     const Vector3 aim = camera->WorldToScreenPoint(target->TempTransform().Position());
     const Vector2 toTarget{aim.x - self.x, aim.y - self.y};
-    HoldKeys(nearest > reach * 0.6f ? WalkKeys(toTarget) : std::array<bool, 4>{});
+    if (nearest > reach * 0.6f) {
+        HoldKeys(Walk(position, toTarget, now));
+    } else {
+        HoldKeys({});
+        lastPosition = position;
+        lastMovedAt = now;
+    }
     const Vector2 pointer{aim.x, aim.y};
     PushPointer(SDL_MOUSEMOTION, pointer);
     SetFire(nearest <= reach, pointer);
@@ -113,6 +120,22 @@ void ClientAutoplay::OnFrame() {
 void ClientAutoplay::OnDestroy() {
     HoldKeys({});
     SetFire(false, {});
+}
+
+std::array<bool, 4> ClientAutoplay::Walk(Vector3 position, Vector2 direction, double now) {
+    constexpr float kMovedDistance = 0.1f;
+    if (Flat(position - lastPosition).Magnitude() >= kMovedDistance) {
+        lastPosition = position;
+        lastMovedAt = now;
+    } else if (now - lastMovedAt > 0.5 && now >= detourUntil) {
+        // Along the obstacle: sideways to the way wanted, to one side or the other, which gets
+        // round a wall where a step back and the same way again does not.
+        const Vector2 side = Vector2{-direction.y, direction.x}.Normalized();
+        detour = Random::Value() < 0.5f ? side : side * -1.0f;
+        detourUntil = now + Random::Range(1.0f, 2.5f);
+        lastMovedAt = now;
+    }
+    return WalkKeys(now < detourUntil ? detour : direction);
 }
 
 void ClientAutoplay::HoldKeys(std::array<bool, 4> keys) {

@@ -26,6 +26,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// The keys for a walk along `direction`, or along a short detour when the body has not moved
+    /// for half a second (a wall, another body in the way).
+    std::array<bool, 4> Walk(Vector3 position, Vector2 direction, double now);
     void HoldKeys(std::array<bool, 4> keys);
     void SetFire(bool down, Vector2 at);
     void Tap(int scancode);
@@ -34,6 +37,10 @@ private:
     bool fireDown = false;
     int tappedScancode = 0;  ///< a key pressed last frame, released this frame
     double deadSince = -1;
+    Vector3 lastPosition;
+    double lastMovedAt = 0;
+    double detourUntil = 0;
+    Vector2 detour;
 };
 
 }  // namespace arena::client
