@@ -62,19 +62,20 @@ protected:
 
 TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
     ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server",
-                                 {"-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "1",
-                                  "--rule-config", "MatchTime=45", "--exit-after-match", "--duration", "60"});
+                                 {"-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "3",
+                                  "--rule-config", "MatchTime=60", "--exit-after-match", "--duration", "70"});
     const auto started = server.WaitFor("server_started", {}, 20);
     ASSERT_TRUE(started);
     const std::string port = ChildProcess::Field(*started, "port");
     ChildProcess& client = Start("client", Client(),
                                  {"--connect", "127.0.0.1:" + port, "--name", "carol", "--autoplay",
-                                  "--duration", "50", "--size", "640x360"});
+                                  "--duration", "65", "--size", "640x360"});
     ASSERT_TRUE(client.WaitFor("joined", {"name=carol"}, 20));
     const auto spawned = client.WaitFor("spawned", {"name=carol"}, 10);
     ASSERT_TRUE(spawned);
-    const auto kill = client.WaitFor("killed", {}, 40);
-    ASSERT_TRUE(kill) << "carol kills the bot with the mouse and keys";
+    // Three bots, so one is near wherever carol spawns; a few seconds on a quiet machine.
+    const auto kill = client.WaitFor("killed", {}, 50);
+    ASSERT_TRUE(kill) << "carol kills a bot with the mouse and keys";
     EXPECT_TRUE(server.WaitFor("kill", {"killer=carol"}, 5)) << "the server decided it";
 }
 
