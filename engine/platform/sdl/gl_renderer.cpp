@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/base/log.h"
 #include "engine/platform/sdl/gl_shaders.h"
@@ -19,13 +20,6 @@ namespace arena {
 
 namespace {
 
-// Mesh vertex layout: position, normal, uv, interleaved.
-struct MeshVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-};
-
 struct BlobInstance {
     float centreRadius[4];
     float strength;
@@ -37,27 +31,12 @@ struct ParticleInstance {
 };
 
 constexpr float kCorners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-constexpr uint64_t kUnusedFrames = 300;  // GPU copies not drawn for this long are freed
 
 void SetUniform(GLuint program, const char* name, const Matrix4x4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m);
 }
 void SetUniform(GLuint program, const char* name, Vector3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
-}
-
-GLuint MakeTexture(int width, int height, const void* rgba, bool repeat) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    return id;
 }
 
 /// The world box of model-space `b` under `m` (affine).
@@ -168,24 +147,25 @@ void GlRenderer::RenderFrame(int width, int height) {
     ++frame;
     stats = {};
     atlas.BeginFrame();
+    CollectPoses();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Camera* camera : RenderRegistry::CamerasInDrawOrder()) RenderCamera(*camera, width, height);
+    for (Camera* camera : RenderRegistry::CamerasInDrawOrder()) RenderCamera(*camera);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     DrawUi(width, height);
     if (frame % 60 == 0) DropUnused();
 }
 
-void GlRenderer::RenderCamera(Camera& camera, int screenWidth, int screenHeight) {
-    RenderTexture* target = camera.TargetTexture().get();
+void GlRenderer::RenderCamera(Camera& camera) {
+    const std::shared_ptr<RenderTexture>& target = camera.TargetTexture();
     GpuTarget* gpu = nullptr;
     if (target) {
-        gpu = &TargetFor(*target);
+        gpu = &TargetFor(target);
         if (!gpu->framebuffer) return;
         glBindFramebuffer(GL_FRAMEBUFFER, gpu->framebuffer);
     } else {
@@ -208,16 +188,14 @@ void GlRenderer::RenderCamera(Camera& camera, int screenWidth, int screenHeight)
     CollectBatches(camera);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    DrawMeshes(camera, viewProjection, false);
-    DrawBlobs(camera, viewProjection);
-    DrawMeshes(camera, viewProjection, true);
+    DrawMeshes(viewProjection, false);
+    DrawBlobs(viewProjection);
+    DrawMeshes(viewProjection, true);
     DrawParticles(camera, viewProjection);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     if (target) ReadBack(*target, *gpu);
-    (void)screenWidth;
-    (void)screenHeight;
 }
 
 void GlRenderer::CollectBatches(Camera& camera) {
@@ -236,8 +214,17 @@ void GlRenderer::CollectBatches(Camera& camera) {
         const GpuMesh* gm = MeshFor(mesh);
         if (!gm) continue;
         const std::shared_ptr<const Texture> texture = r->GetTexture();
-        const GLuint tex = texture ? TextureFor(texture.get()) : whiteTexture;
-        const Color color = r->FinalColor();
+        const GLuint tex = texture ? TextureFor(texture) : whiteTexture;
+        const Transform& t = r->GetTransform();
+        Matrix4x4 model;
+        Color color = r->FinalColor();
+        if (!poses.empty() && HasPosedAncestor(t)) {
+            const auto& [posed, tint] = PosedWorld(t);
+            model = posed;
+            color = color * tint;
+        } else {
+            model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+        }
         const bool blended = color.a < 0.999f;
         auto [it, added] = batchIndex.try_emplace({gm, tex, blended}, batches.size());
         if (added) batches.push_back({});
@@ -245,9 +232,7 @@ void GlRenderer::CollectBatches(Camera& camera) {
         batch.mesh = gm;
         batch.texture = tex;
         batch.blended = blended;
-        const Transform& t = r->GetTransform();
         MeshInstance& inst = batch.instances.emplace_back();
-        const Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
         std::memcpy(inst.model, model.m, sizeof inst.model);
         inst.color[0] = color.r, inst.color[1] = color.g, inst.color[2] = color.b, inst.color[3] = color.a;
 
@@ -262,7 +247,39 @@ void GlRenderer::CollectBatches(Camera& camera) {
     }
 }
 
-void GlRenderer::DrawMeshes(Camera& camera, const Matrix4x4& viewProjection, bool blended) {
+void GlRenderer::CollectPoses() {
+    poses.clear();
+    posedWorld.clear();
+    for (Animator* animator : World::Get().FindAllOfType<Animator>()) {
+        if (!animator->IsActiveAndEnabled()) continue;
+        for (const Animator::PosedPart& p : animator->CurrentPose())
+            poses[p.part] = {p.position, p.rotation, p.scale, p.tint};
+    }
+}
+
+bool GlRenderer::HasPosedAncestor(const Transform& t) const {
+    for (const Transform* a = &t; a; a = a->Parent())
+        if (poses.count(a)) return true;
+    return false;
+}
+
+const std::pair<Matrix4x4, Color>& GlRenderer::PosedWorld(const Transform& t) {
+    if (auto it = posedWorld.find(&t); it != posedWorld.end()) return it->second;
+    std::pair<Matrix4x4, Color> parent{Matrix4x4::Identity(), Color::White()};
+    if (const Transform* p = t.Parent()) parent = PosedWorld(*p);
+    Vector3 position = t.LocalPosition(), scale = t.LocalScale();
+    Quaternion rotation = t.LocalRotation();
+    Color tint = parent.second;
+    if (auto it = poses.find(&t); it != poses.end()) {
+        position = position + it->second.position;
+        rotation = rotation * it->second.rotation;
+        scale = Vector3::Scale(scale, it->second.scale);
+        tint = tint * it->second.tint;
+    }
+    return posedWorld[&t] = {parent.first * Matrix4x4::TRS(position, rotation, scale), tint};
+}
+
+void GlRenderer::DrawMeshes(const Matrix4x4& viewProjection, bool blended) {
     size_t total = 0;
     for (const Batch& b : batches)
         if (b.blended == blended) total += b.instances.size();
@@ -321,10 +338,9 @@ void GlRenderer::DrawMeshes(Camera& camera, const Matrix4x4& viewProjection, boo
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    (void)camera;
 }
 
-void GlRenderer::DrawBlobs(Camera& camera, const Matrix4x4& viewProjection) {
+void GlRenderer::DrawBlobs(const Matrix4x4& viewProjection) {
     std::vector<BlobInstance> blobs;
     for (const Bounds& b : rootBounds) {
         const Vector3 size = b.Size();
@@ -363,7 +379,6 @@ void GlRenderer::DrawBlobs(Camera& camera, const Matrix4x4& viewProjection) {
     glBindVertexArray(0);
     ++stats.drawCalls;
     stats.blobs += static_cast<int>(blobs.size());
-    (void)camera;
 }
 
 void GlRenderer::DrawParticles(Camera& camera, const Matrix4x4& viewProjection) {
@@ -402,138 +417,6 @@ void GlRenderer::DrawParticles(Camera& camera, const Matrix4x4& viewProjection) 
     glBindVertexArray(0);
     ++stats.drawCalls;
     stats.particles += static_cast<int>(drawn.size());
-}
-
-const GlRenderer::GpuMesh* GlRenderer::MeshFor(const Mesh& mesh) {
-    GpuMesh& m = meshes[&mesh];
-    if (m.vao && m.vertexCount == mesh.VertexCount() && m.indexCount == static_cast<GLsizei>(mesh.indices.size()))
-        return &m;
-    if (mesh.normals.size() != mesh.VertexCount()) return nullptr;
-    std::vector<MeshVertex> vertices(mesh.VertexCount());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const Vector3 p = mesh.positions[i], n = mesh.normals[i];
-        const Vector2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vector2{};
-        vertices[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}};
-    }
-    if (!m.vao) {
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vertices);
-        glGenBuffers(1, &m.indices);
-    }
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    // Instance attributes; their pointers are set per draw (no base instance in GL 3.3 / ES 3.0).
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint a = 3; a <= 7; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), nullptr);
-        glVertexAttribDivisor(a, 1);
-    }
-    glBindVertexArray(0);
-    m.indexCount = static_cast<GLsizei>(mesh.indices.size());
-    m.vertexCount = mesh.VertexCount();
-    m.bounds = mesh.GetBounds();
-    return &m;
-}
-
-GLuint GlRenderer::TextureFor(const Texture* texture) {
-    if (!texture || texture->Empty()) return whiteTexture;
-    // A render texture's own picture is drawn from its GPU copy, without a round trip.
-    for (auto& [_, t] : targets)
-        if (t.colorBuffer == texture && t.color) return t.color;
-    GpuTexture& g = textures[texture];
-    g.lastFrame = frame;
-    if (g.id && g.version == texture->Version() && g.width == texture->Width() && g.height == texture->Height())
-        return g.id;
-    if (g.id) glDeleteTextures(1, &g.id);
-    g.id = MakeTexture(texture->Width(), texture->Height(), texture->Pixels().data(), true);
-    g.version = texture->Version();
-    g.width = texture->Width();
-    g.height = texture->Height();
-    return g.id;
-}
-
-GlRenderer::GpuTarget& GlRenderer::TargetFor(RenderTexture& target) {
-    GpuTarget& t = targets[&target];
-    t.lastFrame = frame;
-    if (t.framebuffer && t.width == target.Width() && t.height == target.Height()) return t;
-    if (t.framebuffer) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-        t = {};
-    }
-    t.width = target.Width();
-    t.height = target.Height();
-    t.colorBuffer = &target.ColorBuffer();
-    if (t.width <= 0 || t.height <= 0) return t;
-    t.color = MakeTexture(t.width, t.height, nullptr, false);
-    glGenFramebuffers(1, &t.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    if (target.DepthBits() > 0) {
-        glGenRenderbuffers(1, &t.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, target.DepthBits() > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
-                              t.width, t.height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Warning("render texture {}x{} cannot be drawn into: its framebuffer is incomplete", t.width, t.height);
-        glDeleteFramebuffers(1, &t.framebuffer);
-        t.framebuffer = 0;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return t;
-}
-
-void GlRenderer::ReadBack(RenderTexture& target, GpuTarget& gpu) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(gpu.width) * gpu.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, gpu.width, gpu.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // GL's rows come bottom first, the order Texture keeps.
-    (void)target.ColorBuffer().SetPixels(gpu.width, gpu.height, std::move(rgba));
-}
-
-void GlRenderer::UploadAtlas() {
-    int first, end;
-    if (!atlas.TakeDirtyRows(first, end)) return;
-    glBindTexture(GL_TEXTURE_2D, atlasTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, GlyphAtlas::kSize, end - first, GL_RGBA, GL_UNSIGNED_BYTE,
-                    atlas.Pixels().data() + static_cast<size_t>(first) * GlyphAtlas::kSize * 4);
-}
-
-void GlRenderer::DropUnused() {
-    for (auto it = textures.begin(); it != textures.end();) {
-        if (frame - it->second.lastFrame > kUnusedFrames) {
-            glDeleteTextures(1, &it->second.id);
-            it = textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = targets.begin(); it != targets.end();) {
-        if (frame - it->second.lastFrame > kUnusedFrames) {
-            glDeleteFramebuffers(1, &it->second.framebuffer);
-            glDeleteTextures(1, &it->second.color);
-            glDeleteRenderbuffers(1, &it->second.depth);
-            it = targets.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 }  // namespace arena

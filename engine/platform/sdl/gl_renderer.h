@@ -3,7 +3,8 @@
 // libepoxy) into the current context. Each frame it runs every enabled camera by depth into
 // its viewport (the screen, or a render texture whose pixels are read back afterwards), then
 // the UI on top. Per camera: opaque meshes instanced by (mesh, texture), blob shadows, then
-// see-through meshes and particles with blending.
+// see-through meshes and particles with blending. Animator poses are applied to the parts they
+// name as they are drawn; the transforms themselves are never moved.
 //
 // Canvases: a root canvas whose object sits under a non-UI object (a character's overhead bar
 // and name) is placed where the main camera sees that object, centre on its position; other
@@ -20,6 +21,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/base/color.h"
+#include "engine/base/quaternion.h"
 #include "engine/platform/sdl/glyph_atlas.h"
 #include "engine/render/matrix4x4.h"
 #include "engine/render/mesh.h"
@@ -31,6 +33,7 @@ class Canvas;
 class Graphic;
 class RenderTexture;
 class Texture;
+class Transform;
 
 struct GlRendererSettings {
     Color ambient{0.35f, 0.37f, 0.42f, 1};  ///< light on faces turned away from the sun
@@ -75,6 +78,7 @@ private:
         Bounds bounds;  ///< of the positions, model space
     };
     struct GpuTexture {
+        std::weak_ptr<const Texture> source;  ///< an address reused by a new texture is not this one
         GLuint id = 0;
         uint64_t version = 0;
         int width = 0, height = 0;
@@ -83,6 +87,7 @@ private:
     struct GpuTarget {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
+        std::weak_ptr<RenderTexture> source;
         const Texture* colorBuffer = nullptr;  ///< the RenderTexture's pixels, shown from `color`
         uint64_t lastFrame = 0;
     };
@@ -99,17 +104,22 @@ private:
 
     GlRenderer() = default;
     bool Init(std::string* error);
+    static GLuint MakeTexture(int width, int height, const void* rgba, bool repeat);
 
-    void RenderCamera(Camera& camera, int screenWidth, int screenHeight);
-    void DrawMeshes(Camera& camera, const Matrix4x4& viewProjection, bool blended);
-    void DrawBlobs(Camera& camera, const Matrix4x4& viewProjection);
+    void RenderCamera(Camera& camera);
+    void DrawMeshes(const Matrix4x4& viewProjection, bool blended);
+    void DrawBlobs(const Matrix4x4& viewProjection);
     void DrawParticles(Camera& camera, const Matrix4x4& viewProjection);
     void DrawUi(int width, int height);
     void CollectBatches(Camera& camera);
+    void CollectPoses();
+    /// World matrix and tint of `t` with the animators' poses applied to it and above it.
+    const std::pair<Matrix4x4, Color>& PosedWorld(const Transform& t);
+    bool HasPosedAncestor(const Transform& t) const;
 
     const GpuMesh* MeshFor(const Mesh& mesh);
-    GLuint TextureFor(const Texture* texture);
-    GpuTarget& TargetFor(RenderTexture& target);
+    GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
+    GpuTarget& TargetFor(const std::shared_ptr<RenderTexture>& target);
     void ReadBack(RenderTexture& target, GpuTarget& gpu);
     void UploadAtlas();
     void DropUnused();
@@ -132,6 +142,14 @@ private:
     std::map<std::tuple<const GpuMesh*, GLuint, bool>, size_t> batchIndex;  ///< kept between frames
     std::unordered_map<const void*, size_t> rootIndex;  ///< an object's root transform -> rootBounds
     std::vector<Bounds> rootBounds;                      ///< world box of each root's drawn meshes
+    struct PartPose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale = Vector3::One();
+        Color tint = Color::White();
+    };
+    std::unordered_map<const Transform*, PartPose> poses;  ///< this frame's posed parts
+    std::unordered_map<const Transform*, std::pair<Matrix4x4, Color>> posedWorld;  ///< memo per frame
     GlyphAtlas atlas;
 };
 

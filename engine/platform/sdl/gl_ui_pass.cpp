@@ -1,5 +1,6 @@
 // The UI pass of GlRenderer: every canvas's draw list, bottom first, in one vertex buffer, drawn
 // in as few calls as the textures allow (texts and plain fills share the glyph atlas).
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -26,6 +28,7 @@ struct UiDrawVertex {
 
 struct UiRange {
     GLuint texture = 0;
+    std::optional<Rect> clip;  ///< screen pixels; none: unclipped
     size_t firstIndex = 0;
     size_t count = 0;
 };
@@ -41,16 +44,23 @@ public:
         return static_cast<uint32_t>(vertices.size() - 1);
     }
     void Triangle(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
-    /// Starts (or continues) the run of triangles drawn with `texture`.
-    void Use(GLuint texture) {
-        if (ranges.empty() || ranges.back().texture != texture) ranges.push_back({texture, indices.size(), 0});
+    /// Starts (or continues) the run of triangles drawn with `texture` inside `clip`.
+    void Use(GLuint texture, const std::optional<Rect>& clip) {
+        if (ranges.empty() || ranges.back().texture != texture || !SameClip(ranges.back().clip, clip))
+            ranges.push_back({texture, clip, indices.size(), 0});
     }
     void Close() {
         if (!ranges.empty()) ranges.back().count = indices.size() - ranges.back().firstIndex;
     }
-    void CloseAndUse(GLuint texture) {
+    void CloseAndUse(GLuint texture, const std::optional<Rect>& clip) {
         Close();
-        Use(texture);
+        Use(texture, clip);
+    }
+
+private:
+    static bool SameClip(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+        if (!a || !b) return !a && !b;
+        return a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height;
     }
 };
 
@@ -105,12 +115,18 @@ void GlRenderer::DrawUi(int width, int height) {
         const Rect screen = rect->ScreenRectAsLaidOut();
         const Vector2 pivot = screen.Min() + Vector2::Scale(screen.Size(), rect->Pivot()) + offset;
         auto place = [&](const UiVertex& v) { return pivot + v.position * scale; };
+        std::optional<Rect> clip = RectMask::ClipRectOf(g->Object());
+        if (clip) {
+            if (clip->width <= 0 || clip->height <= 0) continue;
+            clip->x += offset.x;
+            clip->y += offset.y;
+        }
         auto shade = [&](const UiVertex& v) { return v.color * tint; };
 
         if (auto* text = dynamic_cast<Text*>(g)) {
             const Font* font = text->GetFont();
             if (!font) continue;
-            ui.CloseAndUse(atlasTexture);
+            ui.CloseAndUse(atlasTexture, clip);
             // The mesh has one quad per glyph with pixels, in layout order.
             const float size = text->FontSize();
             size_t quad = 0;
@@ -139,7 +155,7 @@ void GlRenderer::DrawUi(int width, int height) {
         else if (auto* image = dynamic_cast<Image*>(g); image && !image->Sprite().path.empty())
             texture = TextureLibrary::Get(image->Sprite());
         const bool plain = !texture || texture->Empty();
-        ui.CloseAndUse(plain ? atlasTexture : TextureFor(texture.get()));
+        ui.CloseAndUse(plain ? atlasTexture : TextureFor(texture), clip);
         const uint32_t base = static_cast<uint32_t>(ui.vertices.size());
         for (const UiVertex& v : mesh.vertices) ui.Add(place(v), shade(v), plain ? atlas.WhiteUv() : v.uv);
         for (uint32_t i : mesh.indices) ui.indices.push_back(base + i);
@@ -164,12 +180,20 @@ void GlRenderer::DrawUi(int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const UiRange& r : ui.ranges) {
         if (r.count == 0) continue;
+        if (r.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(std::floor(r.clip->x)), static_cast<GLint>(std::floor(r.clip->y)),
+                      static_cast<GLsizei>(std::ceil(r.clip->width)), static_cast<GLsizei>(std::ceil(r.clip->height)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glBindTexture(GL_TEXTURE_2D, r.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(r.firstIndex * sizeof(uint32_t)));
         ++stats.drawCalls;
     }
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     stats.uiVertices = static_cast<int>(ui.vertices.size());
 }

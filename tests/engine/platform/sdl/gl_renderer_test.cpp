@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/anim/particle_system.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/render_texture.h"
@@ -11,6 +15,7 @@
 #include "engine/ui/font_library.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "tests/engine/platform/sdl/render_fixture.h"
@@ -38,7 +43,10 @@ T* Element(const SceneComponent& parent, Rect r, Vector2 anchor = {0, 0}) {
     rect->SetAnchors(anchor, anchor);
     rect->SetSizeDelta(r.Size());
     rect->SetAnchoredPosition(r.Position() + r.Size() * 0.5f);
-    return o->AddComponent<T>();
+    if constexpr (std::is_same_v<T, RectTransform>)
+        return rect;
+    else
+        return o->AddComponent<T>();
 }
 
 Vector2 ScreenPoint(const Camera& camera, Vector3 world) {
@@ -64,6 +72,38 @@ TEST_P(RenderTest, BoxLandsWhereTheCameraProjectsItLitOnItsFrontFace) {
     EXPECT_TRUE(Near(At(*screen, {kWidth - p.x, p.y}), {0, 0, 0, 255})) << "mirrored left-right";
     EXPECT_TRUE(Near(At(*screen, {p.x, kHeight - p.y}), {0, 0, 0, 255})) << "mirrored upside down";
     EXPECT_EQ(renderer->Stats().cameras, 1);
+}
+
+TEST_P(RenderTest, TextureIsMappedUprightAndTimesTheColour) {
+    Camera* camera = MakeCamera({0, 0, -6}, {0, 0, 0});
+    auto picture = std::make_shared<Texture>(2, 2);
+    picture->SetPixel(0, 0, {255, 0, 0, 255});  // bottom left
+    picture->SetPixel(1, 0, {0, 255, 0, 255});
+    picture->SetPixel(0, 1, {0, 0, 255, 255});
+    picture->SetPixel(1, 1, {255, 255, 255, 255});
+    MeshRenderer* quad = MakeMesh(PrimitiveType::Quad, {0, 0, 0}, {1, 1, 1, 1}, {4, 4, 1});
+    quad->SetTexture(picture);
+
+    struct Case {
+        Vector3 world;
+        Color32 expected;
+    };
+    const Case cases[] = {{{-1, -1, 0}, {255, 0, 0, 255}},
+                          {{1, -1, 0}, {0, 255, 0, 255}},
+                          {{-1, 1, 0}, {0, 0, 255, 255}},
+                          {{1, 1, 0}, {255, 255, 255, 255}}};
+    auto screen = Frame();
+    for (const Case& c : cases) {
+        const Color32 got = At(*screen, ScreenPoint(*camera, c.world));
+        EXPECT_TRUE(Near(got, c.expected)) << c.world.x << ", " << c.world.y << ": " << Show(got);
+    }
+
+    // A change of the pixels is uploaded again; the colour multiplies the texture.
+    picture->SetPixel(0, 0, {255, 255, 255, 255});
+    quad->color = {0, 1, 0, 1};
+    screen = Frame();
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {-1, -1, 0})), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {-1, 1, 0})), {0, 0, 0, 255}));
 }
 
 TEST_P(RenderTest, SameMeshesDrawInOneInstancedCall) {
@@ -134,6 +174,18 @@ TEST_P(RenderTest, UiTextInksItsRectAndACanvasGroupFadesIt) {
     EXPECT_EQ(ink.dark, 0);
 }
 
+TEST_P(RenderTest, RectMaskClipsWhatLiesBelowIt) {
+    Canvas* canvas = MakeCanvas();
+    auto* viewport = Element<RectTransform>(*canvas, {50, 50, 100, 100});
+    viewport->Object().AddComponent<RectMask>();
+    auto* fill = Element<Image>(*viewport, {-50, 0, 200, 100});
+    fill->SetColor({1, 0, 0, 1});
+    const auto screen = Frame();
+    EXPECT_TRUE(Near(screen->GetPixel(100, 100), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(screen->GetPixel(20, 100), {0, 0, 0, 255})) << "drawn outside the mask";
+    EXPECT_TRUE(Near(screen->GetPixel(180, 100), {0, 0, 0, 255})) << "drawn outside the mask";
+}
+
 TEST_P(RenderTest, BlobShadowDarkensTheFloorAroundAnObjectsBase) {
     Camera* camera = MakeCamera({0, 12, 0}, {90, 0, 0});
     MakeLight({90, 0, 0});
@@ -177,6 +229,29 @@ TEST_P(RenderTest, OverheadCanvasFollowsItsObjectAndParticlesShow) {
     // Behind the camera it is not drawn at all.
     character->GetTransform().SetPosition({2, 0, -20});
     EXPECT_FALSE(Near(At(*Frame(), {kWidth - bar.x, bar.y}), {255, 0, 0, 255}));
+}
+
+TEST_P(RenderTest, AnimatorPoseMovesAndTintsThePartAsDrawnOnly) {
+    Camera* camera = MakeCamera({0, 1, -6}, {0, 0, 0});
+    AnimatorController controller;
+    AnimatorState raised;
+    raised.name = "Raised";
+    PartPose arm;
+    arm.part = "Arm";
+    arm.position = {0, 2, 0};
+    arm.tint = {1, 0, 0, 1};
+    raised.parts.push_back(arm);
+    controller.states.push_back(raised);
+    SceneObject* model = SceneObject::Create("model");
+    model->AddComponent<Animator>()->controller = &controller;
+    SceneObject* part = SceneObject::Create("Arm", &model->GetTransform());
+    part->AddComponent<MeshRenderer>()->color = Color::White();
+
+    const auto screen = Frame();
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {0, 2, 0})), {255, 0, 0, 255}))
+        << Show(At(*screen, ScreenPoint(*camera, {0, 2, 0})));
+    EXPECT_TRUE(Near(At(*screen, ScreenPoint(*camera, {0, 0, 0})), {0, 0, 0, 255}));
+    EXPECT_EQ(part->GetTransform().Position(), Vector3::Zero());
 }
 
 TEST_P(RenderTest, ScreenshotIsAPngOfTheScreenTopRowFirst) {

@@ -1,5 +1,6 @@
 #include "tests/engine/platform/sdl/xvfb_display.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// What the GL driver, X and D-Bus libraries keep until exit is theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libLLVM\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
 
 namespace arena::testing {
 
@@ -49,6 +55,12 @@ public:
             return;
         }
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        // Hold the GL driver for the whole run: windows come and go per test, and a driver
+        // unloaded before exit leaves the leak checker unable to name the driver's own leaks.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_GL_LoadLibrary(nullptr) != 0) {
+            std::fprintf(stderr, "SDL cannot use the display: %s\n", SDL_GetError());
+            return;
+        }
         ready = true;
     }
     void TearDown() override {
