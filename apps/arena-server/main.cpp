@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     cycle->rules = options.rules;
     cycle->ruleConfigs = options.ruleConfigs;
     cycle->matchLimit = options.matchLimit;
+    cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;

@@ -62,6 +62,8 @@ void MatchCycle::TakeNextRule(BaseNetworkGameManager& m) {
     if (m.gameRule != nullptr) next->botCount = m.gameRule->botCount;
     if (!ruleConfigs.empty()) next->ReadConfigs(ruleConfigs);
     m.gameRule = next;
+    // A rule goes to a map that offers it (a battle royale to its island) unless the scene was given.
+    if (!sceneGiven) m.onlineScene = BaseNetworkGameInstance::SceneOfRule(*next, m.onlineScene);
     // Clients learn the rule when they join; those already in learn the change here.
     OpMsgGameRule message;
     message.gameRuleName = next->Name();

@@ -28,6 +28,7 @@ public:
     /// running rule every match. The first match is the start-up's, whatever the list says.
     std::vector<std::string> rules;
     std::map<std::string, std::string> ruleConfigs;  ///< given to each rule of the cycle before its match
+    bool sceneGiven = false;  ///< -gameOnlineScene was given: every rule plays there
     double matchLimit = 0;  ///< seconds of unscaled time after which a running match is ended; 0 = none
 
     /// Seconds the server keeps serving after its last match before it stops, so that the end

@@ -171,8 +171,10 @@ void BaseNetworkGameManager::StartNextMatch() {
 }
 
 bool BaseNetworkGameManager::ReloadsSceneForNextMatch() const {
-    return IsServerActive() && !onlineScene.empty() && onlineScene == NetworkSceneName() &&
-           SceneManager::HasScene(onlineScene);
+    // Also when the next rule is played on another map than the one the server is in.
+    const bool inOnlineScene = onlineScene == NetworkSceneName() ||
+                               BaseNetworkGameInstance::MapListBySceneNames().Find(NetworkSceneName()) != nullptr;
+    return IsServerActive() && !onlineScene.empty() && inOnlineScene && SceneManager::HasScene(onlineScene);
 }
 
 OpMsgMatchStatus BaseNetworkGameManager::MakeMatchStatus() const {

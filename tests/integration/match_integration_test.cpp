@@ -418,5 +418,22 @@ TEST_F(MatchProcesses, FastBattleRoyaleEndsWithOneSurvivorAndEveryCharacterRanke
     EXPECT_FALSE(server.Has("duration_reached"));
 }
 
+TEST_F(MatchProcesses, ACycleOfDeathmatchAndBattleRoyalePlaysEachOnItsOwnMap) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rules", "Deathmatch,BattleRoyale",
+                                        "-gameBotCount", "4", "--rule-config", "MatchTime=5", "--fast",
+                                        "--matches", "3", "--duration", "3600"});
+    EXPECT_EQ(server.WaitExit(60), 0);
+    const std::vector<size_t> ended = Find(server, "match_ended");
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ChildProcess::Field(server.Lines()[ended[1]], "rule"), "BattleRoyale");
+    // The island's zone ran and found its survivor between the first and the second end.
+    const std::vector<size_t> winners = Find(server, "rank", {"rank=1"});
+    ASSERT_EQ(winners.size(), 1u);
+    EXPECT_GT(winners[0], ended[0]);
+    EXPECT_LT(winners[0], ended[1]);
+    EXPECT_FALSE(server.Has("host_stopped")) << "the cycle goes on after the battle royale";
+    EXPECT_EQ(ChildProcess::Field(server.Lines()[ended[2]], "rule"), "Deathmatch");
+}
+
 }  // namespace
 }  // namespace arena::testing
