@@ -81,6 +81,8 @@ bool SwarmClient::Connect(const std::string& host, uint16_t port, double at) {
         return false;
     }
     connectedAt = now;
+    joinAskedAt = now;
+    removed = false;
     return true;
 }
 
@@ -105,7 +107,12 @@ void SwarmClient::Update(double at) {
         return;
     }
     if (connection != nullptr && !leaving) {
-        if (!Playing() && now - connectedAt > kJoinTimeout) {
+        // One the server took out (it came after a battle royale's gathering) waits for the
+        // next match's scene, as a player would sit out the match.
+        // A battle royale makes no character for one who joins after its gathering.
+        if (!Playing() && !removed && ruleName == "BattleRoyale" && now - joinAskedAt > kJoinTimeout) {
+            removed = true;
+        } else if (!Playing() && !removed && now - joinAskedAt > kJoinTimeout) {
             report(*this, ClientEvent::Error, "no_player", "no character within the join timeout");
             Leave("no_player");
         } else if (Playing()) {
@@ -188,6 +195,8 @@ void SwarmClient::OnReceived(std::span<const uint8_t> bytes) {
             w.WriteUInt16(LayerMessageId::Ready);
             w.WriteString(scene);
             Send(true, w.Data(), w.Size());
+            joinAskedAt = now;
+            removed = false;
             if (!Playing()) {
                 NetWriter extra;
                 join.Serialize(extra);
@@ -220,6 +229,13 @@ void SwarmClient::OnReceived(std::span<const uint8_t> bytes) {
         case OpMsgKillNotify::kOpId:
             ++counters.kills;
             break;
+        case OpMsgGameRule::kOpId: {
+            NetReader r(body);
+            OpMsgGameRule rule;
+            if (!rule.Deserialize(r)) return Fault(id, r.Error());
+            ruleName = rule.gameRuleName;
+            break;
+        }
         default:
             // State updates, list changes, scores and attacks concern objects this client does
             // not keep; their sizes count towards the traffic all the same.
@@ -271,7 +287,10 @@ bool SwarmClient::ReadDestroy(std::span<const uint8_t> body) {
     const NetId id = r.ReadNetId();
     if (!r.Ok()) return false;
     // The server removed this client's character; it waits for the next spawn like a client does.
-    if (id == netId && netId != EmptyNetId) netId = EmptyNetId;
+    if (id == netId && netId != EmptyNetId) {
+        netId = EmptyNetId;
+        removed = true;
+    }
     return true;
 }
 

@@ -110,6 +110,9 @@ private:
     std::string leaveReason;
     double now = 0;
     double connectedAt = -1;
+    double joinAskedAt = -1;     ///< when the last join was asked (connect, or a new match's scene)
+    bool removed = false;        ///< the server took the character away (too late for this match)
+    std::string ruleName;        ///< the server's rule, as it tells joining clients
     double connectedTotal = 0;
     ClientCounters counters;
 
