@@ -76,7 +76,7 @@ TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     const auto gone = server.WaitFor("client_disconnected", {"id=" + carolId}, kTimeout + 5);
     ASSERT_TRUE(gone) << "the server let go of the dead client";
     const double cleanup = std::chrono::duration<double>(Clock::now() - killedAt).count();
-    EXPECT_LE(cleanup, kTimeout + 2);
+    EXPECT_LE(cleanup, kTimeout + 1);
     std::cerr << "cleanup after SIGKILL: " << cleanup << " s\n";
     EXPECT_EQ(ChildProcess::Field(*gone, "characters"), "3") << "the dead client's character went with it";
 
