@@ -56,6 +56,11 @@ TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
     EXPECT_EQ(stats.clients, 2);
 }
 
+TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
+    GTEST_SKIP() << "the battle royale rule has no end of its own yet (it plays like the endless mode); "
+                    "this run follows the deathmatch one once the zone and the last survivor end it";
+}
+
 TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     constexpr double kTimeout = 10;  // the server's silence timeout (NetManager::timeout)
     ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config", "MatchTime=60",

@@ -48,7 +48,7 @@ ChildProcess* FaultRig::StartServer(const std::vector<std::string>& extra) {
     server = std::make_unique<ChildProcess>(BinaryDir() / "apps" / "arena-server" / "arena-server", args,
                                             dir / "server.err");
     const auto started = server->WaitFor("server_started", {}, 30);
-    if (!started) return nullptr;
+    if (!started) return nullptr;  // the server stays for Logs()
     serverPort = ChildProcess::Field(*started, "port");
     return server.get();
 }

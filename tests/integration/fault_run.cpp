@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
                           "MatchTime=" + std::to_string(seconds), "--exit-after-match", "--duration",
                           std::to_string(seconds + 60)}) ||
         !rig.StartProxy(faults)) {
-        std::fprintf(stderr, "fault-run: the server or the proxy did not start\n%s", rig.Logs().c_str());
+        const auto code = rig.Server() ? rig.Server()->WaitExit(1) : std::nullopt;
+        std::fprintf(stderr, "fault-run: the server (exit code %d) or the proxy did not start\n%s",
+                     code ? *code : -1, rig.Logs().c_str());
         return 1;
     }
     for (int i = 0; i < fighterCount; ++i) rig.StartFighter("f" + std::to_string(i + 1), i + 1, seconds + 60);
