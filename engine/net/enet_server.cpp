@@ -121,9 +121,10 @@ struct EnetServer::Impl {
             connection.peer = nullptr;
             connection.open = false;
             if (connection.announced) {
-                Log::Info("[EnetServer] connection {} ({}) ended: silent for {:.1f} s", id, connection.Address(),
-                          settings.timeoutSeconds);
-                if (owner.events.onDisconnected) owner.events.onDisconnected(connection, DisconnectReason::Timeout);
+                Log::Info("[EnetServer] connection {} ({}) ended: silent for {:.1f} s", id,
+                          connection.Address(), settings.timeoutSeconds);
+                if (owner.events.onDisconnected)
+                    owner.events.onDisconnected(connection, DisconnectReason::Timeout);
             }
             connections.erase(id);
         }

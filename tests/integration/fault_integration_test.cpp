@@ -41,7 +41,8 @@ TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
                                  "MatchTime=" + std::to_string(kMatchSeconds), "--exit-after-match",
                                  "--duration", "50"}));
     ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
-    for (const char* name : {"alice", "bob"}) rig.StartFighter(name, static_cast<int>(seed % 1000) + name[0], 50);
+    for (const char* name : {"alice", "bob"})
+        rig.StartFighter(name, static_cast<int>(seed % 1000) + name[0], 50);
     for (const auto& f : rig.Fighters()) ASSERT_TRUE(f->WaitFor("joined", {}, 25));
 
     ASSERT_TRUE(rig.Server()->WaitFor("match_ended", {"rule=Deathmatch"}, kMatchSeconds + 10));
@@ -63,8 +64,8 @@ TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
 
 TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     constexpr double kTimeout = 10;  // the server's silence timeout (NetManager::timeout)
-    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config", "MatchTime=60",
-                                 "--print-scores", "--duration", "45"}));
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                 "MatchTime=60", "--print-scores", "--duration", "45"}));
     ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
     ChildProcess& alice = rig.StartFighter("alice", 1, 45);
     ChildProcess& carol = rig.StartFighter("carol", 2, 45);

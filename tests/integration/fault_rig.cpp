@@ -42,8 +42,9 @@ FaultRig::~FaultRig() {
 }
 
 ChildProcess* FaultRig::StartServer(const std::vector<std::string>& extra) {
-    std::vector<std::string> args{"-gameServerPort", "0", "--assets", (SourceDir() / "assets").string(),
-                                  "--data-dir", (dir / "server").string()};
+    std::vector<std::string> args{"-gameServerPort", "0",
+                                  "--assets",        (SourceDir() / "assets").string(),
+                                  "--data-dir",      (dir / "server").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     server = std::make_unique<ChildProcess>(BinaryDir() / "apps" / "arena-server" / "arena-server", args,
                                             dir / "server.err");
@@ -123,7 +124,8 @@ std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds) {
             continue;
         }
         // netid:name:score:kills:assists:deaths:level against the fighter's own end line.
-        const std::pair<const char*, size_t> fields[] = {{"score", 2}, {"kills", 3}, {"deaths", 5}, {"level", 6}};
+        const std::pair<const char*, size_t> fields[] = {
+            {"score", 2}, {"kills", 3}, {"deaths", 5}, {"level", 6}};
         for (const auto& [key, at] : fields)
             if (ChildProcess::Field(*ended, key) != row->second[at])
                 problems.push_back(name + "'s own " + key + " " + ChildProcess::Field(*ended, key) +

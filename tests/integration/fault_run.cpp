@@ -27,15 +27,20 @@ using Clock = std::chrono::steady_clock;
 int main(int argc, char** argv) {
     int seconds = 60, fighterCount = 3, bots = 4;
     // Unknown flags are the proxy's; its own parser reads them against a stand-in upstream.
-    std::vector<std::string> proxyArgs{"--upstream", "127.0.0.1:1", "--seed", std::to_string(std::random_device{}())};
-    proxyArgs.insert(proxyArgs.end(), {"--loss", "0.05", "--delay-ms", "60", "--jitter-ms", "20", "--duplicate",
-                                       "0.01", "--reorder", "0.02"});
+    std::vector<std::string> proxyArgs{"--upstream", "127.0.0.1:1", "--seed",
+                                       std::to_string(std::random_device{}())};
+    proxyArgs.insert(proxyArgs.end(), {"--loss", "0.05", "--delay-ms", "60", "--jitter-ms", "20",
+                                       "--duplicate", "0.01", "--reorder", "0.02"});
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--seconds") seconds = std::atoi(value.c_str());
-        else if (flag == "--fighters") fighterCount = std::atoi(value.c_str());
-        else if (flag == "--bots") bots = std::atoi(value.c_str());
-        else proxyArgs.insert(proxyArgs.end(), {flag, value});
+        if (flag == "--seconds")
+            seconds = std::atoi(value.c_str());
+        else if (flag == "--fighters")
+            fighterCount = std::atoi(value.c_str());
+        else if (flag == "--bots")
+            bots = std::atoi(value.c_str());
+        else
+            proxyArgs.insert(proxyArgs.end(), {flag, value});
     }
     arena::tools::ProxySettings parsed;
     bool help = false;
@@ -46,10 +51,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const arena::tools::FaultSettings& faults = parsed.faults;
-    std::printf("fault-run: %d s deathmatch, %d fighters + 1 killed, %d bots; loss %.3f, delay %.0f +- %.0f ms, "
-                "duplicate %.3f, reorder %.3f, seed %llu\n",
-                seconds, fighterCount, bots, faults.loss, faults.delayMs, faults.jitterMs, faults.duplicate,
-                faults.reorder, static_cast<unsigned long long>(faults.seed));
+    std::printf(
+        "fault-run: %d s deathmatch, %d fighters + 1 killed, %d bots; loss %.3f, delay %.0f +- %.0f ms, "
+        "duplicate %.3f, reorder %.3f, seed %llu\n",
+        seconds, fighterCount, bots, faults.loss, faults.delayMs, faults.jitterMs, faults.duplicate,
+        faults.reorder, static_cast<unsigned long long>(faults.seed));
     std::fflush(stdout);
 
     TempDir work;
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
             cleanup = std::chrono::duration<double>(Clock::now() - killedAt).count();
     }
     const bool ended = server.WaitFor("match_ended", {}, seconds + 30).has_value();
-    std::vector<std::string> problems = ended ? rig.CompareFinalTables(15) : std::vector<std::string>{"no match end"};
+    std::vector<std::string> problems =
+        ended ? rig.CompareFinalTables(15) : std::vector<std::string>{"no match end"};
     // The victim is not expected to see the end.
     std::erase_if(problems, [](const std::string& p) { return p.rfind("victim", 0) == 0; });
     if (cleanup < 0) problems.push_back("the killed client was not cleaned up");
@@ -86,14 +93,16 @@ int main(int argc, char** argv) {
 
     const arena::tools::ProxyStats s = rig.ProxyStats();
     for (const auto& [side, f] : {std::pair{"to server", s.toServer}, std::pair{"to clients", s.toClient}})
-        std::printf("%-10s received %llu, dropped %llu (%.1f %%), delayed %llu, duplicated %llu, reordered %llu, "
-                    "sent %llu\n",
-                    side, (unsigned long long)f.received, (unsigned long long)f.dropped,
-                    f.received ? 100.0 * f.dropped / f.received : 0.0, (unsigned long long)f.delayed,
-                    (unsigned long long)f.duplicated, (unsigned long long)f.reordered, (unsigned long long)f.sent);
+        std::printf(
+            "%-10s received %llu, dropped %llu (%.1f %%), delayed %llu, duplicated %llu, reordered %llu, "
+            "sent %llu\n",
+            side, (unsigned long long)f.received, (unsigned long long)f.dropped,
+            f.received ? 100.0 * f.dropped / f.received : 0.0, (unsigned long long)f.delayed,
+            (unsigned long long)f.duplicated, (unsigned long long)f.reordered, (unsigned long long)f.sent);
     std::printf("cleanup after SIGKILL: %.2f s\n", cleanup);
     for (const std::string& p : problems) std::printf("problem: %s\n", p.c_str());
-    std::printf("tables agreed: %s\nverdict: %s\n", problems.empty() ? "yes" : "no", problems.empty() ? "PASS" : "FAIL");
+    std::printf("tables agreed: %s\nverdict: %s\n", problems.empty() ? "yes" : "no",
+                problems.empty() ? "PASS" : "FAIL");
     if (!problems.empty()) std::fprintf(stderr, "%s", rig.Logs().c_str());
     return problems.empty() ? 0 : 1;
 }

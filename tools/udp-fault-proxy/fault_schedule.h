@@ -9,11 +9,11 @@
 namespace arena::tools {
 
 struct FaultSettings {
-    double loss = 0;        ///< share of datagrams dropped, 0..1
-    double delayMs = 0;     ///< base one-way delay added to every datagram, milliseconds
-    double jitterMs = 0;    ///< the delay varies uniformly by up to this much either way, milliseconds
-    double duplicate = 0;   ///< share of forwarded datagrams sent twice, 0..1
-    double reorder = 0;     ///< share of forwarded datagrams held back so later ones overtake them, 0..1
+    double loss = 0;       ///< share of datagrams dropped, 0..1
+    double delayMs = 0;    ///< base one-way delay added to every datagram, milliseconds
+    double jitterMs = 0;   ///< the delay varies uniformly by up to this much either way, milliseconds
+    double duplicate = 0;  ///< share of forwarded datagrams sent twice, 0..1
+    double reorder = 0;    ///< share of forwarded datagrams held back so later ones overtake them, 0..1
     uint64_t seed = 1;
 };
 

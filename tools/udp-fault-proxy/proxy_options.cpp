@@ -111,12 +111,13 @@ bool ParseProxyArgs(const std::vector<std::string>& args, ProxySettings& s, bool
 }
 
 std::string StatsLine(const ProxyStats& st) {
-    std::string line = "event=proxy_stats clients=" + std::to_string(st.clients) +
-                       " refused=" + std::to_string(st.refused);
+    std::string line =
+        "event=proxy_stats clients=" + std::to_string(st.clients) + " refused=" + std::to_string(st.refused);
     auto add = [&](const char* side, const FlowStats& f) {
         const std::pair<const char*, uint64_t> fields[] = {
-            {"received", f.received},     {"sent", f.sent},           {"dropped", f.dropped},
-            {"delayed", f.delayed},       {"duplicated", f.duplicated}, {"reordered", f.reordered},
+            {"received", f.received},     {"sent", f.sent},
+            {"dropped", f.dropped},       {"delayed", f.delayed},
+            {"duplicated", f.duplicated}, {"reordered", f.reordered},
             {"overflow", f.overflow}};
         for (const auto& [name, value] : fields)
             line += std::string(" ") + side + "_" + name + "=" + std::to_string(value);

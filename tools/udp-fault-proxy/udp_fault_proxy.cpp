@@ -89,9 +89,7 @@ struct UdpFaultProxy::Impl {
         if (listenFd >= 0) close(listenFd);
     }
 
-    double NowMs() const {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
+    double NowMs() const { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
     Client* FindOrAdd(const sockaddr_in& from, double now) {
         const uint64_t key = AddressKey(from);
@@ -108,8 +106,12 @@ struct UdpFaultProxy::Impl {
             return nullptr;
         }
         const int id = ++nextClientId;
-        Client c{id, from, fd, FaultSchedule(settings.faults, uint64_t(id) * 2),
-                 FaultSchedule(settings.faults, uint64_t(id) * 2 + 1), now};
+        Client c{id,
+                 from,
+                 fd,
+                 FaultSchedule(settings.faults, uint64_t(id) * 2),
+                 FaultSchedule(settings.faults, uint64_t(id) * 2 + 1),
+                 now};
         {
             std::lock_guard lock(statsMutex);
             ++stats.clients;

@@ -45,8 +45,8 @@ struct FlowStats {
 struct ProxyStats {
     FlowStats toServer;
     FlowStats toClient;
-    int clients = 0;         ///< client addresses seen
-    uint64_t refused = 0;    ///< datagrams from outside loopback or beyond maxClients
+    int clients = 0;       ///< client addresses seen
+    uint64_t refused = 0;  ///< datagrams from outside loopback or beyond maxClients
 };
 
 /// True for a dotted IPv4 address in 127.0.0.0/8.

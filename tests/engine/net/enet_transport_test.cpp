@@ -233,7 +233,8 @@ TEST_F(EnetTransport, ASilentClientIsDroppedAtTheServersTimeout) {
     // The server keeps sending, as it does to every player.
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (serverSeen.disconnected.empty() && Clock::now() < deadline) {
-        if (NetConnection* s = server.Find(serverSeen.connected.at(0))) SendText(s, NetChannel::Reliable, "state");
+        if (NetConnection* s = server.Find(serverSeen.connected.at(0)))
+            SendText(s, NetChannel::Reliable, "state");
         Pump([] { return false; }, 0.03);
     }
     const double waited = std::chrono::duration<double>(Clock::now() - silentFrom).count();

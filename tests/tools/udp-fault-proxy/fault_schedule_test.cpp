@@ -29,16 +29,18 @@ std::vector<FaultDecision> Decisions(const FaultSettings& s, uint64_t stream, in
 }
 
 bool Same(const std::vector<FaultDecision>& a, const std::vector<FaultDecision>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FaultDecision& x, const FaultDecision& y) {
-        return x.dropped == y.dropped && x.duplicated == y.duplicated && x.reordered == y.reordered &&
-               x.releaseMs == y.releaseMs;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FaultDecision& x, const FaultDecision& y) {
+                          return x.dropped == y.dropped && x.duplicated == y.duplicated &&
+                                 x.reordered == y.reordered && x.releaseMs == y.releaseMs;
+                      });
 }
 
 TEST(FaultSchedule, TheSameSeedAndStreamGiveTheSameDecisionsWhateverTheTiming) {
     EXPECT_TRUE(Same(Decisions(Bad(7), 3, 2000, 5), Decisions(Bad(7), 3, 2000, 5)));
     EXPECT_FALSE(Same(Decisions(Bad(7), 3, 2000, 5), Decisions(Bad(8), 3, 2000, 5)));
-    EXPECT_FALSE(Same(Decisions(Bad(7), 3, 2000, 5), Decisions(Bad(7), 4, 2000, 5))) << "flows of one seed differ";
+    EXPECT_FALSE(Same(Decisions(Bad(7), 3, 2000, 5), Decisions(Bad(7), 4, 2000, 5)))
+        << "flows of one seed differ";
 
     // Arrival times change release times, never which datagrams are dropped, doubled or held back.
     const auto slow = Decisions(Bad(7), 3, 2000, 50);
@@ -54,7 +56,9 @@ TEST(FaultSchedule, RatesHoldOverManyDatagrams) {
     constexpr int kCount = 200000;
     for (uint64_t seed : {1u, 2u, 99u}) {
         const auto d = Decisions(Bad(seed), 0, kCount, 2);
-        const auto count = [&](auto pred) { return static_cast<double>(std::count_if(d.begin(), d.end(), pred)); };
+        const auto count = [&](auto pred) {
+            return static_cast<double>(std::count_if(d.begin(), d.end(), pred));
+        };
         const double dropped = count([](const FaultDecision& x) { return x.dropped; });
         const double kept = kCount - dropped;
         // Binomial spread at these counts is well under a tenth of each rate.

@@ -149,10 +149,10 @@ TEST(ProxyOptions, ReadsEveryFlagAndRefusesBadValuesNamingTheFlag) {
     ProxySettings s;
     bool help = false;
     std::string error;
-    ASSERT_TRUE(ParseProxyArgs({"--upstream", "127.0.0.1:7770", "--listen", "127.0.0.2:7771", "--loss", "0.05",
-                                "--delay-ms", "60", "--jitter-ms", "20", "--duplicate", "0.01", "--reorder",
-                                "0.02", "--seed", "42", "--duration", "30"},
-                               s, help, error))
+    ASSERT_TRUE(ParseProxyArgs(
+        {"--upstream", "127.0.0.1:7770", "--listen", "127.0.0.2:7771", "--loss", "0.05", "--delay-ms", "60",
+         "--jitter-ms", "20", "--duplicate", "0.01", "--reorder", "0.02", "--seed", "42", "--duration", "30"},
+        s, help, error))
         << error;
     EXPECT_EQ(s.upstreamPort, 7770);
     EXPECT_EQ(s.listenHost, "127.0.0.2");
