@@ -116,8 +116,9 @@ struct EnetServer::Impl {
             EnetConnection& connection = *found->second;
             ENetPeer* peer = connection.peer;
             peer->data = nullptr;
-            // Told once, unacknowledged, in case the peer is alive behind a link that came back.
-            enet_peer_disconnect_now(peer, static_cast<enet_uint32>(DisconnectReason::Timeout));
+            // Nothing is sent, as for ENet's own timeout: a peer alive behind a link that came back
+            // finds the slot gone and times out at its end.
+            enet_peer_reset(peer);
             connection.peer = nullptr;
             connection.open = false;
             if (connection.announced) {
