@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -77,8 +75,8 @@ TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     const std::string carolId = ChildProcess::Field(*added, "id");
     ASSERT_TRUE(server.WaitFor("scores", {"count=4"}, 5)) << "two bots and two players";
 
-    kill(carol.Pid(), SIGKILL);
     const auto killedAt = Clock::now();
+    rig.KillFighter(carol);
     const auto gone = server.WaitFor("client_disconnected", {"id=" + carolId}, kTimeout + 5);
     ASSERT_TRUE(gone) << "the server let go of the dead client";
     const double cleanup = std::chrono::duration<double>(Clock::now() - killedAt).count();

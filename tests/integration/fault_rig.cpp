@@ -1,5 +1,7 @@
 #include "tests/integration/fault_rig.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -39,6 +41,10 @@ tools::FaultSettings BadLink(uint64_t seed) {
 
 FaultRig::~FaultRig() {
     StopProxy();
+    // Asked to stop first, so the fighters remove their throwaway stores; what is left is killed.
+    for (const auto& f : fighters)
+        if (!f->WaitExit(0)) kill(f->Pid(), SIGTERM);
+    for (const auto& f : fighters) (void)f->WaitExit(5);
 }
 
 ChildProcess* FaultRig::StartServer(const std::vector<std::string>& extra) {
@@ -77,6 +83,22 @@ ChildProcess& FaultRig::StartFighter(const std::string& name, int seed, double s
         dir / (name + ".err")));
     names.push_back(name);
     return *fighters.back();
+}
+
+void FaultRig::KillFighter(ChildProcess& fighter) {
+    kill(fighter.Pid(), SIGKILL);
+    (void)fighter.WaitExit(5);
+    // The store's first log line names the folder: ".../arena-headless-XXXXXX/prefs.sqlite".
+    const std::string log = ReadFile(fighter.StderrFile());
+    const size_t name = log.find("arena-headless-");
+    const size_t start = log.rfind(' ', name);
+    const size_t end = log.find("/prefs.sqlite", name);
+    if (name == std::string::npos || start == std::string::npos || end == std::string::npos) return;
+    const std::filesystem::path folder = log.substr(start + 1, end - start - 1);
+    if (folder.parent_path() == std::filesystem::temp_directory_path()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
 }
 
 tools::ProxyStats FaultRig::ProxyStats() const {

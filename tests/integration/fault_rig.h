@@ -28,6 +28,8 @@ public:
     bool StartProxy(const tools::FaultSettings& faults);
     /// An arena-headless fighter joining through the proxy.
     ChildProcess& StartFighter(const std::string& name, int seed, double seconds);
+    /// SIGKILLs a fighter and removes the throwaway store folder it can no longer remove itself.
+    void KillFighter(ChildProcess& fighter);
 
     ChildProcess* Server() { return server.get(); }
     const std::vector<std::unique_ptr<ChildProcess>>& Fighters() const { return fighters; }

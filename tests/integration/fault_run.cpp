@@ -8,8 +8,6 @@
 //
 // Everything stays on the loopback and stops by itself: the server runs at most seconds + 60.
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -78,8 +76,8 @@ int main(int argc, char** argv) {
     const auto victimAdded = server.WaitFor("player_added", {"name=victim"}, 30);
     if (victimAdded) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds / 3));
-        kill(victim.Pid(), SIGKILL);
         const auto killedAt = Clock::now();
+        rig.KillFighter(victim);
         if (server.WaitFor("client_disconnected", {"id=" + ChildProcess::Field(*victimAdded, "id")}, 30))
             cleanup = std::chrono::duration<double>(Clock::now() - killedAt).count();
     }
