@@ -18,6 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
@@ -83,12 +84,18 @@ struct Arena {
     static TemplateRef<SceneObject> Projectile(const std::string& name, float speed, float lifeTime, float radius) {
         SceneObject* t = World::Get().CreateTemplate(name);
         t->SetLayer(9);  // the catalog's damage entity layer, as the shipped templates
-        auto* body = t->AddComponent<Rigidbody>();  // before the collider, as the shipped templates
+        // As the shipped templates: collider, body, entity, and a model child.
+        auto* collider = t->AddComponent<SphereCollider>();
+        collider->SetRadius(0.08f);
+        collider->SetIsTrigger(true);
+        auto* body = t->AddComponent<Rigidbody>();
         body->SetUseGravity(false);
         body->SetContinuousCollision(true);
-        t->AddComponent<SphereCollider>()->SetRadius(0.08f);
-        t->GetComponent<SphereCollider>()->SetIsTrigger(true);
         auto* e = t->AddComponent<DamageEntity>();
+        SceneObject* model = World::Get().CreateTemplate("model");
+        model->GetTransform().SetParent(&t->GetTransform(), false);
+        model->GetTransform().SetLocalScale({0.12f, 0.12f, 0.12f});
+        model->AddComponent<MeshRenderer>();
         e->speed = speed;
         e->lifeTime = lifeTime;
         e->radius = radius;
@@ -105,24 +112,45 @@ struct Arena {
         w->staggerY = staggerY;
         return w;
     }
-    static size_t LiveEntities() { return World::Get().FindAllOfType<DamageEntity>().size(); }
+    /// In flight (not waiting in the pool).
+    static size_t LiveEntities() {
+        size_t n = 0;
+        for (const DamageEntity* e : World::Get().FindAllOfType<DamageEntity>()) n += e->InPool() ? 0 : 1;
+        return n;
+    }
 };
 
+// The pellets of earlier launches have hit or expired by the next one and wait in the pool.
 void BM_LaunchEightPellets(benchmark::State& state) {
     Arena arena(20);
     CharacterEntity* attacker = arena.characters[5];
     for (auto _ : state) {
         LaunchWeapon(*arena.shotgun, attacker, false);
-        // The pellets of earlier launches have flown off by the next one; here they go at once.
         state.PauseTiming();
-        for (DamageEntity* e : World::Get().FindAllOfType<DamageEntity>()) World::Get().Destroy(&e->Object());
-        World::Get().ProcessDestroys();
-        FrameLoop::StepFrames(1, 0.02f);  // the attack messages leave
+        FrameLoop::StepFrames(16, 0.02f);  // 0.32 s: past the pellets' life; the attack messages leave
+        for (CharacterEntity* c : arena.characters) c->hp = 100;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LaunchEightPellets)->Unit(benchmark::kMicrosecond);
+
+// The same launch with the pool empty (entities destroyed rather than released): eight clones.
+void BM_LaunchEightPelletsWithoutPool(benchmark::State& state) {
+    Arena arena(20);
+    CharacterEntity* attacker = arena.characters[5];
+    for (auto _ : state) {
+        LaunchWeapon(*arena.shotgun, attacker, false);
+        state.PauseTiming();
+        for (DamageEntity* e : World::Get().FindAllOfType<DamageEntity>()) World::Get().Destroy(&e->Object());
+        World::Get().ProcessDestroys();
+        FrameLoop::StepFrames(16, 0.02f);  // as above
+        for (CharacterEntity* c : arena.characters) c->hp = 100;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LaunchEightPelletsWithoutPool)->Unit(benchmark::kMicrosecond);
 
 // What the launch pays the scene and physics world for its entities: eight clones of the template.
 void BM_CloneEightPellets(benchmark::State& state) {
@@ -162,6 +190,7 @@ void BM_ServerFrame100Characters300Entities(benchmark::State& state) {
         FrameLoop::StepFrames(1, 0.02f);  // exactly one fixed step per frame
     }
     state.counters["live_entities"] = static_cast<double>(Arena::LiveEntities());
+    state.counters["pooled"] = static_cast<double>(World::Get().FindAllOfType<DamageEntity>().size() - Arena::LiveEntities());
 }
 BENCHMARK(BM_ServerFrame100Characters300Entities)->Unit(benchmark::kMicrosecond);
 

@@ -140,7 +140,11 @@ void PhysicsWorld::FindStartTouches() {
             const btVector3 path = f.rigidbody->binding->body->getWorldTransform().getOrigin() - f.start;
             // m_normalWorldOnB points from body 1 towards body 0: out of the other side for side 0.
             const btVector3 out = side == 0 ? deepest->m_normalWorldOnB : -deepest->m_normalWorldOnB;
-            startTouches.push_back({slot, other, path.dot(out) < -SIMD_EPSILON});
+            // With its centre inside the other shape (a projectile launched inside its attacker)
+            // the normal only says which way out is shortest, not where it goes: it is on its way
+            // out, not into it. The touch is reported from the manifold either way.
+            const bool centreInside = -deepest->getDistance() > f.rigidbody->binding->triggerSweepRadius;
+            startTouches.push_back({slot, other, !centreInside && path.dot(out) < -SIMD_EPSILON});
         }
     }
     std::sort(startTouches.begin(), startTouches.end(), [](const StartTouch& x, const StartTouch& y) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/base/random.h"
+#include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
@@ -15,6 +16,7 @@
 #include "src/audio/audio_manager.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/damage_entity_pool.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/combat/pickup_entity.h"
 #include "src/combat/power_up_entity.h"
@@ -143,9 +145,10 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
                                                  float addRotationX, float addRotationY) {
     if (!templ) return nullptr;
     Vector3 start = position;
+    CharacterEntity* a = nullptr;
     if (const NetManager* manager = NetManager::Singleton()) {
         if (NetIdentity* identity = manager->FindObject(attackerNetId)) {
-            if (CharacterEntity* a = identity->GetComponent<CharacterEntity>()) {
+            if ((a = identity->GetComponent<CharacterEntity>())) {
                 const Transform* point = a->GetDamageLaunchTransform(isLeftHandWeapon);
                 start = (point ? point : &a->GetTransform())->Position() +
                         a->GetTransform().Forward() * templ->spawnForwardOffset;
@@ -155,17 +158,24 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
     const Quaternion look = direction.SqrMagnitude() > 0 ? Quaternion::LookRotation(direction, Vector3::Up())
                                                          : Quaternion::Identity();
     const Quaternion rotation = Quaternion::Euler(look.EulerAngles() + Vector3{addRotationX, addRotationY, 0});
-    DamageEntity* entity = World::Get().Clone(*templ, start, rotation);
+    DamageEntity* entity = DamageEntityPool::Take(*templ, start, rotation);
+    if (!entity) entity = World::Get().Clone(*templ, start, rotation);
+    entity->source = Ref<const DamageEntity>(templ);
     entity->attackerNetId = attackerNetId;
     entity->isLeftHandWeapon = isLeftHandWeapon;
     entity->addRotationX = addRotationX;
     entity->addRotationY = addRotationY;
+    entity->attacker = Ref<CharacterEntity>(a);  // what Attacker() would look up
     entity->InitTransform();
     entity->Object().SetActive(true);
     return entity;
 }
 
 void DamageEntity::OnCreate() {
+    PrepareForFlight();
+}
+
+void DamageEntity::PrepareForFlight() {
     // The catalog's layer, on which damage entities never touch each other. Templates authored on
     // it (the shipped ones are) change nothing here; any other is moved there at the next step.
     if (const GameInstance* catalog = GameInstance::Singleton())
@@ -175,12 +185,70 @@ void DamageEntity::OnCreate() {
     tempRigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
 }
 
+void DamageEntity::ResetLaunchState() {
+    isDead = false;
+    isLeftHandWeapon = false;
+    attackerNetId = EmptyNetId;
+    addRotationX = 0;
+    addRotationY = 0;
+    attacker.Reset();
+    expireAt = 0;
+    lifeBegun = false;
+    tracked = false;
+    releasing = false;
+    released = false;
+    parked = false;
+    PrepareForFlight();
+}
+
 void DamageEntity::OnStart() {
-    World::Get().Destroy(&Object(), lifeTime);
+    if (!lifeBegun) BeginLife();
+}
+
+// A reused entity has started before, so it gets no OnStart: its first hook stands for it. That
+// is where a new one's OnStart would come (before the first physics step after the launch, or in
+// the frame), except for a launch from inside another component's OnFrame, where a reused one may
+// begin one frame earlier.
+void DamageEntity::OnFrame() {
+    if (!lifeBegun && !parked) BeginLife();
+}
+
+void DamageEntity::OnLateFrame() {
+    if (!lifeBegun && !parked) BeginLife();
+}
+
+void DamageEntity::BeginLife() {
+    lifeBegun = true;
+    // As a destruction delayed by lifeTime: due once the game time reaches this.
+    expireAt = Time::TimeSinceStart() + std::max(0.0f, lifeTime);
+    if (!tracked) {
+        tracked = true;
+        DamageEntityPool::Track(*this);
+    }
+}
+
+void DamageEntity::Release() {
+    releasing = true;
+    if (!tracked) {
+        tracked = true;
+        DamageEntityPool::Track(*this);
+    }
+}
+
+void DamageEntity::FinishRelease() {
+    releasing = false;
+    released = true;
+    if (!isDead) EffectEntity::PlayEffect(explodeEffectTemplate, GetTransform());
+    if (!DamageEntityPool::Put(*this)) World::Get().Destroy(&Object());
 }
 
 void DamageEntity::OnPhysicsStep() {
     Rigidbody* body = tempRigidbody.Get();
+    if (parked) {
+        if (body) body->SetVelocity({});  // gravity would have it fall for ever
+        return;
+    }
+    if (!lifeBegun) BeginLife();
     CharacterEntity* a = Attacker();
     if (a && relateToAttacker) {
         if (!GetTransform().Parent()) GetTransform().SetParent(LaunchPoint(), true);
@@ -195,7 +263,7 @@ void DamageEntity::OnPhysicsStep() {
 }
 
 void DamageEntity::OnTriggerEnter(Collider& other) {
-    if (isDead) return;  // destroyed at the end of the frame; later touches of this step do nothing
+    if (isDead || parked) return;  // leaves at the end of the frame; later touches of this frame do nothing
     if (IsPassThrough(other.Object())) return;
     CharacterEntity* target = other.Object().GetComponentInParent<CharacterEntity>();
     if (target && target->GetNetId() == attackerNetId) return;
@@ -221,7 +289,7 @@ void DamageEntity::OnTriggerEnter(Collider& other) {
 
     if (hit) PlayHitSound();
     isDead = true;
-    World::Get().Destroy(&Object());
+    Release();
 }
 
 void DamageEntity::PlayHitSound() {
@@ -246,7 +314,8 @@ void DamageEntity::DealDamage(CharacterEntity& target, CharacterEntity& a, int32
 }
 
 void DamageEntity::OnDestroy() {
-    if (!isDead) EffectEntity::PlayEffect(explodeEffectTemplate, GetTransform());
+    // Destroyed while flying (a scene load, its attacker's object); a released one has played it.
+    if (!isDead && !released) EffectEntity::PlayEffect(explodeEffectTemplate, GetTransform());
 }
 
 }  // namespace arena

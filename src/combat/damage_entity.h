@@ -9,6 +9,9 @@
 // the character it touched and, within `radius`, every other living character on the character
 // layer (one sphere query). It expires after lifeTime seconds, playing its explosion effect when it
 // never hit.
+//
+// A launched entity that hit or expired leaves at the end of the frame into DamageEntityPool,
+// from which the next launch of the same template takes it back as new.
 
 #include <cstdint>
 #include <string>
@@ -65,6 +68,8 @@ public:
     Vector3 GetForwardVelocity() const;
     /// How far it can reach: speed × lifeTime × 0.1 + radius × 0.5.
     float GetAttackRange() const;
+    /// Waiting in the pool for its next launch (parked out of the way; it does nothing).
+    bool InPool() const { return parked; }
     /// The damage one hit of this entity deals: ceil(r·d + r·d·v) with the attacker's weapon
     /// damage rate r, weaponDamage d and a uniform variance v of the gameplay tuning.
     int32_t RollDamage(const CharacterEntity& attacker) const;
@@ -89,8 +94,14 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnPhysicsStep() override;
+    void OnFrame() override;
+    void OnLateFrame() override;
     void OnTriggerEnter(Collider& other) override;
     void OnDestroy() override;
+
+    /// Where a new entity would start (its OnStart; the first step of a reused one): its life time
+    /// counts from here.
+    virtual void BeginLife();
 
     /// Server only, with the attacker known: the damage of one hit on `target`.
     void ApplyDamage(CharacterEntity& target);
@@ -103,9 +114,26 @@ private:
     /// Rotation of an attached entity: the attacker's Euler angles plus the added pitch and yaw.
     Quaternion AttachedRotation(const CharacterEntity& attacker) const;
     void PlayHitSound();
+    /// The catalog's layer and a trigger collider (a new entity's OnCreate; a reused one's reset).
+    void PrepareForFlight();
+    /// A new entity's own state, before a reused one is activated.
+    void ResetLaunchState();
+    /// Hit or expired: leaves at the end of the frame.
+    void Release();
+    /// The end of the frame after Release or expiry: the explosion when it never hit, then the pool.
+    void FinishRelease();
 
+    friend class DamageEntityPool;
     Ref<CharacterEntity> attacker;
     Ref<Rigidbody> tempRigidbody;
+    Ref<const DamageEntity> source;  ///< the template it came from (not set: never pooled)
+    double expireAt = 0;             ///< game time its life time runs out, once begun
+    bool lifeBegun = false;
+    bool tracked = false;    ///< the pool looks at it every end of frame
+    bool releasing = false;  ///< leaves at the end of this frame
+    bool released = false;   ///< has left: idle in the pool or being destroyed
+    bool parked = false;     ///< idle in the pool
+    double parkedAt = 0;     ///< fixed-step time when it was parked
 };
 
 }  // namespace arena

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/base/random.h"
 #include "src/audio/audio_manager.h"
+#include "src/combat/damage_entity_pool.h"
 #include "src/combat/effect_entity.h"
 #include "src/combat/pickup_entity.h"
 #include "src/combat/power_up_entity.h"
@@ -67,6 +68,10 @@ protected:
         return static_cast<RecordingDamageEntity*>(e);
     }
     static size_t Booms() { return World::Get().FindAllOfType<EffectEntity>().size(); }
+    /// Launched and not yet left (an entity that hit or expired is destroyed or waits in the pool).
+    static bool Flying(const Ref<SceneObject>& shot) {
+        return shot && shot->ActiveInHierarchy() && !shot->GetComponent<DamageEntity>()->InPool();
+    }
     std::vector<CharacterEntity*> HitTargets() const {
         std::vector<CharacterEntity*> out;
         for (const DealtHit& h : RecordingDamageEntity::Hits()) out.push_back(h.target);
@@ -85,13 +90,13 @@ TEST_F(DamageEntityTest, ReachAndFlightFollowSpeedAndLifeTime) {
     Physics::SetGravity({0, -9.81f, 0});
     Ref<SceneObject> shot(&Fire(templ, {0, 1, 0}, nullptr)->Object());
     Frames(10);
-    ASSERT_TRUE(shot);
+    ASSERT_TRUE(Flying(shot));
     const auto* body = shot->GetComponent<Rigidbody>();
     EXPECT_NEAR(body->Velocity().x, 30, 1e-3) << "set every step, not accumulated";
     EXPECT_NEAR(shot->GetTransform().Position().y, 1, 0.05) << "gravity never builds up";
     EXPECT_NEAR(shot->GetTransform().Position().x, 30 * 0.2, 0.7);
     Frames(50);
-    EXPECT_FALSE(shot) << "gone after its life time";
+    EXPECT_FALSE(Flying(shot)) << "gone after its life time";
     EXPECT_EQ(Booms(), 1u) << "expired in the air: the explosion effect plays";
 }
 
@@ -145,11 +150,13 @@ TEST_F(DamageEntityTest, ImpactStopsAtWallsAndLivingCharactersAndPassesTheRest) 
         const size_t boomsBefore = Booms();
         Ref<SceneObject> shot(&Fire(templ, {0, 0.5f, z}, attacker)->Object());
         Frames(30);  // 0.6 s: 6 units
-        EXPECT_EQ(!shot, k.stops);
-        if (shot) EXPECT_GT(shot->GetTransform().Position().x, 4);
+        EXPECT_EQ(!Flying(shot), k.stops);
+        if (Flying(shot)) {
+            EXPECT_GT(shot->GetTransform().Position().x, 4);
+        }
         EXPECT_EQ(RecordingDamageEntity::Hits().size(), k.damages ? 1u : 0u);
         EXPECT_EQ(Booms(), boomsBefore) << "a hit plays no explosion";
-        if (shot) World::Get().Destroy(shot.Get());
+        if (Flying(shot)) World::Get().Destroy(shot.Get());
         Frames(1);
         while (Booms() > boomsBefore) Frames(5);
     }
@@ -166,7 +173,7 @@ TEST_F(DamageEntityTest, SplashDamagesLivingCharactersAroundTheImpactOnce) {
     TestCharacter* far = SpawnCharacter({4, 0, 9});
     Ref<SceneObject> shot(&Fire(templ, {0, 0.5f, 0}, attacker)->Object());
     Frames(30);
-    EXPECT_FALSE(shot);
+    EXPECT_FALSE(Flying(shot));
     EXPECT_EQ(HitTargets(), std::vector<CharacterEntity*>{near});
     EXPECT_EQ(RecordingDamageEntity::Hits().front().attacker, attacker);
     (void)far;
@@ -231,7 +238,7 @@ TEST_F(DamageEntityTest, ClientCopyHitsAndVanishesWithoutDamage) {
     Ref<SceneObject> shot(&Fire(templ, {0, 0.5f, 0}, nullptr)->Object());
     shot->GetComponent<DamageEntity>()->attackerNetId = 7;
     Frames(30);
-    EXPECT_FALSE(shot) << "it stops at the character like the server's copy";
+    EXPECT_FALSE(Flying(shot)) << "it stops at the character like the server's copy";
     EXPECT_TRUE(RecordingDamageEntity::Hits().empty());
 }
 
@@ -248,11 +255,32 @@ TEST_F(DamageEntityTest, AttachedSwingStaysAtTheHandAsTheAttackerMovesAndTurns) 
                                                         Quaternion::Euler(0, 9.0f * i, 0));
         Frames(1);
     }
-    ASSERT_TRUE(swing);
+    ASSERT_TRUE(Flying(swing));
     const Transform& a = attacker->GetTransform();
     EXPECT_TRUE(Vector3::ApproxEqual(swing->GetTransform().Position(), a.Position() + a.Forward(), 0.02f))
         << "turned with the attacker";
     EXPECT_TRUE(Quaternion::ApproxEqual(swing->GetTransform().Rotation(), a.Rotation(), 0.5f));
+}
+
+// A launch starts inside the attacker's capsule (its launch point is its centre here): the
+// entity passes out of it in its first step, whichever way it faces.
+TEST_F(DamageEntityTest, PelletLeavesItsAttackersCapsuleInItsFirstStep) {
+    auto templ = DamageTemplate("Pellet", 450, 1);  // 0.9 units per step
+    StartHost();
+    TestCharacter* attacker = Player();
+    const DamageEntity* source = templ.Get()->GetComponent<DamageEntity>();
+    for (int yaw = 0; yaw < 360; yaw += 15) {
+        SCOPED_TRACE(yaw);
+        const Vector3 from{0, 0.5f, 300.0f + 3.0f * static_cast<float>(yaw)};
+        attacker->GetTransform().SetPosition(from);
+        Physics::SyncTransforms();
+        const float radians = static_cast<float>(yaw) * 3.14159265f / 180;
+        DamageEntity* e = DamageEntity::InstantiateNewEntity(source, false, from, {std::sin(radians), 0, std::cos(radians)},
+                                                             attacker->GetNetId(), 0, 0);
+        const Vector3 start = e->GetTransform().Position();
+        Frames(1);
+        EXPECT_NEAR((e->GetTransform().Position() - start).Magnitude(), 0.9f, 0.01f);
+    }
 }
 
 TEST_F(DamageEntityTest, MissingTemplatesAndUnknownWeaponsCreateNothing) {
@@ -286,8 +314,8 @@ TEST_F(DamageEntityTest, ShippedProjectilesStopAtThinWallsAtTheirSpeeds) {
             Ref<SceneObject> shot(&DamageEntity::InstantiateNewEntity(source, false, {start, 1, z}, {1, 0, 0},
                                                                        EmptyNetId, 0, 0)
                                        ->Object());
-            FramesUntil([&] { return !shot; }, 1.0);
-            EXPECT_FALSE(shot) << name << " from " << start << " flew through the wall";
+            FramesUntil([&] { return !Flying(shot); }, 1.0);
+            EXPECT_FALSE(Flying(shot)) << name << " from " << start << " flew through the wall";
         }
     }
     EXPECT_GE(fastest * 0.1f * Time::kFixedDeltaTime, 1.0f) << "the range covers more than a unit per step";
@@ -319,6 +347,133 @@ TEST_F(DamageEntityTest, DamageEntitiesNeverTouchEachOtherButStillTouchTheRest) 
         ASSERT_NE(shipped, nullptr) << name;
         EXPECT_EQ(shipped->Layer(), catalog->damageEntityLayer) << name << " is authored off the default layer";
     }
+}
+
+// Entities that hit or expired wait in their template's pool and come back as new ones.
+class DamageEntityPoolTest : public DamageEntityTest {
+protected:
+    static size_t AllEntities() { return World::Get().FindAllOfType<DamageEntity>(true).size(); }
+    static size_t Idle(const TemplateRef<SceneObject>& templ) {
+        return DamageEntityPool::IdleCount(*templ.Get()->GetComponent<DamageEntity>());
+    }
+};
+
+TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
+    struct Case {
+        const char* firstLife;
+        bool attached;
+        std::function<void(Vector3 lane)> place;  // what ends the first life, in its lane
+    };
+    const Case cases[] = {
+        {"hit a living character", false, [&](Vector3 at) { SpawnCharacter(at + Vector3{2, 0, 0}); }},
+        {"hit a wall", false, [&](Vector3 at) { Wall(at + Vector3{2, 0.5f, 0}, {0.2f, 4, 4}); }},
+        {"expired in the air", false, [](Vector3) {}},
+        {"was attached to its attacker", true, [](Vector3) {}},
+    };
+    StartHost();
+    TestCharacter* attacker = Player();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.firstLife);
+        const float lane = 100.0f * static_cast<float>(&k - cases);
+        auto templ = DamageTemplate(std::string("Shot") + k.firstLife, k.attached ? 0 : 100, 0.4f, 0, k.attached);
+        SceneObject* model = World::Get().CreateTemplate("model");
+        model->GetTransform().SetParent(&templ.Get()->GetTransform(), false);
+        model->GetTransform().SetLocalPosition({0, 0.1f, 0});
+
+        // The first life, with its state and fields changed on the way.
+        k.place({0, 0.5f, lane});
+        const size_t spawned = host->SpawnedCount();
+        DamageEntity* first = Fire(templ, {0, 0.5f, lane}, attacker);
+        Ref<SceneObject> firstObject(&first->Object());
+        Frames(2);
+        first->speed = 150;
+        first->radius = 9;
+        firstObject->GetTransform().Children()[0]->SetLocalPosition({5, 5, 5});
+        ASSERT_TRUE(FramesUntil([&] { return !Flying(firstObject); }, 1));
+        Frames(1);
+        ASSERT_TRUE(firstObject) << "kept, not destroyed";
+        EXPECT_EQ(host->SpawnedCount(), spawned) << "damage entities stay local to each peer";
+        EXPECT_EQ(Idle(templ), 1u);
+        EXPECT_EQ(firstObject->GetTransform().Parent(), nullptr) << "off its attacker while it waits";
+
+        // The second launch takes it back: side by side with a new clone, both in the open.
+        RecordingDamageEntity::Hits().clear();
+        const Vector3 reusedLane{0, 0.5f, lane + 20}, newLane{0, 0.5f, lane + 40};
+        TestCharacter* reusedTarget = k.attached ? nullptr : SpawnCharacter(reusedLane + Vector3{3, -0.5f, 0});
+        TestCharacter* newTarget = k.attached ? nullptr : SpawnCharacter(newLane + Vector3{3, -0.5f, 0});
+        TestCharacter* other = k.attached ? SpawnCharacter(newLane) : nullptr;  // a second attacker
+        attacker->GetTransform().SetPosition(reusedLane);
+        Physics::SyncTransforms();
+        const size_t booms = Booms();
+        const size_t spawnedNow = host->SpawnedCount();
+        DamageEntity* reused = Fire(templ, reusedLane, attacker);
+        ASSERT_EQ(&reused->Object(), firstObject.Get()) << "the pooled entity, not a clone";
+        EXPECT_EQ(Idle(templ), 0u);
+        EXPECT_FALSE(reused->isDead);
+        EXPECT_EQ(reused->speed, templ.Get()->GetComponent<DamageEntity>()->speed);
+        EXPECT_EQ(reused->radius, 0.0f);
+        EXPECT_TRUE(reused->GetComponent<SphereCollider>()->IsTrigger());
+        EXPECT_EQ(reused->Object().Layer(), catalog->damageEntityLayer);
+        EXPECT_TRUE(Vector3::ApproxEqual(firstObject->GetTransform().Children()[0]->LocalPosition(), {0, 0.1f, 0}, 1e-6f));
+        EXPECT_EQ(reused->GetTransform().Parent() != nullptr, k.attached);
+        Ref<SceneObject> reusedObject(&reused->Object());
+
+        DamageEntity* fresh = nullptr;
+        if (k.attached) {
+            fresh = Fire(templ, newLane, other);  // stands still like the first
+        } else {
+            fresh = Fire(templ, newLane, attacker);
+            attacker->GetTransform().SetPosition({-50, 0, lane});  // neither starts inside it
+            Physics::SyncTransforms();
+        }
+        ASSERT_NE(&fresh->Object(), firstObject.Get());
+        Ref<SceneObject> freshObject(&fresh->Object());
+        int frames = 0;
+        while (Flying(reusedObject) && frames < 60) {
+            ASSERT_EQ(Flying(freshObject), true) << "frame " << frames;
+            const Vector3 a = reusedObject->GetTransform().Position() - reusedLane;
+            const Vector3 b = freshObject->GetTransform().Position() - newLane;
+            ASSERT_TRUE(Vector3::ApproxEqual(a, b, 1e-4f)) << "frame " << frames;
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_FALSE(Flying(freshObject)) << "both end in the same frame";
+        if (k.attached) {
+            EXPECT_EQ(Booms(), booms + 2) << "both expired at the hand";
+            EXPECT_NEAR(frames, 0.4 / 0.02, 2.5) << "a whole life time";
+        } else {
+            const auto hits = HitTargets();
+            EXPECT_EQ(hits.size(), 2u);
+            EXPECT_EQ(std::count(hits.begin(), hits.end(), reusedTarget), 1);
+            EXPECT_EQ(std::count(hits.begin(), hits.end(), newTarget), 1);
+            EXPECT_EQ(Booms(), booms) << "hits play no explosion";
+        }
+        Frames(1);
+        EXPECT_EQ(host->SpawnedCount(), spawnedNow);
+    }
+}
+
+TEST_F(DamageEntityPoolTest, PoolIsBoundedAndGoesWithTheScene) {
+    auto templ = DamageTemplate("Spark", 10, 0.1f);
+    StartHost();
+    const int extra = 3;
+    const int launched = static_cast<int>(DamageEntityPool::kMaxIdlePerTemplate) + extra;
+    for (int i = 0; i < launched; ++i) Fire(templ, {500, 1, 3.0f * static_cast<float>(i)}, nullptr);
+    Frames(10);
+    EXPECT_EQ(Idle(templ), DamageEntityPool::kMaxIdlePerTemplate);
+    EXPECT_EQ(AllEntities(), DamageEntityPool::kMaxIdlePerTemplate) << "the rest are destroyed";
+    EXPECT_EQ(Booms(), static_cast<size_t>(launched)) << "every expiry explodes, pooled or not";
+
+    for (EffectEntity* e : World::Get().FindAllOfType<EffectEntity>()) World::Get().Destroy(&e->Object());
+    Frames(1);
+    World::Get().DestroySceneObjects();
+    EXPECT_EQ(AllEntities(), 0u);
+    EXPECT_EQ(Idle(templ), 0u);
+    EXPECT_EQ(Booms(), 0u) << "a waiting entity has left already: no explosion as the scene goes";
+
+    Ref<SceneObject> shot(&Fire(templ, {500, 1, 0}, nullptr)->Object());
+    Frames(2);
+    EXPECT_TRUE(Flying(shot)) << "a new clone once the pool is empty";
 }
 
 // Attack messages go to the clients of players within the reach plus the margin, never to bots.

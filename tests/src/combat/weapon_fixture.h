@@ -55,7 +55,7 @@ struct DealtHit {
     int32_t damage;
 };
 
-/// A damage entity that notes what it deals and how many were made.
+/// A damage entity that notes what it deals and how many were launched (new or reused).
 class RecordingDamageEntity : public DamageEntity {
     ARENA_OBJECT(RecordingDamageEntity, DamageEntity)
 public:
@@ -64,8 +64,8 @@ public:
     static std::vector<RecordingDamageEntity*>& Started();
 
 protected:
-    void OnStart() override {
-        DamageEntity::OnStart();
+    void BeginLife() override {
+        DamageEntity::BeginLife();
         Started().push_back(this);
     }
     void DealDamage(CharacterEntity& target, CharacterEntity& attacker, int32_t damage) override {
