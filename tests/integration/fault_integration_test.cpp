@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -36,7 +38,7 @@ protected:
 TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
     constexpr int kMatchSeconds = 14;
     ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
-                                 "MatchTime=" + std::to_string(kMatchSeconds), "--exit-after-match",
+                                 "MatchTime=" + std::to_string(kMatchSeconds), "--match-pause", "30",
                                  "--duration", "50"}));
     ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
     for (const char* name : {"alice", "bob"})
@@ -47,6 +49,8 @@ TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
     const std::vector<std::string> problems = rig.CompareFinalTables(10);
     for (const std::string& p : problems) ADD_FAILURE() << p;
     for (const auto& f : rig.Fighters()) EXPECT_EQ(f->WaitExit(10), 0);
+    // The server serves on into its pause (so a slow end is not cut by its own stop) and stops clean.
+    kill(rig.Server()->Pid(), SIGTERM);
     EXPECT_EQ(rig.Server()->WaitExit(10), 0);
 
     const tools::ProxyStats stats = rig.ProxyStats();
