@@ -60,8 +60,9 @@ TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
 }
 
 TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
-    GTEST_SKIP() << "the battle royale rule has no end of its own yet (it plays like the endless mode); "
-                    "this run follows the deathmatch one once the zone and the last survivor end it";
+    GTEST_SKIP() << "a served battle royale plays to its last survivor, up to five minutes on the "
+                    "island's authored zone timings, and a player who is out may leave before the end: "
+                    "too long for this run's bound until the zone can be shortened for a test";
 }
 
 TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
