@@ -23,6 +23,7 @@ public:
     bool announced = false;  ///< onConnected was raised, so onDisconnected is owed
     bool closing = false;    ///< Disconnect was called here
     DisconnectReason localReason = DisconnectReason::None;
+    enet_uint32 openedAt = 0;  ///< enet_time_get() when the connection was established
     size_t maxPacketSize;
 };
 

@@ -5,6 +5,8 @@
 #include "engine/net/enet_library.h"
 #include "engine/net/net_address.h"
 
+#include <enet/time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
@@ -48,6 +50,7 @@ struct EnetServer::Impl {
         auto owned = std::make_unique<EnetConnection>(peer, settings.maxPacketSize);
         EnetConnection& connection = *owned;
         connection.open = true;
+        connection.openedAt = enet_time_get();
         peer->data = &connection;
         SetEnetTimeout(peer, settings.timeoutSeconds);
         connections.emplace(connection.Id(), std::move(owned));
@@ -91,6 +94,41 @@ struct EnetServer::Impl {
             if (owner.events.onDisconnected) owner.events.onDisconnected(*connection, reason);
         }
         connections.erase(id);
+    }
+
+    // ENet notices a dead peer only when a resend comes due, and its resend waits double, so on
+    // its own it lets go well after the timeout. Silence is measured here instead: the last
+    // acknowledgement the peer sent (a live peer acknowledges the server's pings and updates).
+    void DropSilentPeers() {
+        const enet_uint32 now = enet_time_get();
+        const auto limit = static_cast<enet_uint32>(std::max(settings.timeoutSeconds, 0.05f) * 1000);
+        std::vector<NetConnectionId> silent;
+        for (const auto& [id, c] : connections) {
+            if (c->peer == nullptr || !c->open || c->peer->state != ENET_PEER_STATE_CONNECTED) continue;
+            const enet_uint32 quiet = std::min(ENET_TIME_DIFFERENCE(now, c->peer->lastReceiveTime),
+                                               ENET_TIME_DIFFERENCE(now, c->openedAt));
+            if (quiet >= limit) silent.push_back(id);
+        }
+        for (const NetConnectionId id : silent) {
+            if (stopRequested) return;  // an event handler stopped the server
+            const auto found = connections.find(id);
+            if (found == connections.end()) continue;
+            EnetConnection& connection = *found->second;
+            ENetPeer* peer = connection.peer;
+            peer->data = nullptr;
+            // Nothing is sent, as for ENet's own timeout: a peer alive behind a link that came back
+            // finds the slot gone and times out at its end.
+            enet_peer_reset(peer);
+            connection.peer = nullptr;
+            connection.open = false;
+            if (connection.announced) {
+                Log::Info("[EnetServer] connection {} ({}) ended: silent for {:.1f} s", id,
+                          connection.Address(), settings.timeoutSeconds);
+                if (owner.events.onDisconnected)
+                    owner.events.onDisconnected(connection, DisconnectReason::Timeout);
+            }
+            connections.erase(id);
+        }
     }
 
     void DestroyHost() {
@@ -241,6 +279,7 @@ void EnetServer::Poll() {
         }
         if (Clock::now() >= deadline) break;
     }
+    if (!impl->stopRequested) impl->DropSilentPeers();
     impl->polling = false;
     impl->dropped.clear();
     if (impl->stopRequested) impl->DestroyHost();

@@ -204,8 +204,15 @@ void BaseNetworkGameManager::ServerUpdate() {
     if (gameRule == nullptr) return;
     if (now - updateMatchTime >= kBroadcastInterval) {
         remainsMatchTime = gameRule->RemainsMatchTime();
+        if (!isMatchEnded && gameRule->IsMatchEnded()) {
+            // Points scored since the last tick's table are on the server's final table: it goes
+            // out ahead of the status that ends the match, so every client ends on the same one.
+            OpMsgSendScores table;
+            table.scores = GetSortedScores();
+            SendToAll(Id(OpMsgSendScores::kOpId), table);
+            LatchMatchEnded(now);
+        }
         SendToAll(Id(OpMsgMatchStatus::kOpId), MakeMatchStatus());
-        if (!isMatchEnded && gameRule->IsMatchEnded()) LatchMatchEnded(now);
         updateMatchTime = static_cast<float>(now);
     }
 }

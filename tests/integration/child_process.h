@@ -37,6 +37,7 @@ public:
     std::optional<int> WaitExit(double seconds);
 
     const std::vector<std::string>& Lines() const { return lines; }
+    pid_t Pid() const { return pid; }
     const std::filesystem::path& StderrFile() const { return stderrFile; }
 
     /// The value of "key=value" in an event line; "" when absent.

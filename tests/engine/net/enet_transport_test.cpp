@@ -212,6 +212,38 @@ TEST_F(EnetTransport, SilentServerSurfacesAsTimeoutAtTheClient) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+// A client that dies without a word (a killed process) is let go once it has been silent for the
+// timeout, not after ENet's doubling resend waits have run on past it.
+TEST_F(EnetTransport, ASilentClientIsDroppedAtTheServersTimeout) {
+    constexpr float kTimeout = 1.5f;
+    StartServer(4, kTimeout);
+    Client& c = ConnectedClient();
+    // Busy both ways for a moment, as in a match, then the client goes quiet.
+    NetConnection* atServer = server.Find(serverSeen.connected.at(0));
+    ASSERT_NE(atServer, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        SendText(atServer, NetChannel::Reliable, "state");
+        SendText(c.transport.Connection(), NetChannel::Reliable, "input");
+        Pump([] { return false; }, 0.01);
+    }
+    // No goodbye: the client is never polled again, so nothing more comes from it.
+    const std::unique_ptr<Client> dead = std::move(clients.back());
+    clients.pop_back();
+    const auto silentFrom = Clock::now();
+    // The server keeps sending, as it does to every player.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (serverSeen.disconnected.empty() && Clock::now() < deadline) {
+        if (NetConnection* s = server.Find(serverSeen.connected.at(0)))
+            SendText(s, NetChannel::Reliable, "state");
+        Pump([] { return false; }, 0.03);
+    }
+    const double waited = std::chrono::duration<double>(Clock::now() - silentFrom).count();
+    EXPECT_EQ(serverSeen.disconnected, std::vector<DisconnectReason>{DisconnectReason::Timeout});
+    EXPECT_GE(waited, kTimeout - 0.3) << "a client that answered lately is not dropped early";
+    EXPECT_LE(waited, kTimeout + 0.2);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 TEST_F(EnetTransport, UnansweredConnectEndsAsConnectFailedWithoutConnecting) {
     // A bound UDP port that never answers.
     const int silent = socket(AF_INET, SOCK_DGRAM, 0);

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
+#include <string>
+#include <thread>
 
 #include "engine/base/log.h"
 #include "engine/crypto/base64.h"
@@ -112,6 +115,59 @@ TYPED_TEST(StoreTest, NothingWrittenIsLostWhenTheProcessIsKilled) {
     EXPECT_EQ(save.GetCurrency("COIN"), 350);
     EXPECT_EQ(save.GetCurrency("GEM"), 7);
     EXPECT_EQ(save.GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
+}
+
+// A device killed in the middle of a write: the child adds coins one by one and reports each
+// balance once its flush has returned; it dies at a random moment. The reopened store opens clean
+// and holds at least the last reported balance (one more when the flush in flight committed).
+TYPED_TEST(StoreTest, EveryReportedBalanceSurvivesAKillAtAnyMoment) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    int32_t balance = this->Save().GetCurrency("COIN");
+    for (int run = 0; run < 5; ++run) {
+        PrefsStore::ResetDefaultForTests();  // an SQLite connection must not cross a fork
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            close(report[0]);
+            BaseMonetizationSave& save = *MonetizationManager::Save();
+            for (;;) {
+                if (!save.AddCurrency("COIN", 1)) _exit(1);
+                const std::string line = std::to_string(save.GetCurrency("COIN")) + "\n";
+                if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+            }
+        }
+        close(report[1]);
+        // Wait for the first report, so each run kills a writer that is under way.
+        std::string reported;
+        char c = 0;
+        while (reported.find('\n') == std::string::npos && read(report[0], &c, 1) == 1) reported += c;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 200000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        char buffer[4096];
+        for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, size_t(n));
+        close(report[0]);
+        // Only whole lines count: the child may die mid-line.
+        const size_t lastEnd = reported.rfind('\n');
+        ASSERT_NE(lastEnd, std::string::npos);
+        const size_t lastStart = reported.rfind('\n', lastEnd - 1);
+        const int32_t last = std::stoi(reported.substr(lastStart == std::string::npos ? 0 : lastStart + 1));
+        EXPECT_GT(last, balance) << "run " << run << " wrote something";
+
+        PrefsStore::ResetDefaultForTests();
+        LogCapture log;
+        balance = this->Save().GetCurrency("COIN");
+        EXPECT_GE(balance, last) << "run " << run;
+        EXPECT_LE(balance, last + 1) << "run " << run;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0) << "run " << run << ": the store opens clean";
+        EXPECT_FALSE(this->Prefs().IsInMemory());
+    }
 }
 
 // Where each store keeps the COIN balance and the bought items (IV keys empty for the plain store).

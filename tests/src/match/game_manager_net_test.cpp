@@ -63,6 +63,23 @@ TEST_F(SpineTest, TicksSendScoresAndStatusOnceASecondAndScoresStopAtTheEnd) {
     EXPECT_TRUE(late->IsMatchEnded());
 }
 
+// Points scored between the last tick's table and the end are on the server's final table, so
+// the clients' last table must carry them too.
+TEST_F(SpineTest, TheClientsLastTableIsTheServersFinalOne) {
+    RecordingRule* rule = MakeRule("Timed");
+    rule->optionMatchTime = true;
+    rule->matchTime = 3;
+    RecordingManager* server = StartServer(rule);
+    RecordingManager* client = JoinClient(*server, "ann");
+    // Past the last tick before the end: the next one comes once the rule has ended.
+    ASSERT_TRUE(StepUntil([&] { return rule->RemainsMatchTime() < 0.5f; }));
+    ASSERT_EQ(client->LastOf("scores:"), "scores:ann=0");
+    ASSERT_EQ(server->Characters().size(), 1u);
+    server->Characters()[0]->score = 7;
+    ASSERT_TRUE(StepUntil([&] { return client->Count("status:ended") >= 1; }));
+    EXPECT_EQ(client->LastOf("scores:"), "scores:ann=7");
+}
+
 TEST_F(SpineTest, WithoutARuleScoresGoOutAndStatusDoesNot) {
     RecordingManager* server = StartServer();
     RecordingManager* client = JoinClient(*server, "ann");

@@ -25,6 +25,12 @@ int RecordingManager::Count(const std::string& prefix) const {
     return n;
 }
 
+std::string RecordingManager::LastOf(const std::string& prefix) const {
+    for (auto r = received.rbegin(); r != received.rend(); ++r)
+        if (r->rfind(prefix, 0) == 0) return *r;
+    return "";
+}
+
 BaseNetworkGameCharacter* RecordingManager::NewCharacter(NetReader& reader) {
     if (!failNewCharacter) return TestGameManager::NewCharacter(reader);
     NameJoinMessage join;

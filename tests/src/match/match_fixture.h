@@ -67,6 +67,8 @@ public:
     bool failNewCharacter = false;
 
     int Count(const std::string& prefix) const;
+    /// The last entry received that starts with `prefix`; "" when none.
+    std::string LastOf(const std::string& prefix) const;
 
 protected:
     BaseNetworkGameCharacter* NewCharacter(NetReader& reader) override;

@@ -1,0 +1,110 @@
+// Matches over a bad link: arena-server behind the fault proxy (loss, jitter, duplicates,
+// reordering), with arena-headless fighters joining through it. A match still ends on one table
+// everywhere, and a client that dies without a word is cleaned up on the server by its timeout.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "tests/integration/fault_rig.h"
+#include "tests/support/test_support.h"
+
+namespace arena::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class FaultRun : public ::testing::Test {
+protected:
+    void TearDown() override {
+        rig.StopProxy();
+        if (HasFailure()) {
+            for (const auto& f : rig.Fighters()) f->Pump();
+            if (rig.Server()) rig.Server()->Pump();
+            std::cerr << "proxy seed " << seed << "\n" << rig.Logs();
+        }
+    }
+
+    const uint64_t seed = std::random_device{}();
+    TempDir work;
+    FaultRig rig{work.Path()};
+};
+
+TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
+    constexpr int kMatchSeconds = 14;
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
+                                 "MatchTime=" + std::to_string(kMatchSeconds), "--match-pause", "30",
+                                 "--duration", "50"}));
+    ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
+    for (const char* name : {"alice", "bob"})
+        rig.StartFighter(name, static_cast<int>(seed % 1000) + name[0], 50);
+    for (const auto& f : rig.Fighters()) ASSERT_TRUE(f->WaitFor("joined", {}, 25));
+
+    ASSERT_TRUE(rig.Server()->WaitFor("match_ended", {"rule=Deathmatch"}, kMatchSeconds + 10));
+    const std::vector<std::string> problems = rig.CompareFinalTables(10);
+    for (const std::string& p : problems) ADD_FAILURE() << p;
+    for (const auto& f : rig.Fighters()) EXPECT_EQ(f->WaitExit(10), 0);
+    // The server serves on into its pause (so a slow end is not cut by its own stop) and stops clean.
+    kill(rig.Server()->Pid(), SIGTERM);
+    EXPECT_EQ(rig.Server()->WaitExit(10), 0);
+
+    const tools::ProxyStats stats = rig.ProxyStats();
+    EXPECT_GT(stats.toServer.dropped, 0u) << "the link lost datagrams both ways";
+    EXPECT_GT(stats.toClient.dropped, 0u);
+    EXPECT_EQ(stats.clients, 2);
+}
+
+TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
+    GTEST_SKIP() << "a served battle royale plays to its last survivor, up to five minutes on the "
+                    "island's authored zone timings, and a player who is out may leave before the end: "
+                    "too long for this run's bound until the zone can be shortened for a test";
+}
+
+TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
+    constexpr double kTimeout = 10;  // the server's silence timeout (NetManager::timeout)
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                 "MatchTime=60", "--print-scores", "--duration", "45"}));
+    ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
+    ChildProcess& alice = rig.StartFighter("alice", 1, 45);
+    ChildProcess& carol = rig.StartFighter("carol", 2, 45);
+    ChildProcess& server = *rig.Server();
+    ASSERT_TRUE(alice.WaitFor("spawned", {}, 25));
+    ASSERT_TRUE(carol.WaitFor("spawned", {}, 25));
+    const auto added = server.WaitFor("player_added", {"name=carol"}, 5);
+    ASSERT_TRUE(added);
+    const std::string carolId = ChildProcess::Field(*added, "id");
+    ASSERT_TRUE(server.WaitFor("scores", {"count=4"}, 5)) << "two bots and two players";
+
+    const auto killedAt = Clock::now();
+    rig.KillFighter(carol);
+    const auto gone = server.WaitFor("client_disconnected", {"id=" + carolId}, kTimeout + 5);
+    ASSERT_TRUE(gone) << "the server let go of the dead client";
+    const double cleanup = std::chrono::duration<double>(Clock::now() - killedAt).count();
+    EXPECT_LE(cleanup, kTimeout + 1);
+    std::cerr << "cleanup after SIGKILL: " << cleanup << " s\n";
+    EXPECT_EQ(ChildProcess::Field(*gone, "characters"), "3") << "the dead client's character went with it";
+
+    // The next table lists the others only, and the survivor plays on.
+    const size_t seen = server.Lines().size();
+    std::optional<std::string> after;
+    for (int i = 0; i < 30 && !after; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.Pump();
+        for (size_t l = seen; l < server.Lines().size() && !after; ++l)
+            if (server.Lines()[l].rfind("event=scores ", 0) == 0) after = server.Lines()[l];
+    }
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ChildProcess::Field(*after, "count"), "3");
+    EXPECT_EQ(after->find(":carol:"), std::string::npos);
+    EXPECT_NE(after->find(":alice:"), std::string::npos);
+    EXPECT_FALSE(alice.Has("disconnected"));
+    EXPECT_FALSE(alice.Has("error"));
+}
+
+}  // namespace
+}  // namespace arena::testing
