@@ -23,6 +23,9 @@ struct ServerOptions {
     double matchPause = 15;  ///< seconds from a match's end to the start of the next
     int matches = 0;         ///< matches to run, then stop with exit code 0; 0 = no limit
     bool fast = false;       ///< bot-only, frames on game time without sleeping; one match unless --matches
+    int metricsPort = -1;    ///< TCP port of /healthz and /metrics; 0 = a free one; < 0 = not served
+    bool agones = false;     ///< report the life cycle to the fleet's local SDK endpoint
+    double agonesHealth = 5;  ///< seconds between health pings to it
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

@@ -1,6 +1,7 @@
 #pragma once
 // The NetConnection of one ENet peer, shared by EnetServer and EnetClient (internal to engine/net).
 
+#include "engine/net/net_traffic.h"
 #include "engine/net/transport.h"
 
 #include <enet/enet.h>
@@ -24,6 +25,7 @@ public:
     bool closing = false;    ///< Disconnect was called here
     DisconnectReason localReason = DisconnectReason::None;
     size_t maxPacketSize;
+    NetTraffic* traffic = nullptr;  ///< the server's totals; null on a client
 };
 
 /// "ip:port".

@@ -35,6 +35,7 @@ struct EnetServer::Impl {
     std::vector<std::unique_ptr<EnetConnection>> dropped;
     bool polling = false;
     bool stopRequested = false;
+    NetTraffic traffic;
 
     explicit Impl(EnetServer& owner) : owner(owner) {}
 
@@ -47,6 +48,7 @@ struct EnetServer::Impl {
     void OnConnect(ENetPeer* peer) {
         auto owned = std::make_unique<EnetConnection>(peer, settings.maxPacketSize);
         EnetConnection& connection = *owned;
+        connection.traffic = &traffic;
         connection.open = true;
         peer->data = &connection;
         SetEnetTimeout(peer, settings.timeoutSeconds);
@@ -65,6 +67,8 @@ struct EnetServer::Impl {
     void OnReceive(const ENetEvent& event) {
         auto* connection = static_cast<EnetConnection*>(event.peer->data);
         if (connection == nullptr || !connection->announced || connection->closing) return;
+        ++traffic.messagesIn;
+        traffic.bytesIn += event.packet->dataLength;
         if (event.packet->dataLength > settings.maxPacketSize) {
             Log::Warning(
                 "[EnetServer] connection {} ({}) sent {} bytes, over the packet limit; disconnecting",
@@ -85,6 +89,7 @@ struct EnetServer::Impl {
         const DisconnectReason reason = connection->ReasonFor(event.data);
         connection->peer = nullptr;
         connection->open = false;
+        traffic.CountDrop(reason);
         if (connection->announced) {
             Log::Info("[EnetServer] connection {} ({}) ended: {}", id, connection->Address(),
                       DisconnectReasonText(reason));
@@ -184,6 +189,10 @@ std::string EnetServer::BoundAddress() const {
 
 void EnetServer::SetMaxConnections(int count) {
     impl->settings.maxConnections = std::max(count, 0);
+}
+
+const NetTraffic& EnetServer::Traffic() const {
+    return impl->traffic;
 }
 
 int EnetServer::MaxConnections() const {

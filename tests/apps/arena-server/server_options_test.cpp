@@ -129,6 +129,42 @@ TEST(ServerOptions, MatchCycleFlagsAreReadAndBadValuesRefused) {
     }
 }
 
+TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        int metricsPort;
+        bool agones;
+        double health;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, -1, false, 5},
+        {{"--metrics-port", "0"}, true, 0, false, 5},
+        {{"--metrics-port", "65535", "--agones"}, true, 65535, true, 5},
+        {{"--agones", "--agones-health", "0.25"}, true, -1, true, 0.25},
+        {{"--metrics-port", "65536"}, false},
+        {{"--metrics-port", "-1"}, false},
+        {{"--metrics-port", "http"}, false},
+        {{"--metrics-port"}, false},
+        {{"--agones-health", "0"}, false},
+        {{"--agones-health", "61"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        ServerOptions options;
+        std::string error;
+        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.metricsPort, c.metricsPort) << label;
+        EXPECT_EQ(options.agones, c.agones) << label;
+        EXPECT_NEAR(options.agonesHealth, c.health, 1e-6) << label;
+    }
+}
+
 TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
     // Rows as large as they get: a 5-byte id, a name at the clip, four 5-byte counters.
     NetworkGameScore row{0xFFFFFFFFu, std::string(GameNetworkManager::kMaxPlayerNameBytes, 'x'), -1, -1, -1, -1};
