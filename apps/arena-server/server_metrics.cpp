@@ -91,6 +91,8 @@ bool MetricsEndpoint::Start(const std::string& address, int wanted, std::string&
     }
     port = bound;
     thread = std::thread([this] { http->listen_after_bind(); });
+    // A stop before the listener runs would be missed and the join would wait for ever.
+    for (int i = 0; i < 1000 && !http->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

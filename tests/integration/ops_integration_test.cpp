@@ -45,6 +45,7 @@ public:
         });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
+        while (port > 0 && !http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~FakeSdk() {
         http.stop();
@@ -161,7 +162,9 @@ TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
     auto other = http.Get("/");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 404);
-    EXPECT_EQ(http.Get("/metrics/extra")->status, 404);
+    auto deeper = http.Get("/metrics/extra");
+    ASSERT_TRUE(deeper);
+    EXPECT_EQ(deeper->status, 404);
 }
 
 TEST_F(OpsProcesses, MetricsPortAlreadyTakenIsAClearErrorAtStartUp) {

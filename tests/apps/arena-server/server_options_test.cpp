@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/net/net_message.h"
 #include "src/match/op_msgs.h"
 #include "src/combat/game_network_manager.h"
+#include "tests/support/test_support.h"
 
 namespace arena::server {
 namespace {
@@ -163,6 +166,16 @@ TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
         EXPECT_EQ(options.agones, c.agones) << label;
         EXPECT_NEAR(options.agonesHealth, c.health, 1e-6) << label;
     }
+}
+
+TEST(ServerOptions, OperationsGuideHoldsTheHelpTextAsPrinted) {
+    std::ifstream in(SourceDir() / "docs" / "operations.md");
+    ASSERT_TRUE(in) << "docs/operations.md";
+    std::stringstream guide;
+    guide << in.rdbuf();
+    // A flag added, renamed or reworded must reach the guide too.
+    EXPECT_NE(guide.str().find("```\n" + ServerUsage() + "```\n"), std::string::npos)
+        << "paste the output of arena-server --help into the flags block of docs/operations.md";
 }
 
 TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
