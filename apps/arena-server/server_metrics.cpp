@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "apps/arena-server/match_cycle.h"
 #include "src/match/base_network_game_manager.h"
@@ -80,6 +81,12 @@ bool MetricsEndpoint::Start(const std::string& address, int wanted, std::string&
     });
     http->Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(RenderMetrics(Latest()), kMetricsType);
+    });
+    // Without the library's default SO_REUSEPORT: a second server on the same port must fail
+    // instead of quietly sharing the scrapes with this one.
+    http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404) res.set_content("not found: /healthz and /metrics are served\n", "text/plain");

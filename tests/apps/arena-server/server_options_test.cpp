@@ -169,7 +169,7 @@ TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
 }
 
 TEST(ServerOptions, OperationsGuideHoldsTheHelpTextAsPrinted) {
-    std::ifstream in(SourceDir() / "docs" / "operations.md");
+    std::ifstream in(testing::SourceDir() / "docs" / "operations.md");
     ASSERT_TRUE(in) << "docs/operations.md";
     std::stringstream guide;
     guide << in.rdbuf();
