@@ -65,7 +65,13 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
     return out;
 }
 
-MetricsEndpoint::MetricsEndpoint() : http(std::make_unique<httplib::Server>()) {}
+MetricsEndpoint::MetricsEndpoint() : http(std::make_unique<httplib::Server>()) {
+    // Scrapers and probes come a few times a minute: two threads do, and an idle or slow client
+    // gives its thread back soon.
+    http->new_task_queue = [] { return new httplib::ThreadPool(2); };
+    http->set_keep_alive_timeout(1);
+    http->set_read_timeout(2, 0);
+}
 
 MetricsEndpoint::~MetricsEndpoint() {
     Stop();
