@@ -204,8 +204,10 @@ TEST_F(EnetTransport, ClientBeyondTheLimitIsToldServerFullAndItsSlotStaysFree) {
     EXPECT_TRUE(serverSeen.disconnected.empty());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "server full"));
     EXPECT_TRUE(first.transport.IsConnected());
-    EXPECT_EQ(server.Traffic().dropped[NetTraffic::ReasonSlot(DisconnectReason::ServerFull)], 1u)
-        << "a refused client counts as dropped, though the layer above never saw it";
+    // A refused client counts as dropped, though the layer above never saw it; the server ends
+    // the peer once the client acknowledged the refusal.
+    const size_t full = NetTraffic::ReasonSlot(DisconnectReason::ServerFull);
+    EXPECT_TRUE(Pump([&] { return server.Traffic().dropped[full] == 1; }));
 
     first.transport.Connection()->Disconnect(DisconnectReason::Closed);
     ASSERT_TRUE(Pump([&] { return serverSeen.disconnected.size() == 1; }));
