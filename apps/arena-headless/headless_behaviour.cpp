@@ -1,5 +1,8 @@
 #include "apps/arena-headless/headless_behaviour.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -9,7 +12,10 @@
 #include "engine/render/camera.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
+#include "apps/arena-headless/headless_client.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/pickup_entity.h"
+#include "src/data/weapon_data.h"
 #include "src/input/input_manager.h"
 #include "src/match/chatter_entity.h"
 
@@ -51,6 +57,29 @@ Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees) {
     return {std::sin(yaw), std::cos(yaw)};
 }
 
+bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
+    if (pickup.isDead || pickup.Object().IsDestroying()) return false;
+    switch (pickup.type) {
+        case PickupType::Weapon: {
+            const WeaponData* offered = pickup.weaponData;
+            if (offered == nullptr || offered->equipPosition < 0 ||
+                static_cast<size_t>(offered->equipPosition) >= me.equippedWeapons.Count())
+                return false;
+            const EquippedWeapon slot = me.equippedWeapons[static_cast<size_t>(offered->equipPosition)];
+            const WeaponData* held = slot.GetWeaponData();
+            return held == nullptr || (held->GetId() != offered->GetId() && offered->damage > held->damage);
+        }
+        case PickupType::Ammo: {
+            // The server fills the weapon in hand, whatever the pickup names.
+            const EquippedWeapon slot = me.CurrentEquippedWeapon();
+            const WeaponData* held = slot.GetWeaponData();
+            return held != nullptr && !held->unlimitAmmo && slot.currentReserveAmmo < held->maxAmmo &&
+                   slot.currentReserveAmmo < held->maxReserveAmmo;
+        }
+    }
+    return false;
+}
+
 CharacterEntity* HeadlessBehaviour::Played() const {
     CharacterEntity* me = LocalCharacter();
     return me != nullptr && me->hp > 0 ? me : nullptr;
@@ -69,12 +98,14 @@ void HeadlessBehaviour::OnFrame() {
         return;
     }
     deadSince = -1;
+    if (RideSpawner(*me, now)) return;
     switch (behaviour) {
         case Behaviour::Idle:
             Idle(*me);
             break;
         case Behaviour::Wander:
-            Wander(*me, now);
+            PickUp(*me, now);
+            Roam(*me, now);
             break;
         case Behaviour::Fight:
             Fight(*me, now);
@@ -119,12 +150,25 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
     ReloadWhenEmpty(me);
     PickUp(me, now);
     Chat(now);
+    if (const Vector2 escape = ZoneEscape(me); escape.Magnitude() > 0) {
+        // The zone hurts more than any fight: head in, firing at whoever is in reach.
+        Walk(me, escape, now);
+        const bool inReach =
+            target != nullptr && nearest <= (me.GetAttackRange() > 0 ? me.GetAttackRange() : kFallbackRange);
+        Aim(me, inReach ? target->TempTransform().Position() - position : Vector3::Zero());
+        return;
+    }
     if (target == nullptr) {
-        Wander(me, now);
+        Roam(me, now);
         return;
     }
     const Vector3 toTarget = target->TempTransform().Position() - position;
     const float reach = me.GetAttackRange() > 0 ? me.GetAttackRange() : kFallbackRange;
+    // Nobody in reach: a better weapon or ammunition first, then the chase.
+    if (nearest > reach && WalkToPickup(me, now)) {
+        Aim(me, Vector3::Zero());
+        return;
+    }
     const Vector2 toward = Flat(toTarget).Normalized();
     Vector2 move;
     if (nearest > reach * preferredRangeShare) {
@@ -173,7 +217,72 @@ void HeadlessBehaviour::ReloadWhenEmpty(CharacterEntity& me) {
     Tap("Reload");
 }
 
-void HeadlessBehaviour::PickUp(CharacterEntity&, double) {}
+void HeadlessBehaviour::Roam(CharacterEntity& me, double now) {
+    if (!WalkToPickup(me, now)) {
+        Wander(me, now);
+        return;
+    }
+    InputManager::SetAxisZero("Mouse X");
+    InputManager::SetAxisZero("Mouse Y");
+}
+
+void HeadlessBehaviour::PickUp(CharacterEntity& me, double now) {
+    ReportAmmoTaken(me, now);
+    if (now >= nextPickupAt) {
+        for (const Ref<PickupEntity>& offered : me.PickableEntities) {
+            PickupEntity* pickup = offered.Get();
+            if (pickup == nullptr || !WantsPickup(me, *pickup)) continue;
+            // The HUD's pick-up button for this entry; the server checks reach and takes it.
+            me.CmdPickup(pickup->GetNetId());
+            nextPickupAt = now + pickupRetryDelay;
+            Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
+                             Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""),
+                             pickup->GetNetId()));
+            break;
+        }
+    }
+    const Vector3 position = me.TempTransform().Position();
+    PickupEntity* nearest = nullptr;
+    float best = pickupSeekRadius;
+    for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>()) {
+        if (pickup->Object().IsTemplate() || !WantsPickup(me, *pickup)) continue;
+        const float distance = Flat(pickup->GetTransform().Position() - position).Magnitude();
+        if (distance <= best) {
+            best = distance;
+            nearest = pickup;
+        }
+    }
+    pickupGoal = Ref<PickupEntity>(nearest);
+    if (nearest != nullptr && nearest->type == PickupType::Ammo && ammoGoal.Get() != nearest && ammoGoneAt < 0) {
+        ammoGoal = Ref<PickupEntity>(nearest);
+        reserveAtAmmoGoal = me.CurrentEquippedWeapon().currentReserveAmmo;
+    }
+}
+
+void HeadlessBehaviour::ReportAmmoTaken(CharacterEntity& me, double now) {
+    if (ammoGoal.IsUnset() || ammoGoal) return;
+    // Ammunition is taken by the server on contact: the pickup is gone, and the slot's new reserve
+    // may come a little after the destroy.
+    if (ammoGoneAt < 0) ammoGoneAt = now;
+    const EquippedWeapon slot = me.CurrentEquippedWeapon();
+    const bool grew = slot.currentReserveAmmo > reserveAtAmmoGoal;
+    if (grew)
+        Emit(fmt::format("event=pickup name={} item=ammo weapon={} reserve={}", Token(me.playerName.Get()),
+                         Token(slot.weaponId), slot.currentReserveAmmo));
+    if (grew || now - ammoGoneAt > 1.0) {
+        ammoGoal = Ref<PickupEntity>();
+        ammoGoneAt = -1;
+    }
+}
+
+bool HeadlessBehaviour::WalkToPickup(CharacterEntity& me, double now) {
+    PickupEntity* goal = pickupGoal.Get();
+    if (goal == nullptr || !WantsPickup(me, *goal)) return false;
+    const Vector2 to = Flat(goal->GetTransform().Position() - me.TempTransform().Position());
+    // Standing on it: a weapon waits to be chosen, so stop there.
+    Walk(me, to.Magnitude() < 0.3f ? Vector2::Zero() : to.Normalized(), now);
+    return true;
+}
 
 void HeadlessBehaviour::Walk(CharacterEntity& me, Vector2 direction, double now) {
     const Vector3 position = me.TempTransform().Position();

@@ -13,11 +13,14 @@
 
 #include "apps/arena-headless/headless_options.h"
 #include "engine/base/vector.h"
+#include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {
 
+class BRGameplayManager;
 class CharacterEntity;
+class PickupEntity;
 
 namespace headless {
 
@@ -25,6 +28,15 @@ namespace headless {
 /// direction (x, z of `worldDirection`) when the view's camera has yaw `cameraYawDegrees`. Zero for
 /// a direction without horizontal length.
 Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
+
+/// The way (world x, z, unit length) from `position` into `zone`'s safe zone, or into the circle it
+/// is shrinking to, keeping a margin from the edge; zero inside, and before the first circle.
+Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
+
+/// Whether a player would go for `pickup`: a weapon that hits harder per attack than the one in
+/// its slot (or fills an empty slot), or ammunition while the held weapon has less than one clip
+/// in reserve. Taken or leaving pickups are not wanted.
+bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup);
 
 class HeadlessBehaviour : public SceneComponent {
     ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
@@ -35,6 +47,8 @@ public:
     double chatIntervalMax = 40;       ///< ... and at most
     float wanderRadius = 8;            ///< world units around where the character stood
     float preferredRangeShare = 0.6f;  ///< share of the weapon's reach to keep from the target
+    float pickupSeekRadius = 20;       ///< world units: wanted pickups farther than this are ignored
+    double pickupRetryDelay = 1;       ///< seconds before choosing a still-offered pickup again
 
     /// The character that was played this frame (null when none is alive and local).
     CharacterEntity* Played() const;
@@ -47,15 +61,27 @@ private:
     void Idle(CharacterEntity& me);
     void Wander(CharacterEntity& me, double now);
     void Fight(CharacterEntity& me, double now);
+    /// Walks to a wanted pickup, else wanders.
+    void Roam(CharacterEntity& me, double now);
     void WhileDead(CharacterEntity& me, double now);
     void Chat(double now);
     void ReloadWhenEmpty(CharacterEntity& me);
+    /// Chooses a wanted pickup among those offered (the HUD's button); remembers the nearest
+    /// wanted one in the world as the place to walk to.
     void PickUp(CharacterEntity& me, double now);
+    /// Walks to the remembered pickup; false when there is none to walk to.
+    bool WalkToPickup(CharacterEntity& me, double now);
+    void ReportAmmoTaken(CharacterEntity& me, double now);
     /// Walks along `direction` (world x, z); steps aside for a while when the body does not move.
     void Walk(CharacterEntity& me, Vector2 direction, double now);
     void Aim(CharacterEntity& me, Vector3 worldDirection);
     void Tap(const std::string& button);
     void ReleaseTapped();
+    // Battle royale (headless_battle_royale.cpp).
+    /// Aboard the spawner: presses the drop once it flies over the drop area. True while aboard.
+    bool RideSpawner(CharacterEntity& me, double now);
+    /// The way (world x, z) into the safe zone, or the circle it shrinks to; zero when inside.
+    Vector2 ZoneEscape(CharacterEntity& me) const;
 
     Vector3 wanderTarget;
     bool hasWanderTarget = false;
@@ -64,6 +90,10 @@ private:
     double respawnPressedAt = -1e9;
     double nextChatAt = -1;
     double nextPickupAt = 0;
+    Ref<PickupEntity> pickupGoal;  ///< the wanted pickup walked to
+    Ref<PickupEntity> ammoGoal;    ///< an ammunition goal, to report it once the server took it
+    int32_t reserveAtAmmoGoal = 0;
+    double ammoGoneAt = -1;
     double strafeFlipAt = 0;
     float strafeSign = 1;
     Vector3 lastPosition;
@@ -71,6 +101,8 @@ private:
     double detourUntil = 0;
     Vector2 detour;
     std::string tapped;  ///< a button pressed last frame, released this frame
+    double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
+    double dropPressedAt = -1e9;
 };
 
 }  // namespace headless

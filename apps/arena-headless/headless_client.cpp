@@ -9,7 +9,9 @@
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/net/net_message_ids.h"
 #include "engine/net/transport.h"
+#include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/base_monetization_save.h"
@@ -91,6 +93,7 @@ void HeadlessClient::OnFrame() {
         return;
     }
     FollowLocalCharacter();
+    CountTraffic();
     if (!matchEnded && m->IsMatchEnded()) {
         matchEnded = true;
         const CharacterEntity* me = LocalCharacter();
@@ -250,6 +253,60 @@ void HeadlessClient::ReportBalances() {
         balances[id] = amount;
         Emit(fmt::format("event=balance currency={} amount={}", Token(id), amount));
     }
+}
+
+void HeadlessClient::CountTraffic() {
+    // Past the joining burst (the spawn of every object), so the figure is the match's steady flow.
+    constexpr double kSettle = 3;
+    GameNetworkManager* m = manager.Get();
+    if (options.trafficSeconds <= 0 || trafficReported || !joined || m == nullptr) return;
+    const double now = Time::RealTimeSinceStartup();
+    if (trafficFrom < 0) {
+        if (joinedAt < 0) joinedAt = now;
+        if (now - joinedAt < kSettle) return;
+        trafficFrom = now;
+        trafficAtStart = m->ClientReceivedTally();
+        datagramBytesAtStart = m->ClientReceivedDatagramBytes();
+        return;
+    }
+    const double seconds = now - trafficFrom;
+    if (seconds < options.trafficSeconds) return;
+    trafficReported = true;
+    struct Kind {
+        const char* name;
+        uint64_t messages = 0, bytes = 0;
+    };
+    std::vector<Kind> kinds{{"state"}, {"lists"}, {"transforms"}, {"calls"}, {"game"}, {"spawns"}, {"other"}};
+    auto kindOf = [](uint16_t id) -> size_t {
+        switch (id) {
+            case LayerMessageId::StateUpdate: return 0;
+            case LayerMessageId::ListChange: return 1;
+            case LayerMessageId::Transform: return 2;
+            case LayerMessageId::ClientCall:
+            case LayerMessageId::TargetCall: return 3;
+            case LayerMessageId::Spawn:
+            case LayerMessageId::Destroy: return 5;
+            default: return id >= FirstGameMessageId ? 4 : 6;
+        }
+    };
+    uint64_t total = 0;
+    for (const auto& [id, tally] : m->ClientReceivedTally()) {
+        const auto before = trafficAtStart.find(id);
+        const NetManager::ReceivedTally start =
+            before != trafficAtStart.end() ? before->second : NetManager::ReceivedTally{};
+        Kind& kind = kinds[kindOf(id)];
+        kind.messages += tally.messages - start.messages;
+        kind.bytes += tally.bytes - start.bytes;
+        total += tally.bytes - start.bytes;
+    }
+    for (const Kind& k : kinds)
+        Emit(fmt::format("event=traffic kind={} messages={} bytes={} bytes_per_second={:.0f}", k.name, k.messages,
+                         k.bytes, static_cast<double>(k.bytes) / seconds));
+    const uint64_t wire = m->ClientReceivedDatagramBytes() - datagramBytesAtStart;
+    Emit(fmt::format("event=traffic kind=all seconds={:.1f} bytes={} bytes_per_second={:.0f} "
+                     "udp_bytes_per_second={:.0f} characters={}",
+                     seconds, total, static_cast<double>(total) / seconds, static_cast<double>(wire) / seconds,
+                     World::Get().FindAllOfType<CharacterEntity>().size()));
 }
 
 void HeadlessClient::End(int code) {

@@ -12,6 +12,7 @@
 
 #include "apps/arena-headless/headless_options.h"
 #include "engine/base/event.h"
+#include "engine/net/net_manager.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
 #include "src/match/network_game_score.h"
@@ -49,6 +50,8 @@ private:
     void FollowLocalCharacter();
     /// One line per currency whose local balance changed (kill rewards land here).
     void ReportBalances();
+    /// With --traffic: starts the count a moment after joining, prints it by kind when its time is up.
+    void CountTraffic();
     void End(int code);
 
     bool started = false;
@@ -66,6 +69,11 @@ private:
     std::vector<NetworkGameScore> lastScores;
     int32_t lastScore = 0;                     ///< the local character's score as last reported
     std::map<std::string, int32_t> balances;  ///< as last reported, by currency id
+    double joinedAt = -1;     ///< real time the local player was first seen
+    double trafficFrom = -1;  ///< real time the traffic count started; -1 = not yet
+    bool trafficReported = false;
+    std::map<uint16_t, NetManager::ReceivedTally> trafficAtStart;
+    uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
     Subscription broadcastSubscription;
 };

@@ -140,6 +140,10 @@ const std::array kFlags = {
          [](HeadlessOptions& o, const std::string& v, std::string& error) {
              return ReadSeconds("--duration", v, o.duration, error);
          }},
+    Flag{"--traffic", "SECONDS", "after joining, count what the server sends for that long and print it by kind",
+         [](HeadlessOptions& o, const std::string& v, std::string& error) {
+             return ReadSeconds("--traffic", v, o.trafficSeconds, error);
+         }},
     Flag{"--seed", "N", "seed of the behaviour's random choices (default: from the clock)",
          [](HeadlessOptions& o, const std::string& v, std::string& error) {
              int32_t seed = 0;

@@ -27,6 +27,7 @@ struct HeadlessOptions {
 
     Behaviour behaviour = Behaviour::Fight;
     double duration = 0;       ///< seconds until the run ends by itself; 0 = until the match ends
+    double trafficSeconds = 0;  ///< --traffic: seconds of received traffic to report; 0 = none
     uint32_t seed = 0;         ///< 0 = from the clock and the process id
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     bool help = false;

@@ -14,6 +14,8 @@
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_reporter.h"
+#include "apps/arena-server/server_stats.h"
+#include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
@@ -84,6 +86,11 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
              " running=without_rule");
     }
     if (rule != nullptr && !options.ruleConfigs.empty()) rule->ReadConfigs(options.ruleConfigs);
+    for (const std::string& name : options.rules) {
+        if (BaseNetworkGameInstance::GameRules().Find(name) != nullptr) continue;
+        Emit("event=error reason=unknown_rule rule=" + Token(name) + " flag=--rules");
+        return false;
+    }
     const std::string scene =
         GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
     if (!scene.empty() && !SceneManager::HasScene(scene)) {
@@ -171,10 +178,18 @@ int main(int argc, char** argv) {
     reporter->duration = options.duration;
     reporter->announcePort = options.announcePort;
     reporter->botOnly = options.fast;
+    reporterObject->AddComponent<server::ZoneReporter>();
     auto* cycle = reporterObject->AddComponent<server::MatchCycle>();
     cycle->manager = manager;
     cycle->pause = options.matchPause;
     cycle->matches = options.fast && options.matches == 0 ? 1 : options.matches;
+    cycle->rules = options.rules;
+    cycle->ruleConfigs = options.ruleConfigs;
+    cycle->matchLimit = options.matchLimit;
+    cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
+    // A battle royale stops its host at the end; a server with more matches to play goes on.
+    manager->playsNextMatch = cycle->matches != 1;
+    if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
 
     // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.
     server::MetricsFrameHook opsHook;

@@ -6,7 +6,9 @@
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
+#include "src/match/op_msgs.h"
 
 namespace arena::server {
 
@@ -17,11 +19,17 @@ void MatchCycle::OnFrame() {
     if (m == nullptr || !m->IsServerActive() || Application::IsQuitRequested()) return;
     const std::string rule = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     const double now = Time::UnscaledTime();
+    if (startedAt < 0) startedAt = now;
     if (done) {
         if (now - endedAt >= kLastMatchGrace) Application::Quit(0);
         return;
     }
     if (!ended) {
+        if (matchLimit > 0 && m->gameRule != nullptr && !m->gameRule->IsMatchEnded() &&
+            now - startedAt >= matchLimit) {
+            Emit(fmt::format("event=match_limit rule={} match={} seconds={}", rule, played + 1, matchLimit));
+            m->gameRule->EndMatchNow();
+        }
         // The manager's end is latched in the frame its match status tells the clients.
         if (!m->IsMatchEnded()) return;
         ended = true;
@@ -37,9 +45,29 @@ void MatchCycle::OnFrame() {
     }
     if (now - endedAt < pause) return;
     ended = false;
+    TakeNextRule(*m);
+    const std::string next = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     m->StartNextMatch();
-    Log::Info("[arena-server] match {} of {} starts", played + 1, rule);
-    Emit(fmt::format("event=match_started rule={} match={}", rule, played + 1));
+    startedAt = now;
+    Log::Info("[arena-server] match {} of {} starts", played + 1, next);
+    Emit(fmt::format("event=match_started rule={} match={}", next, played + 1));
+}
+
+void MatchCycle::TakeNextRule(BaseNetworkGameManager& m) {
+    if (rules.empty()) return;
+    const std::string& name = rules[static_cast<size_t>(played) % rules.size()];
+    BaseNetworkGameRule* const* found = BaseNetworkGameInstance::GameRules().Find(name);
+    if (found == nullptr || *found == m.gameRule) return;
+    BaseNetworkGameRule* next = *found;
+    if (m.gameRule != nullptr) next->botCount = m.gameRule->botCount;
+    if (!ruleConfigs.empty()) next->ReadConfigs(ruleConfigs);
+    m.gameRule = next;
+    // A rule goes to a map that offers it (a battle royale to its island) unless the scene was given.
+    if (!sceneGiven) m.onlineScene = BaseNetworkGameInstance::SceneOfRule(*next, m.onlineScene);
+    // Clients learn the rule when they join; those already in learn the change here.
+    OpMsgGameRule message;
+    message.gameRuleName = next->Name();
+    m.SendToReady(static_cast<MessageId>(OpMsgGameRule::kOpId), message);
 }
 
 }  // namespace arena::server

@@ -1,8 +1,13 @@
 #pragma once
 // MatchCycle: what a dedicated server does between matches. Once the manager has told the clients
 // that the match ended, it prints the end and the final score table, then either stops the server
-// (the last match of the run) or, after the pause, starts the next match of the same rule with the
-// connected players.
+// (the last match of the run) or, after the pause, starts the next match with the connected players:
+// of the same rule, or of the next rule of its cycle. It can also end a match that runs past a
+// time limit of the server's own (a rule without a clock never ends by itself).
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
@@ -19,6 +24,12 @@ public:
     Ref<BaseNetworkGameManager> manager;
     double pause = 15;  ///< seconds of unscaled time from a match's end to the next start
     int matches = 0;    ///< matches to run before the server stops; 0 = no limit
+    /// Rule names the matches take in turn (match n plays rules[(n-1) % size]); empty = the
+    /// running rule every match. The first match is the start-up's, whatever the list says.
+    std::vector<std::string> rules;
+    std::map<std::string, std::string> ruleConfigs;  ///< given to each rule of the cycle before its match
+    bool sceneGiven = false;  ///< -gameOnlineScene was given: every rule plays there
+    double matchLimit = 0;  ///< seconds of unscaled time after which a running match is ended; 0 = none
 
     /// Seconds the server keeps serving after its last match before it stops, so that the end
     /// of the match reaches every client ahead of the disconnect.
@@ -34,7 +45,11 @@ private:
     int played = 0;
     bool ended = false;
     double endedAt = 0;
-    bool done = false;  ///< the last match has ended; the server stops after the grace
+    bool done = false;      ///< the last match has ended; the server stops after the grace
+    double startedAt = -1;  ///< unscaled time the running match started (the first frame for the first)
+
+    /// Puts the cycle's next rule in place, with the bot count the server was started with.
+    void TakeNextRule(BaseNetworkGameManager& m);
 };
 
 }  // namespace server

@@ -135,6 +135,42 @@ const std::array kOwnFlags = {
              o.fast = true;
              return true;
          }},
+    Flag{"--stats", "", "print event=stats once a second: frame time, traffic, connections",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.stats = true;
+             return true;
+         }},
+    Flag{"--rules", "NAME,NAME",
+         "rules the matches cycle through in this order (the first match plays\n-gameRule's, so start the "
+         "list with it); e.g. Deathmatch,Endless",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             o.rules.clear();
+             size_t start = 0;
+             while (true) {
+                 const size_t comma = v.find(',', start);
+                 const std::string name =
+                     v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                 if (name.empty()) {
+                     error = "--rules needs NAME,NAME without empty names, got '" + v + "'";
+                     return false;
+                 }
+                 o.rules.push_back(name);
+                 if (comma == std::string::npos) return true;
+                 start = comma + 1;
+             }
+         }},
+    Flag{"--match-limit", "SECONDS",
+         "end a match after that long if its rule has not ended it (rules\nwithout a clock, such as Endless); "
+         "default: none",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float seconds = 0;
+             if (!text::TryParseFloat(v, seconds) || !(seconds > 0) || seconds > 86400) {
+                 error = "--match-limit needs 0-86400 seconds, got '" + v + "'";
+                 return false;
+             }
+             o.matchLimit = seconds;
+             return true;
+         }},
     Flag{"--metrics-port", "N",
          "serve /healthz and /metrics (HTTP) on TCP port N, 0..65535, of the\nserver's bind address; 0 takes "
          "a free one (printed in event=metrics_listening)",

@@ -23,6 +23,11 @@ struct ServerOptions {
     double matchPause = 15;  ///< seconds from a match's end to the start of the next
     int matches = 0;         ///< matches to run, then stop with exit code 0; 0 = no limit
     bool fast = false;       ///< bot-only, frames on game time without sleeping; one match unless --matches
+    bool stats = false;      ///< print event=stats once a second (frame time, traffic, connections)
+    /// Rules the matches cycle through in this order, the first match being -gameRule's; empty =
+    /// every match plays the same rule.
+    std::vector<std::string> rules;
+    double matchLimit = 0;  ///< seconds after which a match its rule has not ended is ended; 0 = none
     int metricsPort = -1;    ///< TCP port of /healthz and /metrics; 0 = a free one; < 0 = not served
     bool agones = false;     ///< report the life cycle to the fleet's local SDK endpoint
     double agonesHealth = 5;  ///< seconds between health pings to it

@@ -10,6 +10,7 @@
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
+#include "src/battleroyale/br_character_entity_extra.h"
 #include "src/combat/character_entity.h"
 #include "src/match/base_network_game_manager.h"
 #include "src/match/simple_lan_network_discovery.h"
@@ -63,6 +64,12 @@ void ServerReporter::OnFrame() {
             Life(), [](const std::string& killer, const std::string& victim, const std::string& weapon) {
                 Emit("event=kill killer=" + Token(killer) + " victim=" + Token(victim) + " weapon=" + Token(weapon));
             });
+        rankSubscription = BRCharacterEntityExtra::onServerRankDecided().Add(
+            Life(), [](BRCharacterEntityExtra& extra, int32_t rank) {
+                const CharacterEntity* character = extra.TempCharacterEntity();
+                Emit(fmt::format("event=rank name={} rank={}",
+                                 Token(character != nullptr ? character->playerName.Get() : ""), rank));
+            });
         if (announcePort > 0) Announce(*m);
     }
     if (stopSignal != 0) {
@@ -76,7 +83,16 @@ void ServerReporter::OnFrame() {
         duration = 0;
         Application::Quit(0);
     }
-    if (!m->IsServerActive()) return;
+    if (!m->IsServerActive()) {
+        // The rule stopped the host (a battle royale does, a countdown after its end): the run
+        // is over.
+        if (!hostStopped) {
+            hostStopped = true;
+            Emit("event=host_stopped");
+            Application::Quit(0);
+        }
+        return;
+    }
     if (botOnly) {
         for (NetConnection* c : m->Connections()) {
             if (!c->IsConnected()) continue;
@@ -128,11 +144,12 @@ void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
         for (const PlayerController& p : m.PlayerControllers(*c)) {
             SceneObject* object = p.object.Get();
             if (object == nullptr) continue;
-            if (++seen.players <= old.players) continue;
-            const auto* character = object->GetComponent<BaseNetworkGameCharacter>();
             const auto* identity = object->GetComponent<NetIdentity>();
-            Emit(fmt::format("event=player_added id={} netid={} name={} characters={}", c->Id(),
-                             identity ? identity->GetNetId() : 0,
+            const NetId netId = identity ? identity->GetNetId() : 0;
+            seen.players.insert(netId);
+            if (old.players.contains(netId)) continue;
+            const auto* character = object->GetComponent<BaseNetworkGameCharacter>();
+            Emit(fmt::format("event=player_added id={} netid={} name={} characters={}", c->Id(), netId,
                              Token(character ? character->playerName.Get() : std::string()),
                              m.Characters().size()));
         }

@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/base/event.h"
+#include "engine/net/net_id.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
 
@@ -53,12 +55,15 @@ private:
 
     struct Seen {
         bool ready = false;
-        int players = 0;
+        /// By object: a scene change can swap a player for a new one between two looks.
+        std::set<NetId> players;
     };
     bool started = false;
     double nextScoresAt = 0;
     std::map<NetConnectionId, Seen> connections;
     Subscription killSubscription;
+    Subscription rankSubscription;
+    bool hostStopped = false;
 };
 
 }  // namespace server

@@ -18,6 +18,7 @@ namespace {
 
 std::vector<EngineSystem*> FrameLoop::systems;
 double FrameLoop::fixedAccumulator = 0;
+double FrameLoop::lastFrameSeconds = 0;
 
 void FrameLoop::AddSystem(EngineSystem* system) {
     if (std::find(systems.begin(), systems.end(), system) == systems.end()) systems.push_back(system);
@@ -40,6 +41,7 @@ void FrameLoop::RunFixedSteps() {
 }
 
 void FrameLoop::RunFrame() {
+    const auto began = std::chrono::steady_clock::now();
     World& world = World::Get();
     Time::BeginFrame();
     world.SetInFrame(true);
@@ -61,6 +63,7 @@ void FrameLoop::RunFrame() {
     world.SetInFrame(false);
     SceneManager::ProcessPendingLoad();
     each(&EngineSystem::NetworkSend);
+    lastFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 int FrameLoop::Run() {

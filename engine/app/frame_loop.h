@@ -40,10 +40,15 @@ public:
 
     static void ResetForTests();
 
+    /// Wall-clock seconds the last RunFrame took, from its clock to its network send (a
+    /// server's per-second stats read it; the frame loop's sleep is not part of it).
+    static double LastFrameSeconds() { return lastFrameSeconds; }
+
 private:
     static void RunFixedSteps();
     static std::vector<EngineSystem*> systems;
     static double fixedAccumulator;
+    static double lastFrameSeconds;
 };
 
 }  // namespace arena

@@ -151,6 +151,10 @@ NetConnection* EnetClient::Connection() const {
     return impl->connection.get();
 }
 
+uint64_t EnetClient::ReceivedDatagramBytes() const {
+    return impl->host != nullptr ? impl->host->totalReceivedData : 0;
+}
+
 bool EnetClient::IsConnected() const {
     return impl->connection != nullptr && impl->connection->IsConnected();
 }

@@ -39,6 +39,8 @@ public:
     /// The connection from Connect() until its onDisconnected is raised, else null.
     NetConnection* Connection() const;
     bool IsConnected() const;
+    /// UDP payload bytes received by this client's socket (ENet's framing included); 0 with none.
+    uint64_t ReceivedDatagramBytes() const;
 
     void Poll();
     void Flush();

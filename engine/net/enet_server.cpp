@@ -176,6 +176,14 @@ bool EnetServer::IsRunning() const {
     return impl->host != nullptr && !impl->stopRequested;
 }
 
+uint32_t EnetServer::BytesSent() const {
+    return impl->host != nullptr ? impl->host->totalSentData : 0;
+}
+
+uint32_t EnetServer::BytesReceived() const {
+    return impl->host != nullptr ? impl->host->totalReceivedData : 0;
+}
+
 uint16_t EnetServer::Port() const {
     return IsRunning() ? impl->host->address.port : 0;
 }

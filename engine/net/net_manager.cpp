@@ -80,7 +80,10 @@ void NetManager::OnCreate() {
     Object().SetSurviveSceneLoads(true);
     FrameLoop::AddSystem(this);
     sceneLoadedSubscription = SceneManager::SceneLoaded().Add(
-        [this](const std::string& name, LoadSceneMode) { HandleSceneLoaded(name); });
+        [this](const std::string& name, LoadSceneMode) {
+            ++sceneLoads;
+            HandleSceneLoaded(name);
+        });
     if (playerTemplate) RegisterTemplate(playerTemplate);
     for (const auto& t : spawnTemplates)
         if (t) RegisterTemplate(t);
@@ -203,6 +206,10 @@ bool NetManager::StartHost() {
     return serverActive && clientActive;
 }
 
+uint64_t NetManager::ClientReceivedDatagramBytes() const {
+    return client != nullptr ? client->ReceivedDatagramBytes() : 0;
+}
+
 bool NetManager::StartClient() {
     if (clientActive) {
         Log::Warning("[NetManager] the client is already running");
@@ -229,6 +236,7 @@ bool NetManager::StartClient() {
     settings.timeoutSeconds = timeout;
     if (!client->Connect(networkAddress, static_cast<uint16_t>(networkPort), settings)) return false;
     ResetClientState();
+    clientReceivedTally.clear();
     clientActive = true;
     OnStartClient();
     return clientActive;
@@ -316,6 +324,14 @@ void NetManager::LoadOfflineScene() {
 bool NetManager::IsClientConnected() const {
     const NetConnection* c = ClientConnection();
     return clientActive && c != nullptr && c->IsConnected();
+}
+
+uint32_t NetManager::ServerBytesSent() const {
+    return serverActive && server ? server->BytesSent() : 0;
+}
+
+uint32_t NetManager::ServerBytesReceived() const {
+    return serverActive && server ? server->BytesReceived() : 0;
 }
 
 uint16_t NetManager::Port() const {

@@ -124,6 +124,9 @@ public:
     std::string ServerBindAddress() const;
     /// The server's totals so far (zero when it never served); the host's own client is not counted.
     NetTraffic ServerTraffic() const;
+    /// The server socket's byte counters (EnetServer::BytesSent / BytesReceived); 0 when not serving.
+    uint32_t ServerBytesSent() const;
+    uint32_t ServerBytesReceived() const;
 
     /// Open server connections, the host's own client included.
     int ConnectionCount() const { return static_cast<int>(connections.size()); }
@@ -134,6 +137,14 @@ public:
     NetConnection* FindConnection(NetConnectionId id) const;
     /// The client's connection to the server (the in-memory one on a host); null when none.
     NetConnection* ClientConnection() const;
+    /// Client: messages and bytes (id and body) received per message id since the client started,
+    /// for traffic figures; and the UDP bytes its socket received (0 on a host's own client).
+    struct ReceivedTally {
+        uint64_t messages = 0;
+        uint64_t bytes = 0;
+    };
+    const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const { return clientReceivedTally; }
+    uint64_t ClientReceivedDatagramBytes() const;
     /// The server end of the host's own client.
     bool IsLocalConnection(const NetConnection& connection) const;
     /// The online scene the server runs (server), or was told (client); "" for none.
@@ -326,6 +337,7 @@ private:
 
     std::unique_ptr<EnetServer> server;
     std::unique_ptr<EnetClient> client;
+    std::map<MessageId, ReceivedTally> clientReceivedTally;
     std::unique_ptr<LocalConnectionPair> localPair;
     // A pair stopped from inside its own Poll lives until that Poll has returned.
     std::vector<std::unique_ptr<LocalConnectionPair>> retiredPairs;
@@ -356,6 +368,8 @@ private:
     std::string clientLoadingScene;
     bool clientConnectReported = false;
     bool clientLoadedScene = false;
+    uint64_t sceneLoads = 0;                ///< scene loads this manager has seen
+    uint64_t sceneLoadsAtClientChange = 0;  ///< ... when the client last finished a scene change
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
     uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone

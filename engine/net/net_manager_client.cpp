@@ -31,6 +31,11 @@ void NetManager::ClientConnected(NetConnection& connection) {
 
 void NetManager::ClientReceived(NetConnection& connection, std::span<const uint8_t> packet) {
     if (!clientActive || !connection.IsConnected()) return;
+    if (packet.size() >= 2) {
+        ReceivedTally& tally = clientReceivedTally[static_cast<MessageId>(packet[0] | (packet[1] << 8))];
+        ++tally.messages;
+        tally.bytes += packet.size();
+    }
     const DispatchResult result = clientHandlers.Dispatch(connection, packet);
     if (!result.Ok() && connection.IsConnected()) {
         Log::Warning("[NetManager] leaving the server at {}: bad message (id {})", connection.Address(),
@@ -68,7 +73,12 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
     if (serverActive) {
         // A host's own client: the server has loaded the scene already.
         FinishClientSceneChange(false);
-    } else if (name.empty() || name == SceneManager::ActiveSceneName()) {
+    } else if (name.empty() ||
+               (name == SceneManager::ActiveSceneName() &&
+                (!clientConnectReported || sceneLoads != sceneLoadsAtClientChange))) {
+        // Joining a server that runs the scene this client is in, or (a server in this process)
+        // one that has loaded it since. Told the scene again with no load since, the server has
+        // loaded it afresh elsewhere (its next match), so the client does too (below).
         AssignSceneIds(SceneManager::ActiveSceneName());
         HoldClientSceneObjects();
         FinishClientSceneChange(false);
@@ -84,6 +94,7 @@ void NetManager::ClientHandleSceneChange(NetReader& reader) {
 void NetManager::FinishClientSceneChange(bool loaded) {
     NetConnection* connection = ClientConnection();
     if (connection == nullptr || !connection->IsConnected()) return;
+    sceneLoadsAtClientChange = sceneLoads;
     if (!clientConnectReported) {
         clientConnectReported = true;
         clientLoadedScene = loaded;

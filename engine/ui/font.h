@@ -73,6 +73,9 @@ public:
         int advance = 0;                         ///< font units
         int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< outline box, font units, y up; empty for none
     };
+    /// The parsed font, for the client's glyph rasteriser.
+    const stbtt_fontinfo* Info() const { return info.get(); }
+
     /// Index and advance of the glyph for `c` in one lookup.
     const Glyph& Lookup(char32_t c) const { return c < kFastRange ? asciiGlyphs[c] : LookupSlow(c); }
 

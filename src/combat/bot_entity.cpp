@@ -110,10 +110,7 @@ void BotEntity::UpdateMovements() {
     const float now = Now();
     if (isWallHit || now - lastUpdateMovementTime >= updateMovementDuration) {
         lastUpdateMovementTime = now;
-        const Vector3 position = transform.Position();
-        const float dx = Random::Range(-randomMoveDistance, randomMoveDistance);
-        const float dz = Random::Range(-randomMoveDistance, randomMoveDistance);
-        targetPosition = {position.x + dx, 0, position.z + dz};
+        targetPosition = PickWanderTarget(transform.Position());
         isWallHit = false;
     }
     Vector3 lookAt = targetPosition;
@@ -137,6 +134,12 @@ void BotEntity::UpdateMovements() {
         StopHorizontalVelocity();
     }
     TurnTowards(lookAt);
+}
+
+Vector3 BotEntity::PickWanderTarget(Vector3 position) {
+    const float dx = Random::Range(-randomMoveDistance, randomMoveDistance);
+    const float dz = Random::Range(-randomMoveDistance, randomMoveDistance);
+    return {position.x + dx, 0, position.z + dz};
 }
 
 void BotEntity::UpdateWeapon() {

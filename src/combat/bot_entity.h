@@ -56,6 +56,9 @@ public:
 protected:
     void OnStartServer() override;
     void OnStartLocalPlayer() override {}
+    /// The next wander target from `position`: a random point of the wander square. A mode may
+    /// steer its bots elsewhere (toward a safe zone).
+    virtual Vector3 PickWanderTarget(Vector3 position);
 
     Vector3 targetPosition;
     float lastUpdateMovementTime = 0;  ///< unscaled seconds

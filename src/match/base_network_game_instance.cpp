@@ -104,7 +104,23 @@ void BaseNetworkGameInstance::ConfigureDedicatedServer(BaseNetworkGameManager& m
         const int32_t botCount = GameArgs::ReadArgsInt(&args, ARG_SERVER_BOT_COUNT, 0);
         if (rule != nullptr) rule->botCount = botCount;
         manager.gameRule = rule;
+        // Without a scene on the command line, a rule that the default scene's map does not
+        // offer is played on the first map that does (battle royale has its own island).
+        if (rule != nullptr && !GameArgs::IsArgsProvided(&args, ARG_SERVER_GAME_ONLINE_SCENE))
+            manager.onlineScene = SceneOfRule(*rule, manager.onlineScene);
     }
+}
+
+std::string BaseNetworkGameInstance::SceneOfRule(const BaseNetworkGameRule& rule, const std::string& preferred) {
+    auto offers = [&rule](const MapSelection& map) {
+        for (const BaseNetworkGameRule* r : map.availableGameRules)
+            if (r == &rule) return true;
+        return false;
+    };
+    if (const MapSelection* map = MapRegistry().Find(preferred); map == nullptr || offers(*map)) return preferred;
+    for (const auto& [scene, map] : MapRegistry())
+        if (offers(map)) return scene;
+    return preferred;
 }
 
 }  // namespace arena

@@ -52,6 +52,9 @@ public:
     /// The configuring part of the start-up: frame rate, then the manager's port, connection
     /// limit, online scene, rule and the rule's bot count from `args`.
     void ConfigureDedicatedServer(BaseNetworkGameManager& manager, const std::vector<std::string>& args);
+    /// `preferred` when its map offers the rule (or it is no listed map), else the scene of the
+    /// first map that offers it, else `preferred`.
+    static std::string SceneOfRule(const BaseNetworkGameRule& rule, const std::string& preferred);
 
 protected:
     void OnCreate() override;

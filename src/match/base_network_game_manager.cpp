@@ -141,6 +141,9 @@ void BaseNetworkGameManager::StartNextMatch() {
         Log::Warning("[Server] function 'StartNextMatch' called when the server was not active");
         return;
     }
+    const bool reload = ReloadsSceneForNextMatch();
+    // Everyone goes with the old scene; players come back through their clients' joins.
+    if (reload) characters.clear();
     std::erase_if(characters, [this](const Ref<BaseNetworkGameCharacter>& r) {
         BaseNetworkGameCharacter* c = r.Get();
         if (c == nullptr) return true;
@@ -161,6 +164,17 @@ void BaseNetworkGameManager::StartNextMatch() {
     remainsMatchTime = 0;
     isMatchEnded = false;
     matchEndedAt = 0;
+    if (!reload) return;
+    // Not driven again before the new scene is there: bots added now would go with the old one.
+    canUpdateGameRule = false;
+    ServerChangeScene(onlineScene);
+}
+
+bool BaseNetworkGameManager::ReloadsSceneForNextMatch() const {
+    // Also when the next rule is played on another map than the one the server is in.
+    const bool inOnlineScene = onlineScene == NetworkSceneName() ||
+                               BaseNetworkGameInstance::MapListBySceneNames().Find(NetworkSceneName()) != nullptr;
+    return IsServerActive() && !onlineScene.empty() && inOnlineScene && SceneManager::HasScene(onlineScene);
 }
 
 OpMsgMatchStatus BaseNetworkGameManager::MakeMatchStatus() const {

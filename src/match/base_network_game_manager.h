@@ -36,6 +36,9 @@ public:
     float updateScoreTime = 0;                ///< unscaled time of the last score tick
     float updateMatchTime = 0;                ///< unscaled time of the last match-status tick
     bool canUpdateGameRule = false;           ///< the rule is driven only while set
+    /// Set by a dedicated server that plays match after match: a rule that would stop the host at
+    /// its end leaves the next match to the server instead.
+    bool playsNextMatch = false;
 
     static void Describe(Fields<BaseNetworkGameManager>& f) {
         f("gameRule", &BaseNetworkGameManager::gameRule);
@@ -80,11 +83,16 @@ public:
     /// objects everywhere. Hides NetManager::DestroyPlayersForConnection.
     void DestroyPlayersForConnection(NetConnection& connection);
 
-    /// Server: starts the next match of the current rule in place, for a server that serves match
-    /// after match. Connected players stay and start again from zero counters; the last match's
-    /// bots go (the rule adds new ones); the rule and the match clock start over. Clients see the
-    /// next match status say it is not over and clear their end.
+    /// Server: starts the next match of the current rule, for a server that serves match after
+    /// match. The rule and the match clock start over; clients see the next match status say it
+    /// is not over and clear their end. A server in its online scene loads that scene afresh (the
+    /// map's pickups and traps back at their start): every character goes with the old scene and
+    /// each client joins again once it has loaded the new one. Without an online scene the match
+    /// starts in place: players stay with zero counters and the last match's bots go (the rule
+    /// adds new ones).
     virtual void StartNextMatch();
+    /// Whether StartNextMatch loads the online scene afresh (see there).
+    bool ReloadsSceneForNextMatch() const;
 
     /// Server frame step: drives the rule, and once a second sends scores (until the rule has
     /// ended the match) and the match status (only with a rule).

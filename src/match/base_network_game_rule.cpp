@@ -18,6 +18,12 @@ float BaseNetworkGameRule::RemainsMatchTime() const {
     return static_cast<float>(matchTime) - elapsed;
 }
 
+void BaseNetworkGameRule::EndMatchNow() {
+    if (isMatchEnded) return;
+    isMatchEnded = true;
+    EndMatch();
+}
+
 float BaseNetworkGameRule::ElapsedMatchTime() const {
     // One float computation for the clock and the end check, so both agree on the last frame.
     return static_cast<float>(Time::UnscaledTime() - matchStartTime);

@@ -59,6 +59,9 @@ public:
     virtual BaseNetworkGameCharacter* NewBot() = 0;
     /// What the mode does when the match ends (may be called more than once; see OnUpdateCharacter).
     virtual void EndMatch() = 0;
+    /// Ends a running match at once, as the rule's own end conditions do; for a server that
+    /// gives a rule without a clock a time limit of its own. Nothing happens once it has ended.
+    void EndMatchNow();
     virtual bool HasOptionBotCount() const { return false; }
     virtual bool HasOptionMatchTime() const { return false; }
     virtual bool HasOptionMatchKill() const { return false; }

@@ -1,7 +1,8 @@
 #pragma once
 // ChatBubble: the root of an authored speech bubble (assets/templates/ChatBubble.json). It names
 // the bubble's text and its emoticons so that a ChatterEntity that clones the bubble can find
-// them; it has no behaviour of its own.
+// them; it has no behaviour of its own. The chatter clones it under the character, so the bubble
+// sits at the head point and is a small canvas there, placed on screen as the overhead bars are.
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 #include "tests/integration/child_process.h"
@@ -202,6 +203,28 @@ struct BadStart {
     const char* reason = nullptr;  ///< the event's reason field, when it has one
 };
 
+TEST_F(MatchProcesses, EachRulePlaysOnAMapThatOffersItUnlessASceneIsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* scene;
+    };
+    const std::vector<Case> cases = {
+        {{"-gameRule", "Deathmatch"}, "scene=TestArena"},
+        {{"-gameRule", "BattleRoyale"}, "scene=TestIsland"},
+        {{"-gameRule", "BattleRoyale", "-gameOnlineScene", "TestArena"}, "scene=TestArena"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess& server = StartServer(c.args);
+        const std::string label = c.args.back();
+        EXPECT_TRUE(server.WaitFor("server_started", {c.scene}, 0)) << label;
+        if (std::string(c.scene) == "scene=TestIsland")
+            EXPECT_TRUE(server.WaitFor("phase", {"state=WaitingForPlayers"}, 10)) << "the island's phases are printed";
+        const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(server.WaitExit(10), 0) << label;
+    }
+}
+
 TEST_F(MatchProcesses, BadStartArgumentsAreReported) {
     const std::vector<BadStart> cases = {
         {{"--duration", "soon"}, 2, nullptr},
@@ -325,6 +348,35 @@ TEST_F(MatchProcesses, NextMatchStartsAfterThePauseWithThePlayersAndTheCountStop
         << "the next match clears the client's end";
 }
 
+TEST_F(MatchProcesses, TheNextMatchsSceneLoadsAndTheConnectedClientJoinsAgainAsAFreshOneJoins) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "1", "--rule-config",
+                                        "MatchTime=3", "--match-pause", "1", "--matches", "2", "--print-scores"});
+    ChildProcess& dana = StartClient("dana");
+    const auto first = dana.WaitFor("local_player", {"name=dana"}, 15);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(server.WaitFor("match_started", {"match=2"}, 15));
+    ASSERT_TRUE(WaitForCount(dana, "client_scene", 2, {"scene=TestArena"})) << "the next match's scene loads";
+    ASSERT_TRUE(WaitForCount(dana, "local_player", 2, {"name=dana"})) << "and dana gets a character again";
+    const std::string again = dana.Lines()[Find(dana, "local_player").back()];
+    EXPECT_NE(ChildProcess::Field(again, "netid"), ChildProcess::Field(*first, "netid"))
+        << "the old character went with the old scene";
+
+    EXPECT_TRUE(server.WaitFor("player_added", {"name=dana", "netid=" + ChildProcess::Field(again, "netid")}, 5));
+
+    ChildProcess& eve = StartClient("eve");
+    ASSERT_TRUE(eve.WaitFor("local_player", {"name=eve"}, 10)) << "a client new to the changed scene joins";
+    // The second match's table: both players once, and its bot.
+    ASSERT_TRUE(WaitForCount(server, "scores", 1, {"count=3"}, 5));
+    const std::string table = server.Lines()[Find(server, "scores", {"count=3"}).back()];
+    for (const char* name : {":dana:", ":eve:"}) {
+        const size_t at = table.find(name);
+        ASSERT_NE(at, std::string::npos) << table;
+        EXPECT_EQ(table.find(name, at + 1), std::string::npos) << "once: " << table;
+    }
+    EXPECT_TRUE(server.WaitFor("matches_done", {"count=2"}, 10));
+    EXPECT_EQ(server.WaitExit(10), 0);
+}
+
 TEST_F(MatchProcesses, ExitAfterMatchStopsOnceTheFirstMatchHasEnded) {
     ChildProcess& server =
         StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=1", "--exit-after-match"});
@@ -344,6 +396,43 @@ TEST_F(MatchProcesses, FastModeRunsABotOnlyMatchToItsEndAndStops) {
     ASSERT_FALSE(scores.empty());
     EXPECT_EQ(scores.back(), ended[0] + 1) << "the final table follows the end";
     EXPECT_FALSE(server.Has("duration_reached"));
+}
+
+TEST_F(MatchProcesses, FastBattleRoyaleEndsWithOneSurvivorAndEveryCharacterRankedOnce) {
+    // Ten bots drop, fight and are closed in by the zone; --duration (game time) bounds a hang.
+    ChildProcess& server = StartServer({"-gameRule", "BattleRoyale", "--fast", "--duration", "1200"});
+    EXPECT_EQ(server.WaitExit(30), 0);
+    ASSERT_EQ(Find(server, "match_ended", {"rule=BattleRoyale", "match=1"}).size(), 1u);
+    // Bots may share a preset's name, so the places are checked, not the names.
+    std::vector<int> ranks;
+    for (size_t i : Find(server, "rank")) {
+        const std::string& line = server.Lines()[i];
+        EXPECT_NE(ChildProcess::Field(line, "name"), "") << line;
+        ranks.push_back(std::stoi(ChildProcess::Field(line, "rank")));
+    }
+    std::sort(ranks.begin(), ranks.end());
+    std::vector<int> expected(10);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(ranks, expected) << "one survivor (rank 1) and a place for each of the ten bots";
+    EXPECT_LT(Find(server, "rank", {"rank=1"}).at(0), Find(server, "match_ended").at(0));
+    EXPECT_FALSE(server.Has("duration_reached"));
+}
+
+TEST_F(MatchProcesses, ACycleOfDeathmatchAndBattleRoyalePlaysEachOnItsOwnMap) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rules", "Deathmatch,BattleRoyale",
+                                        "-gameBotCount", "4", "--rule-config", "MatchTime=5", "--fast",
+                                        "--matches", "3", "--duration", "3600"});
+    EXPECT_EQ(server.WaitExit(60), 0);
+    const std::vector<size_t> ended = Find(server, "match_ended");
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ChildProcess::Field(server.Lines()[ended[1]], "rule"), "BattleRoyale");
+    // The island's zone ran and found its survivor between the first and the second end.
+    const std::vector<size_t> winners = Find(server, "rank", {"rank=1"});
+    ASSERT_EQ(winners.size(), 1u);
+    EXPECT_GT(winners[0], ended[0]);
+    EXPECT_LT(winners[0], ended[1]);
+    EXPECT_FALSE(server.Has("host_stopped")) << "the cycle goes on after the battle royale";
+    EXPECT_EQ(ChildProcess::Field(server.Lines()[ended[2]], "rule"), "Deathmatch");
 }
 
 }  // namespace

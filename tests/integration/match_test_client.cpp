@@ -93,9 +93,11 @@ protected:
     }
     void ClientUpdate() override {
         BaseNetworkGameCharacter* local = BaseNetworkGameCharacter::Local();
-        if (local != nullptr && !reportedLocal) {
+        // Once per player object: a scene change brings a new one.
+        if (local != nullptr && local->GetNetId() != reportedLocalId) {
+            if (!reportedLocal) joinedAt = Time::RealTimeSinceStartup();
             reportedLocal = true;
-            joinedAt = Time::RealTimeSinceStartup();
+            reportedLocalId = local->GetNetId();
             Emit(fmt::format("event=local_player netid={} name={}", local->GetNetId(),
                              Token(local->playerName)));
         }
@@ -116,6 +118,7 @@ private:
         ClientAddPlayer(0, &join);
     }
     bool reportedLocal = false;
+    NetId reportedLocalId = 0;
     double joinedAt = 0;
 };
 

@@ -1,4 +1,5 @@
-// The headless player's aim against the character's own facing rule.
+// The headless player's aim against the character's own facing rule, and its choice of pickups in
+// a host's match.
 
 #include "apps/arena-headless/headless_behaviour.h"
 
@@ -6,10 +7,13 @@
 
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_entity.h"
+#include "src/input/input_manager.h"
+#include "tests/src/combat/world_fixture.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::headless {
@@ -37,6 +41,117 @@ TEST_F(HeadlessAim, TheAimStickTurnsTheCharacterToFaceTheWorldDirectionWhateverT
         }
     }
     EXPECT_EQ(ScreenAim(Vector3{0, 3, 0}, 45), Vector2::Zero()) << "straight up is no aim: no shot";
+}
+
+/// A host whose own player holds a rifle (slot 0) and a knife (slot 2) and has no pistol; weapon
+/// pickups wait to be chosen.
+class HeadlessPickups : public testing::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        rifle = Damage(Weapon("Rifle", 0, 30, 120), 12);
+        shotgun = Damage(Weapon("Shotgun", 0, 6, 36), 48);
+        smg = Damage(Weapon("Smg", 0, 40, 160), 6);
+        pistol = Damage(Weapon("Pistol", 1, 12, 96), 9);
+        knife = Damage(Weapon("Knife", 2), 15);
+        knife->unlimitAmmo = true;
+        shotgunPickup = PickupTemplate("ShotgunPickup", PickupType::Weapon, shotgun, 12);
+        smgPickup = PickupTemplate("SmgPickup", PickupType::Weapon, smg, 40);
+        riflePickup = PickupTemplate("RiflePickup", PickupType::Weapon, rifle, 30);
+        pistolPickup = PickupTemplate("PistolPickup", PickupType::Weapon, pistol, 12);
+        ammoPickup = PickupTemplate("AmmoPickup", PickupType::Ammo, nullptr, 0);
+        MakeGameplay([&](GameplayManager& g) {
+            g.autoPickup = false;
+            g.respawnPickedupItems = false;
+            g.pickups = {{shotgunPickup, 0}, {smgPickup, 0}, {riflePickup, 0}, {pistolPickup, 0}, {ammoPickup, 0}};
+        });
+        StartHost();
+        me = Player();
+        me->playerName.Set("alice");
+        Hold(*rifle, 30, 100);
+        Hold(*knife, 0, 0);
+        Hold(*rifle, 30, 100);
+        Application::SetMobilePlatform(true);  // as the program runs: the character reads the simulated controls
+        behaviour = SceneObject::Create("Player")->AddComponent<HeadlessBehaviour>();
+        behaviour->behaviour = Behaviour::Wander;
+        behaviour->chatIntervalMin = behaviour->chatIntervalMax = 1e6;
+    }
+    static WeaponData* Damage(WeaponData* w, int32_t damage) {
+        w->damage = damage;
+        return w;
+    }
+    void Hold(const WeaponData& w, int32_t clip, int32_t reserve) {
+        EquippedWeapon slot;
+        slot.defaultId = slot.weaponId = w.GetId();
+        slot.currentAmmo = clip;
+        slot.currentReserveAmmo = reserve;
+        me->WriteSlot(w.equipPosition, slot);
+        me->SetSelectWeaponIndex(w.equipPosition);
+    }
+    PickupEntity* Place(const TemplateRef<SceneObject>& templ, Vector3 at) {
+        return SpawnAt<PickupEntity>(templ, at, true);
+    }
+    std::string Slot(int32_t index) const { return me->equippedWeapons[static_cast<size_t>(index)].weaponId; }
+
+    WeaponData *rifle = nullptr, *shotgun = nullptr, *smg = nullptr, *pistol = nullptr, *knife = nullptr;
+    TemplateRef<SceneObject> shotgunPickup, smgPickup, riflePickup, pistolPickup, ammoPickup;
+    CharacterEntity* me = nullptr;
+    HeadlessBehaviour* behaviour = nullptr;
+};
+
+TEST_F(HeadlessPickups, WantsHarderHittingWeaponsEmptySlotsAndAmmunitionWhenLow) {
+    behaviour->behaviour = Behaviour::Idle;
+    PickupEntity* better = Place(shotgunPickup, {30, 0, 0});
+    PickupEntity* worse = Place(smgPickup, {30, 0, 5});
+    PickupEntity* same = Place(riflePickup, {30, 0, 10});
+    PickupEntity* emptySlot = Place(pistolPickup, {30, 0, 15});
+    PickupEntity* ammo = Place(ammoPickup, {30, 0, 20});
+    ASSERT_TRUE(better && worse && same && emptySlot && ammo);
+    EXPECT_TRUE(WantsPickup(*me, *better));
+    EXPECT_FALSE(WantsPickup(*me, *worse));
+    EXPECT_FALSE(WantsPickup(*me, *same)) << "the same weapon only tops up the reserve";
+    EXPECT_TRUE(WantsPickup(*me, *emptySlot));
+    EXPECT_FALSE(WantsPickup(*me, *ammo)) << "100 in reserve is more than a clip";
+    Hold(*rifle, 30, 29);
+    EXPECT_TRUE(WantsPickup(*me, *ammo)) << "less than a clip in reserve";
+    Hold(*knife, 0, 0);
+    EXPECT_FALSE(WantsPickup(*me, *ammo)) << "a melee weapon in hand needs none";
+    better->isDead = true;
+    EXPECT_FALSE(WantsPickup(*me, *better)) << "already taken";
+}
+
+TEST_F(HeadlessPickups, WalksToAWantedWeaponAndChoosesItThereButLeavesAWorseOneLying) {
+    PickupEntity* worse = Place(smgPickup, {-20, 0, 0});  // under the player's feet
+    ::testing::internal::CaptureStdout();
+    Frames(5);
+    ASSERT_FALSE(me->PickableEntities.empty()) << "the worse weapon is offered";
+    EXPECT_EQ(Slot(0), "Rifle") << "but not chosen";
+
+    Place(shotgunPickup, {-20, 0, 10});
+    Frames(1);
+    EXPECT_NEAR(InputManager::GetAxis("Horizontal", false), 0, 0.05f);
+    EXPECT_NEAR(InputManager::GetAxis("Vertical", false), 1, 0.05f) << "walks north, to the shotgun";
+
+    MoveTo(*me, {-20, 0, 10});
+    Frames(2);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Slot(0), "Shotgun");
+    EXPECT_NE(out.find("event=pickup name=alice item=Shotgun"), std::string::npos) << out;
+    EXPECT_EQ(out.find("item=Smg"), std::string::npos) << out;
+    EXPECT_FALSE(worse->Object().IsDestroying());
+}
+
+TEST_F(HeadlessPickups, WalksIntoAmmunitionWhenLowAndReportsWhatTheServerGave) {
+    Hold(*rifle, 30, 5);
+    Place(ammoPickup, {-20, 0, -10});
+    ::testing::internal::CaptureStdout();
+    Frames(1);
+    EXPECT_NEAR(InputManager::GetAxis("Vertical", false), -1, 0.05f) << "walks south, to the ammunition";
+    MoveTo(*me, {-20, 0, -10});
+    Frames(3);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(me->equippedWeapons[0].currentReserveAmmo, 35) << "one clip of the rifle";
+    EXPECT_NE(out.find("event=pickup name=alice item=ammo weapon=Rifle reserve=35"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -188,5 +188,41 @@ TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {
     EXPECT_LE(writer.Size(), EnetServerSettings{}.maxPacketSize);
 }
 
+TEST(ServerOptions, RuleCycleStatsAndMatchLimitAreReadAndBadValuesRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        std::vector<std::string> rules;
+        double matchLimit = 0;
+        bool stats = false;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, {}, 0, false},
+        {{"--rules", "Deathmatch,Endless", "--match-limit", "90", "--stats"}, true, {"Deathmatch", "Endless"}, 90, true},
+        {{"--rules", "Endless"}, true, {"Endless"}},
+        {{"--rules", "Deathmatch,,Endless"}, false},
+        {{"--rules", ",Endless"}, false},
+        {{"--rules", "Deathmatch,"}, false},
+        {{"--rules"}, false},
+        {{"--match-limit", "0"}, false},
+        {{"--match-limit", "soon"}, false},
+        {{"--match-limit", "90000"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        ServerOptions options;
+        std::string error;
+        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.rules, c.rules) << label;
+        EXPECT_DOUBLE_EQ(options.matchLimit, c.matchLimit) << label;
+        EXPECT_EQ(options.stats, c.stats) << label;
+    }
+}
+
 }  // namespace
 }  // namespace arena::server

@@ -1,0 +1,60 @@
+// The battle-royale side of the headless player: the drop button while aboard the spawner, and the
+// way back into the safe zone. Kept apart from the arena behaviour so the two stay independent.
+
+#include <cmath>
+
+#include "apps/arena-headless/headless_behaviour.h"
+#include "engine/base/random.h"
+#include "src/battleroyale/br_character_entity_extra.h"
+#include "src/battleroyale/br_gameplay_manager.h"
+#include "src/combat/character_entity.h"
+
+namespace arena::headless {
+
+namespace {
+
+/// Seconds between presses of the drop button while the server has not let the character go.
+constexpr double kDropRepeat = 1.0;
+/// Share of the radius kept from the zone's edge, so a fighter circling a target stays inside.
+constexpr float kZoneMargin = 0.85f;
+
+}  // namespace
+
+bool HeadlessBehaviour::RideSpawner(CharacterEntity& me, double now) {
+    BRGameplayManager* zone = BRGameplayManager::Singleton();
+    auto* extra = me.GetComponent<BRCharacterEntityExtra>();
+    if (zone == nullptr || extra == nullptr || extra->isSpawned.Get() ||
+        zone->currentState.Get() == BRState::WaitingForPlayers) {
+        dropAt = -1;
+        return false;
+    }
+    Release();
+    // The server refuses a drop outside the drop area, so wait for it, then look around briefly.
+    if (!zone->IsSpawnerInsideSpawnableArea()) return true;
+    if (dropAt < 0) dropAt = now + Random::Range(0.5f, 4.0f);
+    if (now >= dropAt && now - dropPressedAt >= kDropRepeat) {
+        dropPressedAt = now;
+        extra->CmdCharacterSpawn();
+    }
+    return true;
+}
+
+Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position) {
+    const BRState state = zone.currentState.Get();
+    if (state == BRState::WaitingForPlayers || state == BRState::WaitingForFirstCircle)
+        return Vector2::Zero();
+    // While shrinking, the circle it shrinks to is where the fighter has to be when it ends.
+    const bool shrinking = state == BRState::Shrinking;
+    const Vector3 centre = shrinking ? zone.nextCenterPosition.Get() : zone.currentCenterPosition.Get();
+    const float radius = shrinking ? zone.nextRadius.Get() : zone.currentRadius.Get();
+    const Vector2 toCentre{centre.x - position.x, centre.z - position.z};
+    if (radius <= 0 || toCentre.Magnitude() <= radius * kZoneMargin) return Vector2::Zero();
+    return toCentre.Normalized();
+}
+
+Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
+    const BRGameplayManager* zone = BRGameplayManager::Singleton();
+    return zone != nullptr ? headless::ZoneEscape(*zone, me.TempTransform().Position()) : Vector2::Zero();
+}
+
+}  // namespace arena::headless

@@ -1,0 +1,46 @@
+#pragma once
+// ClientAutoplay: a built-in player for tests and demos that plays through the same device path a
+// person does. Each frame it decides like a simple fighter (walk towards the nearest living
+// enemy, aim the pointer at it, hold the left button while it is in reach, press R on an empty
+// clip, Space to respawn) and pushes the matching key, mouse and button events into SDL's queue,
+// which SdlInput then reads as it reads a real keyboard and mouse.
+
+#include <array>
+
+#include "engine/base/vector.h"
+#include "engine/scene/scene_component.h"
+
+namespace arena::client {
+
+/// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up):
+/// a key for each component of at least 0.38 of the length, so eight directions.
+std::array<bool, 4> WalkKeys(Vector2 screenDirection);
+
+class ClientAutoplay : public SceneComponent {
+    ARENA_OBJECT(ClientAutoplay, SceneComponent)
+public:
+    double respawnDelay = 1.5;  ///< seconds dead before pressing Space
+
+protected:
+    void OnFrame() override;
+    void OnDestroy() override;
+
+private:
+    /// The keys for a walk along `direction`, or along a short detour when the body has not moved
+    /// for half a second (a wall, another body in the way).
+    std::array<bool, 4> Walk(Vector3 position, Vector2 direction, double now);
+    void HoldKeys(std::array<bool, 4> keys);
+    void SetFire(bool down, Vector2 at);
+    void Tap(int scancode);
+
+    std::array<bool, 4> held{};
+    bool fireDown = false;
+    int tappedScancode = 0;  ///< a key pressed last frame, released this frame
+    double deadSince = -1;
+    Vector3 lastPosition;
+    double lastMovedAt = 0;
+    double detourUntil = 0;
+    Vector2 detour;
+};
+
+}  // namespace arena::client

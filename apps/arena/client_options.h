@@ -1,0 +1,58 @@
+#pragma once
+// The arena command line: join a server or host a LAN game, how to show it, and the one-shot
+// modes (a screenshot, a frame-time benchmark).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace arena::client {
+
+struct ClientOptions {
+    // Where to play: exactly one of the two.
+    std::string host;             ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
+    int port = 0;                 ///< 1..65535; 0 = the boot scene's port
+    bool hostGame = false;        ///< --host: a LAN host with bots in this process
+    std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
+
+    // The match a host runs.
+    std::string rule;         ///< --rule: Endless, Deathmatch or BattleRoyale ("" = the first)
+    std::optional<int> bots;  ///< --bots 0..kMaxBots; none = the rule's own count
+    double matchTime = 0;     ///< --match-time seconds; 0 = the rule's own
+
+    std::optional<std::string> name;  ///< player name written into the stored profile
+
+    // How to show it.
+    bool gles = false;
+    bool mobile = false;  ///< the phone's touch path, the mouse as the finger
+    bool fullScreen = false;
+    int width = 1280;
+    int height = 720;
+
+    // One-shot runs.
+    std::string screenshot;  ///< PNG written after `frames` frames, then exit
+    int frames = 0;          ///< frames before the screenshot; 0 = kDefaultScreenshotFrames
+    bool benchmark = false;  ///< print frame-time percentiles over kBenchmarkFrames, then exit
+    /// A built-in player (walks, aims at the nearest enemy, shoots, reloads) that writes the same
+    /// device events a person's keyboard and mouse do; for tests and demos.
+    bool autoplay = false;
+    double duration = 0;       ///< seconds until the run ends by itself; 0 = until closed
+    std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
+    std::string dataDir;       ///< "" = the store's default folder
+    bool help = false;
+};
+
+inline constexpr int kMaxBots = 64;
+inline constexpr int kDefaultScreenshotFrames = 60;
+inline constexpr int kBenchmarkFrames = 600;
+/// Unmeasured frames before them: the join, the first spawn and the first uploads.
+inline constexpr int kBenchmarkWarmUpFrames = 120;
+
+/// Reads every argument (the program name first). False with `error` set for an unknown flag, a
+/// missing, malformed or out-of-range value, or flags that cannot go together.
+bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& options, std::string& error);
+
+/// The --help text.
+std::string ClientUsage();
+
+}  // namespace arena::client

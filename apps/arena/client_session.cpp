@@ -1,0 +1,222 @@
+#include "apps/arena/client_session.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "engine/app/application.h"
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/input/input.h"
+#include "engine/net/transport.h"
+#include "src/combat/character_entity.h"
+#include "src/combat/game_network_manager.h"
+#include "src/data/player_save.h"
+#include "src/match/base_network_game_instance.h"
+#include "src/match/op_msgs.h"
+
+namespace arena::client {
+
+ARENA_REGISTER(ClientSession)
+
+void Emit(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Token(const std::string& text) {
+    std::string out = text;
+    // Names come from the network: control bytes (a terminal escape) must not reach the output.
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
+    }
+    return out.empty() ? "-" : out;
+}
+
+namespace {
+
+CharacterEntity* LocalCharacter() {
+    return dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+}
+
+/// The scene of the first map that offers `rule`; "" when none does.
+std::string MapSceneOf(const BaseNetworkGameRule* rule) {
+    for (const auto& [scene, map] : BaseNetworkGameInstance::MapListBySceneNames())
+        for (const BaseNetworkGameRule* offered : map.availableGameRules)
+            if (offered == rule) return scene;
+    return "";
+}
+
+}  // namespace
+
+void ClientSession::OnFrame() {
+    GameNetworkManager* m = manager.Get();
+    if (ended || m == nullptr) return;
+    if (!started) {
+        // Every OnStart ran before this first frame step: the catalog has repaired the profile.
+        started = true;
+        Start();
+        return;
+    }
+    if (Input::GetKeyDown(KeyCode::Escape)) {
+        Emit("event=stop_requested by=escape");
+        End(0);
+        return;
+    }
+    if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
+        Emit("event=duration_reached");
+        End(0);
+        return;
+    }
+    while (!killFeed.empty() && (killFeed.size() > kKillFeedLength ||
+                                 Time::RealTimeSinceStartup() - killFeed.front().at > kKillFeedSeconds))
+        killFeed.pop_front();
+    if (!connected && m->IsClientConnected()) {
+        connected = true;
+        Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress),
+                         m->IsServerActive() ? static_cast<int>(m->Port()) : m->networkPort));
+    }
+    if (connected && !m->IsClientActive()) {
+        Emit("event=disconnected reason=closed");
+        End(0);
+        return;
+    }
+    if (m->gameRule != nullptr) ruleName = m->gameRule->Name();
+    FollowLocalCharacter();
+    if (!matchEnded && m->IsMatchEnded()) {
+        matchEnded = true;
+        const CharacterEntity* me = LocalCharacter();
+        Emit(fmt::format("event=match_ended rule={} score={} kills={} deaths={}", Token(ruleName),
+                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0,
+                         me ? me->dieCount.Get() : 0));
+    }
+}
+
+void ClientSession::OnDestroy() {
+    BaseNetworkGameManager::onClientError().Remove(errorSubscription);
+}
+
+void ClientSession::Start() {
+    if (options.name) PlayerSave::SetPlayerName(*options.name);
+    errorSubscription =
+        BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    if (options.hostGame ? StartHost() : Connect()) WatchMessages();
+}
+
+bool ClientSession::StartHost() {
+    GameNetworkManager* m = manager.Get();
+    auto& rules = BaseNetworkGameInstance::GameRules();
+    BaseNetworkGameRule* rule = nullptr;
+    if (!options.rule.empty()) {
+        if (BaseNetworkGameRule* const* found = rules.Find(options.rule)) rule = *found;
+    } else if (!rules.Empty()) {
+        rule = rules.At(0).second;
+    }
+    if (rule == nullptr) {
+        Emit("event=error reason=unknown_rule rule=" + Token(options.rule));
+        End(1);
+        return false;
+    }
+    std::map<std::string, std::string> configs;
+    if (options.bots) configs[BaseNetworkGameRule::BotCountKey] = std::to_string(*options.bots);
+    if (options.matchTime > 0)
+        configs[BaseNetworkGameRule::MatchTimeKey] =
+            std::to_string(static_cast<int>(std::ceil(options.matchTime)));
+    rule->ReadConfigs(configs);
+    m->gameRule = rule;
+    if (const std::string scene = MapSceneOf(rule); !scene.empty()) m->onlineScene = scene;
+    if (options.hostPort) m->networkPort = *options.hostPort;
+    if (!m->StartLanHost()) {
+        Emit(fmt::format("event=error reason=host_start_failed port={}", m->networkPort));
+        End(1);
+        return false;
+    }
+    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(), Token(rule->Name()),
+                     rule->botCount, Token(m->onlineScene)));
+    return true;
+}
+
+bool ClientSession::Connect() {
+    GameNetworkManager* m = manager.Get();
+    m->networkAddress = options.host;
+    if (options.port > 0) m->networkPort = options.port;
+    if (!m->StartGameClient()) {
+        Emit(fmt::format("event=error reason=client_start_failed address={} port={}", Token(options.host),
+                         m->networkPort));
+        End(1);
+        return false;
+    }
+    return true;
+}
+
+void ClientSession::WatchMessages() {
+    GameNetworkManager* m = manager.Get();
+    // Wrapped so that each notice and table is kept here and still handled as usual.
+    m->RegisterClientMessage<OpMsgKillNotify>(static_cast<MessageId>(OpMsgKillNotify::kOpId),
+                                              [this](NetConnection&, const OpMsgKillNotify& message) {
+                                                  if (GameNetworkManager* gm = manager.Get())
+                                                      gm->ReadMsgKillNotify(message);
+                                                  OnKillNotice(message);
+                                              });
+    m->RegisterClientMessage<OpMsgSendScores>(static_cast<MessageId>(OpMsgSendScores::kOpId),
+                                              [this](NetConnection&, const OpMsgSendScores& message) {
+                                                  if (GameNetworkManager* gm = manager.Get())
+                                                      gm->ReadMsgSendScores(message);
+                                                  scores = message.scores;
+                                              });
+}
+
+void ClientSession::OnClientError(int32_t code) {
+    if (ended) return;
+    const auto reason = static_cast<DisconnectReason>(code);
+    const std::string text = Token(DisconnectReasonText(reason));
+    if (connected && (reason == DisconnectReason::ServerStopped || reason == DisconnectReason::Closed)) {
+        Emit(fmt::format("event=disconnected reason={} code={}", text, code));
+        End(0);
+        return;
+    }
+    Emit(fmt::format("event=error reason={} code={}", text, code));
+    End(1);
+}
+
+void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {
+    killFeed.push_back(
+        {message.killerName, message.victimName, message.weaponId, Time::RealTimeSinceStartup()});
+    Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
+                     Token(message.victimName), Token(message.weaponId)));
+    if (!playerName.empty() && message.killerName == playerName)
+        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
+                         Token(message.weaponId)));
+}
+
+void ClientSession::FollowLocalCharacter() {
+    CharacterEntity* me = LocalCharacter();
+    if (me == nullptr) return;
+    if (!joined) {
+        joined = true;
+        playerName = me->playerName.Get();
+        Emit(fmt::format("event=joined netid={} name={} weapons={}", me->GetNetId(), Token(playerName),
+                         Token(me->selectWeapons)));
+    }
+    const bool nowAlive = me->hp > 0;
+    if (nowAlive && !alive) {
+        const Vector3 p = me->TempTransform().Position();
+        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
+                         p.x, p.z));
+    } else if (!nowAlive && alive) {
+        Emit(fmt::format("event=died name={}", Token(playerName)));
+    }
+    alive = nowAlive;
+}
+
+void ClientSession::End(int code) {
+    if (ended) return;
+    ended = true;
+    Application::Quit(code);
+}
+
+}  // namespace arena::client

@@ -1,0 +1,179 @@
+// arena: the desktop client. Opens the window, reads the keyboard, mouse and touches through SDL,
+// plays sound through SDL_mixer, loads the assets and the boot scene (catalog, economy and network
+// manager) as the other programs do, and joins a server by address or hosts a LAN game with bots
+// in this process. See --help; event lines on stdout, log lines on stderr.
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "apps/arena/client_autoplay.h"
+#include "apps/arena/client_controls.h"
+#include "apps/arena/client_frame.h"
+#include "apps/arena/client_options.h"
+#include "apps/arena/client_overlay.h"
+#include "apps/arena/client_session.h"
+#include "engine/app/application.h"
+#include "engine/app/frame_loop.h"
+#include "engine/assets/asset_database.h"
+#include "engine/assets/asset_folder.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_clips.h"
+#include "engine/platform/sdl/frame_timing.h"
+#include "engine/platform/sdl/gl_renderer.h"
+#include "engine/platform/sdl/sdl_input.h"
+#include "engine/platform/sdl/sdl_mixer_audio.h"
+#include "engine/platform/sdl/sdl_window.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/storage/prefs_store.h"
+#include "engine/ui/font_library.h"
+#include "src/combat/game_network_manager.h"
+
+namespace fs = std::filesystem;
+using namespace arena;
+using namespace arena::client;
+
+namespace {
+
+constexpr const char* kBootScene = "Boot";
+constexpr int kFrameRate = 60;
+
+fs::path AssetsFolder(const ClientOptions& options) {
+    if (!options.assetsFolder.empty()) return options.assetsFolder;
+    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+    const fs::path found = FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json",
+                                            ARENA_INSTALLED_ASSETS);
+    return found.empty() ? fs::path("assets") : found;
+}
+
+int Fail(int code, const std::string& reason, const std::string& message) {
+    std::cerr << "arena: " << message << "\n";
+    Emit("event=error reason=" + reason + " message=" + Token(message));
+    World::Reset();
+    return code;
+}
+
+void OnStopSignal(int) {
+    // Ends the run as a closed window does.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Application::SetCommandLine(argc, argv);
+    ClientOptions options;
+    std::string error;
+    if (!ParseClientOptions(Application::CommandLineArgs(), options, error)) {
+        std::cerr << "arena: " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << ClientUsage();
+        return 0;
+    }
+    if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
+    Application::SetMobilePlatform(options.mobile);
+    // One-shot runs measure and capture as fast as frames come.
+    const bool oneShot = options.benchmark || !options.screenshot.empty();
+    Application::SetTargetFrameRate(oneShot ? 0 : kFrameRate);
+
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return Fail(1, "no_sdl", SDL_GetError());
+    SdlWindowSettings windowSettings;
+    windowSettings.width = options.width;
+    windowSettings.height = options.height;
+    windowSettings.gles = options.gles;
+    windowSettings.fullScreen = options.fullScreen;
+    windowSettings.swapInterval = oneShot ? 0 : 1;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Open(windowSettings, &error);
+    if (!window) return Fail(1, "no_window", error);
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(window->IsGles(), &error);
+    if (!renderer) return Fail(1, "no_renderer", error);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    SdlInput input;
+    input.mouseIsFinger = options.mobile;
+    input.onEvent = [&window](const SDL_Event& e) {
+        window->HandleEvent(e);
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_F11)
+            window->ToggleFullScreen();
+    };
+    Input::Install();
+    Input::SetBackend(&input);
+    SdlInput::AddGameBindings(Input::Map());
+    SDL_StartTextInput();
+    Audio::SetBackend(std::make_unique<SdlMixerAudio>());
+
+    const fs::path folder = AssetsFolder(options);
+    AssetDatabase& assets = AssetDatabase::Get();
+    if (!assets.Load(folder)) {
+        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
+        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
+                         Token(folder.string())));
+    }
+    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
+    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
+    if (!SceneManager::HasScene(kBootScene))
+        return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
+    SceneManager::LoadScene(kBootScene);
+    auto* manager = GameNetworkManager::Singleton();
+    if (manager == nullptr)
+        return Fail(1, "no_network_manager", "the boot scene has no game network manager");
+    manager->connectTimeout = 5;
+
+    SceneObject* root = SceneObject::Create("Client");
+    root->SetSurviveSceneLoads(true);
+    auto* session = root->AddComponent<ClientSession>();
+    session->manager = manager;
+    session->options = options;
+    root->AddComponent<ClientControls>();
+    if (options.autoplay) root->AddComponent<ClientAutoplay>();
+    ClientOverlay::Create(*session);
+
+    ClientFrame frame(*window, *renderer);
+    frame.screenshotPath = options.screenshot;
+    frame.screenshotFrames = options.frames > 0 ? options.frames : kDefaultScreenshotFrames;
+    frame.passive = options.benchmark;
+    FrameLoop::AddSystem(&frame);
+    Emit(fmt::format("event=started mode={} gl={} mobile={}", options.hostGame ? "host" : "client",
+                     Token(window->GlVersion()), options.mobile ? 1 : 0));
+
+    int code = 0;
+    if (options.benchmark) {
+        // The match runs as it would; each measured frame is one full frame of the loop, drawn.
+        const FrameTimes t = MeasureFrameTimes(
+            *window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); }, kBenchmarkWarmUpFrames);
+        Emit(
+            fmt::format("event=benchmark frames={} mean_ms={:.2f} p50_ms={:.2f} p90_ms={:.2f} p99_ms={:.2f} "
+                        "max_ms={:.2f} size={}x{} gl={}",
+                        t.frames, t.meanMs, t.p50Ms, t.p90Ms, t.p99Ms, t.maxMs, window->Width(),
+                        window->Height(), Token(window->GlRenderer())));
+        code = Application::ExitCode();
+    } else {
+        code = FrameLoop::Run();
+    }
+    if (code == 0) code = frame.exitCode;
+    if (auto* m = GameNetworkManager::Singleton()) {
+        m->OnApplicationQuit();
+        if (m->IsServerActive()) m->StopServer();
+    }
+    if (!PrefsStore::Default().Flush() && code == 0) code = 1;
+    FrameLoop::RemoveSystem(&frame);
+    Emit(fmt::format("event=exit code={}", code));
+    World::Reset();
+    Input::SetBackend(nullptr);
+    Audio::SetBackend(nullptr);
+    // The renderer gives its GL objects back while the window's context still exists.
+    renderer.reset();
+    window.reset();
+    SDL_Quit();
+    return code;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Time from exec of arena-server to the line saying it serves (event=server_started), over several
+runs; each server is stopped with SIGTERM as soon as it has said so. Loopback only: the server
+binds to ARENA_BIND_ADDRESS (source ../shared/dev-env.sh first) on a free port.
+
+    bench/server_startup.py build/release/apps/arena-server/arena-server [--runs 20] [-- server flags]
+"""
+import argparse
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+
+def one_run(program, flags, timeout):
+    start = time.perf_counter()
+    proc = subprocess.Popen([program, "-gameServerPort", "0", *flags], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    try:
+        deadline = start + timeout
+        while time.perf_counter() < deadline:
+            ready, _, _ = select.select([proc.stdout], [], [], max(0.0, deadline - time.perf_counter()))
+            if not ready:
+                break
+            line = proc.stdout.readline()
+            if not line:
+                break
+            if line.startswith("event=server_started "):
+                return time.perf_counter() - start
+        return None
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--timeout", type=float, default=20)
+    argv = sys.argv[1:]
+    split = argv.index("--") if "--" in argv else len(argv)
+    args = parser.parse_args(argv[:split])
+    args.flags = argv[split + 1:]
+    if os.environ.get("ARENA_BIND_ADDRESS") != "127.0.0.1":
+        sys.exit("source ../shared/dev-env.sh first (ARENA_BIND_ADDRESS=127.0.0.1)")
+    times = []
+    for _ in range(args.runs):
+        t = one_run(args.program, args.flags, args.timeout)
+        if t is None:
+            sys.exit("the server did not report server_started")
+        times.append(t * 1000)
+    times.sort()
+    print(f"runs={len(times)} median_ms={statistics.median(times):.1f} min_ms={times[0]:.1f} "
+          f"max_ms={times[-1]:.1f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,26 @@
+#include "src/battleroyale/br_bot_entity.h"
+
+#include <cmath>
+
+#include "engine/base/random.h"
+#include "src/battleroyale/br_gameplay_manager.h"
+
+namespace arena {
+
+ARENA_REGISTER(BRBotEntity)
+
+Vector3 BRBotEntity::PickWanderTarget(Vector3 position) {
+    const BRGameplayManager* manager = BRGameplayManager::Singleton();
+    if (manager == nullptr || manager->currentState == BRState::WaitingForPlayers ||
+        manager->currentState == BRState::WaitingForFirstCircle)
+        return BotEntity::PickWanderTarget(position);
+    const Vector3 centre = manager->currentCenterPosition;
+    const float dx = position.x - centre.x;
+    const float dz = position.z - centre.z;
+    const bool outside = std::sqrt(dx * dx + dz * dz) > manager->currentRadius;
+    if (!outside && manager->currentState != BRState::LastCircle) return BotEntity::PickWanderTarget(position);
+    return {centre.x + Random::Range(-kCentreScatter, kCentreScatter), 0,
+            centre.z + Random::Range(-kCentreScatter, kCentreScatter)};
+}
+
+}  // namespace arena

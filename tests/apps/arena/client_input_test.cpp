@@ -1,0 +1,130 @@
+// The client's device path end to end: SDL events, as a keyboard and mouse send them, reach the
+// named axes and buttons the character reads.
+
+#include <gtest/gtest.h>
+
+#include "apps/arena/client_autoplay.h"
+#include "engine/app/application.h"
+#include "engine/app/frame_loop.h"
+#include "engine/platform/sdl/sdl_input.h"
+#include "engine/render/screen.h"
+#include "src/input/input_manager.h"
+#include "tests/support/engine_test.h"
+
+namespace arena::client {
+namespace {
+
+class ClientInputTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Input::Install();
+        Input::SetBackend(&input);
+        SdlInput::AddGameBindings(Input::Map());
+        Screen::SetSize(1280, 720);
+    }
+    void TearDown() override {
+        Input::SetBackend(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        EngineTest::TearDown();
+    }
+    void Step() { FrameLoop::StepFrames(1, 0.05f); }
+    static void Key(SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+    }
+    static void Button(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 700;
+        e.button.y = 100;
+        SDL_PushEvent(&e);
+    }
+
+    SdlInput input;
+};
+
+TEST_F(ClientInputTest, MovementKeysDriveTheAxesAndTheLeftButtonFires) {
+    const struct {
+        SDL_Scancode key;
+        const char* axis;
+        float raw;
+    } moves[] = {
+        {SDL_SCANCODE_W, "Vertical", 1},    {SDL_SCANCODE_S, "Vertical", -1},
+        {SDL_SCANCODE_A, "Horizontal", -1}, {SDL_SCANCODE_D, "Horizontal", 1},
+        {SDL_SCANCODE_UP, "Vertical", 1},   {SDL_SCANCODE_LEFT, "Horizontal", -1},
+    };
+    for (const auto& m : moves) {
+        Key(m.key, true);
+        Step();
+        EXPECT_FLOAT_EQ(InputManager::GetAxis(m.axis, true), m.raw) << SDL_GetScancodeName(m.key);
+        EXPECT_NE(InputManager::GetAxis(m.axis, false), 0) << "the smoothed axis moves too";
+        Key(m.key, false);
+        Step();
+        EXPECT_FLOAT_EQ(InputManager::GetAxis(m.axis, true), 0) << SDL_GetScancodeName(m.key);
+    }
+
+    Button(true);
+    Step();
+    EXPECT_TRUE(InputManager::GetButtonDown("Fire1"));
+    EXPECT_EQ(InputManager::MousePosition(), (Vector3{700, 620, 0})) << "where the aim is read from";
+    Step();
+    EXPECT_TRUE(InputManager::GetButton("Fire1")) << "held while the button is down";
+    Button(false);
+    Step();
+    EXPECT_TRUE(InputManager::GetButtonUp("Fire1"));
+}
+
+TEST_F(ClientInputTest, ActionKeysPressTheirButtonsAndTheDigitRowSelectsSlots) {
+    const struct {
+        SDL_Scancode key;
+        const char* button;
+    } actions[] = {
+        {SDL_SCANCODE_R, "Reload"},    {SDL_SCANCODE_SPACE, "Jump"}, {SDL_SCANCODE_LSHIFT, "Dash"},
+        {SDL_SCANCODE_RSHIFT, "Dash"}, {SDL_SCANCODE_E, "Pickup"},   {SDL_SCANCODE_RETURN, "Submit"},
+    };
+    for (const auto& a : actions) {
+        Key(a.key, true);
+        Step();
+        EXPECT_TRUE(InputManager::GetButtonDown(a.button)) << SDL_GetScancodeName(a.key);
+        Key(a.key, false);
+        Step();
+        EXPECT_TRUE(InputManager::GetButtonUp(a.button)) << SDL_GetScancodeName(a.key);
+    }
+    // The slots 1-9 then 0 are read as keys.
+    const SDL_Scancode digits[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4,
+                                   SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8,
+                                   SDL_SCANCODE_9, SDL_SCANCODE_0};
+    const KeyCode slots[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4,
+                             KeyCode::Alpha5, KeyCode::Alpha6, KeyCode::Alpha7, KeyCode::Alpha8,
+                             KeyCode::Alpha9, KeyCode::Alpha0};
+    for (size_t i = 0; i < std::size(digits); ++i) {
+        Key(digits[i], true);
+        Step();
+        EXPECT_TRUE(Input::GetKeyDown(slots[i])) << "slot " << i + 1;
+        Key(digits[i], false);
+    }
+}
+
+TEST(WalkKeys, EightDirectionsFromTheScreenDirection) {
+    using Keys = std::array<bool, 4>;  // W, A, S, D
+    const struct {
+        Vector2 direction;
+        Keys keys;
+    } cases[] = {
+        {{0, 1}, {true, false, false, false}},    {{0, -3}, {false, false, true, false}},
+        {{-1, 0}, {false, true, false, false}},   {{2, 0}, {false, false, false, true}},
+        {{1, 1}, {true, false, false, true}},     {{-1, -1}, {false, true, true, false}},
+        {{1, 0.2f}, {false, false, false, true}}, {{0, 0}, {false, false, false, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WalkKeys(c.direction), c.keys) << c.direction.x << "," << c.direction.y;
+}
+
+}  // namespace
+}  // namespace arena::client

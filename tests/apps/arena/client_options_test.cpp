@@ -1,0 +1,93 @@
+#include "apps/arena/client_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace arena::client {
+namespace {
+
+std::vector<std::string> WithProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), "arena");
+    return args;
+}
+
+TEST(ClientOptions, ReadsWhereToPlayTheHostsMatchAndTheOneShotRuns) {
+    ClientOptions c;
+    std::string error;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--connect", "localhost:7771", "--name", "alice", "--gles",
+                                                "--mobile", "--screenshot", "out.png", "--frames", "30"}),
+                                   c, error))
+        << error;
+    EXPECT_EQ(c.host, "127.0.0.1");
+    EXPECT_EQ(c.port, 7771);
+    EXPECT_EQ(c.name, "alice");
+    EXPECT_TRUE(c.gles);
+    EXPECT_TRUE(c.mobile);
+    EXPECT_EQ(c.screenshot, "out.png");
+    EXPECT_EQ(c.frames, 30);
+
+    ClientOptions noPort;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--connect", "127.0.0.9"}), noPort, error)) << error;
+    EXPECT_EQ(noPort.port, 0) << "the boot scene's port";
+
+    ClientOptions h;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--host", "--rule", "BattleRoyale", "--bots", "0",
+                                                "--match-time", "90", "--benchmark", "--size", "640x360"}),
+                                   h, error))
+        << error;
+    EXPECT_TRUE(h.hostGame);
+    EXPECT_EQ(h.rule, "BattleRoyale");
+    EXPECT_EQ(h.bots, 0);
+    EXPECT_DOUBLE_EQ(h.matchTime, 90);
+    EXPECT_TRUE(h.benchmark);
+    EXPECT_EQ(h.width, 640);
+    EXPECT_EQ(h.height, 360);
+}
+
+TEST(ClientOptions, RefusesUnknownMalformedOutOfRangeAndClashingFlags) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;  ///< a part of the error
+    } cases[] = {
+        {{"--host", "--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"--host", "--bots"}, "--bots needs a value"},
+        {{"--host", "--bots", "65"}, "--bots needs a whole number 0-64, got '65'"},
+        {{"--host", "--bots", "-1"}, "0-64"},
+        {{"--host", "--bots", "many"}, "0-64"},
+        {{"--host", "--port", "70000"}, "--port needs a whole number 0-65535"},
+        {{"--host", "--rule", "Capture"}, "--rule needs Endless, Deathmatch or BattleRoyale"},
+        {{"--connect", "10.0.0.5:7770"}, "not a loopback address"},
+        {{"--connect", ":7770"}, "--connect needs HOST[:PORT]"},
+        {{"--connect", "127.0.0.1:0"}, "1-65535"},
+        {{"--connect", "127.0.0.1", "--host"}, "cannot go together"},
+        {{"--connect", "127.0.0.1", "--bots", "3"}, "do not go with --connect"},
+        {{}, "say where to play"},
+        {{"--host", "--frames", "10"}, "--frames counts the frames before --screenshot"},
+        {{"--host", "--screenshot", "a.png", "--benchmark"}, "cannot go together"},
+        {{"--host", "--size", "big"}, "--size needs WxH"},
+        {{"--host", "--duration", "-3"}, "0-86400 seconds"},
+    };
+    for (const auto& c : cases) {
+        ClientOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseClientOptions(WithProgram(c.args), o, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(ClientOptions, HelpNeedsNothingElseAndListsEveryFlagAndTheKeys) {
+    ClientOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"-h"}), o, error)) << error;
+    EXPECT_TRUE(o.help);
+    const std::string usage = ClientUsage();
+    for (const char* flag : {"--connect", "--host", "--rule", "--bots", "--gles", "--mobile", "--fullscreen",
+                             "--screenshot", "--frames", "--benchmark", "--autoplay"})
+        EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+    EXPECT_NE(usage.find("WASD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace arena::client
