@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_options.h"
+#include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
 #include "apps/arena-server/zone_reporter.h"
@@ -20,6 +22,7 @@
 #include "engine/assets/asset_folder.h"
 #include "engine/audio/audio_clips.h"
 #include "engine/base/log.h"
+#include "engine/net/net_address.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
@@ -188,7 +191,38 @@ int main(int argc, char** argv) {
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
 
+    // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.
+    server::MetricsFrameHook opsHook;
+    opsHook.cycle = cycle;
+    server::MetricsEndpoint metrics;
+    if (options.metricsPort >= 0) {
+        // Where the game server binds: ARENA_BIND_ADDRESS, else every interface.
+        std::string address = ResolveBindAddress("");
+        if (address.empty()) address = "0.0.0.0";
+        std::string metricsError;
+        if (!metrics.Start(address, options.metricsPort, metricsError)) {
+            std::cerr << "arena-server: " << metricsError << "\n";
+            Emit(fmt::format("event=error reason=metrics_unavailable address={} port={}", Token(address),
+                             options.metricsPort));
+            World::Reset();
+            return 1;
+        }
+        Emit(fmt::format("event=metrics_listening address={} port={}", Token(address), metrics.Port()));
+        opsHook.endpoint = &metrics;
+    }
+    std::unique_ptr<server::AgonesClient> agones;
+    if (options.agones) {
+        agones = std::make_unique<server::AgonesClient>(
+            server::AgonesClient::PortFromEnvironment(),
+            std::chrono::milliseconds(static_cast<int64_t>(options.agonesHealth * 1000)));
+        opsHook.onServing = [&agones] { agones->Ready(); };
+    }
+    if (options.metricsPort >= 0 || options.agones) FrameLoop::AddSystem(&opsHook);
+
     int code = options.fast ? RunFast() : FrameLoop::Run();
+    FrameLoop::RemoveSystem(&opsHook);
+    const server::MatchCycle* ran = opsHook.cycle.Get();
+    const bool cycleDone = ran != nullptr && ran->matches > 0 && ran->Played() >= ran->matches;
     const bool startFailed = reporter->startFailed;
     manager = BaseNetworkGameManager::Singleton();
     if (manager != nullptr) {
@@ -197,6 +231,9 @@ int main(int argc, char** argv) {
         manager->StopServer();
     }
     if (!PrefsStore::Default().Flush()) code = code == 0 ? 1 : code;
+    // The fleet may reuse the slot once told; only a run that played its matches says so.
+    if (agones && cycleDone) agones->Shutdown();
+    metrics.Stop();
     Emit(fmt::format("event=server_stopped code={}", code));
     // Also on stderr, for when nobody reads the event lines any more.
     Log::Info("[arena-server] server stopped (exit code {})", startFailed ? 1 : code);

@@ -171,6 +171,35 @@ const std::array kOwnFlags = {
              o.matchLimit = seconds;
              return true;
          }},
+    Flag{"--metrics-port", "N",
+         "serve /healthz and /metrics (HTTP) on TCP port N, 0..65535, of the\nserver's bind address; 0 takes "
+         "a free one (printed in event=metrics_listening)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             int32_t port = 0;
+             if (!text::TryParseInt(v, port) || port < 0 || port > 65535) {
+                 error = "--metrics-port needs a port 0-65535, got '" + v + "'";
+                 return false;
+             }
+             o.metricsPort = port;
+             return true;
+         }},
+    Flag{"--agones", "",
+         "report ready, health and shutdown to the fleet's SDK endpoint on\n127.0.0.1:AGONES_SDK_HTTP_PORT "
+         "(default 9358)",
+         [](ServerOptions& o, const std::string&, std::string&) {
+             o.agones = true;
+             return true;
+         }},
+    Flag{"--agones-health", "SECONDS", "seconds between health pings with --agones, 0.05-60 (default 5)",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float seconds = 0;
+             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0.05f) || seconds > 60) {
+                 error = "--agones-health needs 0.05-60 seconds, got '" + v + "'";
+                 return false;
+             }
+             o.agonesHealth = seconds;
+             return true;
+         }},
     Flag{"--help", "", "this text (also -h)",
          [](ServerOptions& o, const std::string&, std::string&) {
              o.help = true;

@@ -28,6 +28,9 @@ struct ServerOptions {
     /// every match plays the same rule.
     std::vector<std::string> rules;
     double matchLimit = 0;  ///< seconds after which a match its rule has not ended is ended; 0 = none
+    int metricsPort = -1;    ///< TCP port of /healthz and /metrics; 0 = a free one; < 0 = not served
+    bool agones = false;     ///< report the life cycle to the fleet's local SDK endpoint
+    double agonesHealth = 5;  ///< seconds between health pings to it
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

@@ -23,6 +23,10 @@ bool EnetConnection::Send(NetChannel channel, std::span<const uint8_t> bytes) {
         enet_packet_destroy(packet);
         return false;
     }
+    if (traffic != nullptr) {
+        ++traffic->messagesOut;
+        traffic->bytesOut += bytes.size();
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The NetConnection of one ENet peer, shared by EnetServer and EnetClient (internal to engine/net).
 
+#include "engine/net/net_traffic.h"
 #include "engine/net/transport.h"
 
 #include <enet/enet.h>
@@ -25,6 +26,7 @@ public:
     DisconnectReason localReason = DisconnectReason::None;
     enet_uint32 openedAt = 0;  ///< enet_time_get() when the connection was established
     size_t maxPacketSize;
+    NetTraffic* traffic = nullptr;  ///< the server's totals; null on a client
 };
 
 /// "ip:port".

@@ -37,6 +37,7 @@ struct EnetServer::Impl {
     std::vector<std::unique_ptr<EnetConnection>> dropped;
     bool polling = false;
     bool stopRequested = false;
+    NetTraffic traffic;
 
     explicit Impl(EnetServer& owner) : owner(owner) {}
 
@@ -49,6 +50,7 @@ struct EnetServer::Impl {
     void OnConnect(ENetPeer* peer) {
         auto owned = std::make_unique<EnetConnection>(peer, settings.maxPacketSize);
         EnetConnection& connection = *owned;
+        connection.traffic = &traffic;
         connection.open = true;
         connection.openedAt = enet_time_get();
         peer->data = &connection;
@@ -68,6 +70,8 @@ struct EnetServer::Impl {
     void OnReceive(const ENetEvent& event) {
         auto* connection = static_cast<EnetConnection*>(event.peer->data);
         if (connection == nullptr || !connection->announced || connection->closing) return;
+        ++traffic.messagesIn;
+        traffic.bytesIn += event.packet->dataLength;
         if (event.packet->dataLength > settings.maxPacketSize) {
             Log::Warning(
                 "[EnetServer] connection {} ({}) sent {} bytes, over the packet limit; disconnecting",
@@ -88,6 +92,7 @@ struct EnetServer::Impl {
         const DisconnectReason reason = connection->ReasonFor(event.data);
         connection->peer = nullptr;
         connection->open = false;
+        traffic.CountDrop(reason);
         if (connection->announced) {
             Log::Info("[EnetServer] connection {} ({}) ended: {}", id, connection->Address(),
                       DisconnectReasonText(reason));
@@ -230,6 +235,10 @@ std::string EnetServer::BoundAddress() const {
 
 void EnetServer::SetMaxConnections(int count) {
     impl->settings.maxConnections = std::max(count, 0);
+}
+
+const NetTraffic& EnetServer::Traffic() const {
+    return impl->traffic;
 }
 
 int EnetServer::MaxConnections() const {

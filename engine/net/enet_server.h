@@ -1,6 +1,7 @@
 #pragma once
 // The server end of the UDP transport over ENet.
 
+#include "engine/net/net_traffic.h"
 #include "engine/net/transport.h"
 
 #include <cstddef>
@@ -74,6 +75,9 @@ public:
     void Poll();
     /// Sends what has been queued.
     void Flush();
+
+    /// What went in and out over this server's life, and the connections that ended, by reason.
+    const NetTraffic& Traffic() const;
 
 private:
     struct Impl;

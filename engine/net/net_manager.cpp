@@ -338,6 +338,16 @@ uint16_t NetManager::Port() const {
     return serverActive && server ? server->Port() : 0;
 }
 
+std::string NetManager::ServerBindAddress() const {
+    return serverActive && server ? server->BoundAddress() : std::string();
+}
+
+NetTraffic NetManager::ServerTraffic() const {
+    NetTraffic traffic = server ? server->Traffic() : NetTraffic{};
+    traffic.refusedPoses = refusedPosesTotal;
+    return traffic;
+}
+
 int NetManager::PlayerCount() const {
     int count = 0;
     for (NetConnection* c : Connections())

@@ -20,6 +20,7 @@
 #include "engine/net/net_message.h"
 #include "engine/net/net_relevance.h"
 #include "engine/net/net_server_clock.h"
+#include "engine/net/net_traffic.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 
@@ -119,6 +120,10 @@ public:
     /// The server's UDP port (the real one when started with 0); 0 when not serving.
     uint16_t Port() const;
 
+    /// The server's address as bound ("0.0.0.0" for every interface); "" when not serving.
+    std::string ServerBindAddress() const;
+    /// The server's totals so far (zero when it never served); the host's own client is not counted.
+    NetTraffic ServerTraffic() const;
     /// The server socket's byte counters (EnetServer::BytesSent / BytesReceived); 0 when not serving.
     uint32_t ServerBytesSent() const;
     uint32_t ServerBytesReceived() const;
@@ -367,6 +372,7 @@ private:
     uint64_t sceneLoadsAtClientChange = 0;  ///< ... when the client last finished a scene change
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
+    uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone
     NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 

@@ -197,6 +197,7 @@ void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const Tr
     if (state == nullptr) return;
     ++state->refusedPoses;
     ++state->refusedPosesUnlogged;
+    ++manager.refusedPosesTotal;
     const double now = Time::UnscaledTime();
     if (now - state->refusedPoseLoggedAt < RefusalLogSeconds) return;
     Log::Warning(

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/net/net_message.h"
 #include "src/match/op_msgs.h"
 #include "src/combat/game_network_manager.h"
+#include "tests/support/test_support.h"
 
 namespace arena::server {
 namespace {
@@ -127,6 +130,52 @@ TEST(ServerOptions, MatchCycleFlagsAreReadAndBadValuesRefused) {
         EXPECT_DOUBLE_EQ(options.matchPause, c.pause) << label;
         EXPECT_EQ(options.fast, c.fast) << label;
     }
+}
+
+TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+        int metricsPort;
+        bool agones;
+        double health;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, -1, false, 5},
+        {{"--metrics-port", "0"}, true, 0, false, 5},
+        {{"--metrics-port", "65535", "--agones"}, true, 65535, true, 5},
+        {{"--agones", "--agones-health", "0.25"}, true, -1, true, 0.25},
+        {{"--metrics-port", "65536"}, false},
+        {{"--metrics-port", "-1"}, false},
+        {{"--metrics-port", "http"}, false},
+        {{"--metrics-port"}, false},
+        {{"--agones-health", "0"}, false},
+        {{"--agones-health", "61"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        ServerOptions options;
+        std::string error;
+        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.metricsPort, c.metricsPort) << label;
+        EXPECT_EQ(options.agones, c.agones) << label;
+        EXPECT_NEAR(options.agonesHealth, c.health, 1e-6) << label;
+    }
+}
+
+TEST(ServerOptions, OperationsGuideHoldsTheHelpTextAsPrinted) {
+    std::ifstream in(testing::SourceDir() / "docs" / "operations.md");
+    ASSERT_TRUE(in) << "docs/operations.md";
+    std::stringstream guide;
+    guide << in.rdbuf();
+    // A flag added, renamed or reworded must reach the guide too.
+    EXPECT_NE(guide.str().find("```\n" + ServerUsage() + "```\n"), std::string::npos)
+        << "paste the output of arena-server --help into the flags block of docs/operations.md";
 }
 
 TEST(ServerOptions, ScoreTableOfMostBotsAndSpareRowsFitsOnePacket) {

@@ -133,6 +133,12 @@ TEST_F(EnetTransport, ExchangesOnBothChannelsInOrder) {
     EXPECT_EQ(serverSeen.received[20], "1:move");
     EXPECT_EQ(c.seen.received[0], "0:welcome");
     EXPECT_EQ(server.ConnectionCount(), 1);
+    // The server's totals count packets as they were sent, both channels alike.
+    const NetTraffic& traffic = server.Traffic();
+    EXPECT_EQ(traffic.messagesIn, 21u);
+    EXPECT_EQ(traffic.bytesIn, 10 * 1 + 10 * 2 + std::string("move").size());
+    EXPECT_EQ(traffic.messagesOut, 1u);
+    EXPECT_EQ(traffic.bytesOut, std::string("welcome").size());
 }
 
 struct CloseCase {
@@ -163,6 +169,7 @@ TEST_F(EnetTransport, TheReasonOfAClosingEndReachesTheOtherEnd) {
         SCOPED_TRACE(k.name);
         serverSeen = {};
         if (!server.IsRunning()) StartServer();
+        const NetTraffic before = server.Traffic();
         Client& c = ConnectedClient();
         NetConnection* atServer = server.Find(serverSeen.connected.back());
         ASSERT_NE(atServer, nullptr);
@@ -171,10 +178,14 @@ TEST_F(EnetTransport, TheReasonOfAClosingEndReachesTheOtherEnd) {
             return !c.seen.disconnected.empty() && (!k.serverEvent || !serverSeen.disconnected.empty());
         }));
         EXPECT_EQ(c.seen.disconnected, std::vector<DisconnectReason>{k.clientSees});
+        const NetTraffic& after = server.Traffic();
         if (k.serverEvent) {
             EXPECT_EQ(serverSeen.disconnected, std::vector<DisconnectReason>{k.serverSees});
+            const size_t slot = NetTraffic::ReasonSlot(k.serverSees);
+            EXPECT_EQ(after.dropped[slot], before.dropped[slot] + 1) << "counted under its reason";
         } else {
             EXPECT_TRUE(serverSeen.disconnected.empty());
+            EXPECT_EQ(after.dropped, before.dropped) << "the server's own stop is not a drop";
         }
         EXPECT_EQ(c.transport.Connection(), nullptr);
         EXPECT_EQ(server.ConnectionCount(), 0);
@@ -193,6 +204,10 @@ TEST_F(EnetTransport, ClientBeyondTheLimitIsToldServerFullAndItsSlotStaysFree) {
     EXPECT_TRUE(serverSeen.disconnected.empty());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "server full"));
     EXPECT_TRUE(first.transport.IsConnected());
+    // A refused client counts as dropped, though the layer above never saw it; the server ends
+    // the peer once the client acknowledged the refusal.
+    const size_t full = NetTraffic::ReasonSlot(DisconnectReason::ServerFull);
+    EXPECT_TRUE(Pump([&] { return server.Traffic().dropped[full] == 1; }));
 
     first.transport.Connection()->Disconnect(DisconnectReason::Closed);
     ASSERT_TRUE(Pump([&] { return serverSeen.disconnected.size() == 1; }));

@@ -137,6 +137,7 @@ TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack)
     EXPECT_TRUE(Near(b->FindObject(id), walked)) << "others never see a refused pose";
     const auto* state = server->Connections().at(0)->State<NetServerConnectionState>();
     EXPECT_EQ(state->refusedPoses, 1);
+    EXPECT_EQ(server->ServerTraffic().refusedPoses, 1u) << "the server's total follows";
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 
     // Running at five times the speed drains the budget: refused again and again, logged once a second.

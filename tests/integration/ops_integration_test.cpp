@@ -1,0 +1,216 @@
+// arena-server's operations side between processes: its metrics endpoint scraped with a real HTTP
+// client while match-test-client joins, and its life cycle reported to a stand-in for the fleet's
+// SDK endpoint (an HTTP server in the test, on loopback).
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "tests/integration/child_process.h"
+#include "tests/support/test_support.h"
+
+namespace arena::testing {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The value of the sample `name` (with its labels) in a metrics page; -1 when absent.
+double Sample(const std::string& page, const std::string& name) {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, name.size() + 1, name + " ") == 0) return std::stod(line.substr(name.size() + 1));
+    return -1;
+}
+
+/// An HTTP server on 127.0.0.1 that records the paths it is sent, in order.
+class FakeSdk {
+public:
+    FakeSdk() {
+        http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            paths.push_back(req.path);
+            res.set_content("{}", "application/json");
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (port > 0 && !http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeSdk() {
+        http.stop();
+        thread.join();
+    }
+    std::vector<std::string> Paths() {
+        std::lock_guard lock(mutex);
+        return paths;
+    }
+    int port = 0;
+
+private:
+    httplib::Server http;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> paths;
+};
+
+class OpsProcesses : public ::testing::Test {
+protected:
+    ChildProcess& StartServer(std::vector<std::string> extra) {
+        std::vector<std::string> args{"-gameServerPort", "0",
+                                      "--assets",        (SourceDir() / "assets").string(),
+                                      "--data-dir",      (data.Path() / "server").string(),
+                                      "--duration",      "40"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
+    }
+    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
+                        const std::vector<std::string>& args) {
+        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".log")));
+        labels.push_back(label);
+        return *children.back();
+    }
+    void SetUp() override { ASSERT_EQ(setenv("ARENA_DATA_DIR", (data.Path() / "tests").c_str(), 1), 0); }
+    void TearDown() override {
+        unsetenv("AGONES_SDK_HTTP_PORT");
+        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
+            children[i]->Pump();
+            std::cerr << "---- " << labels[i] << " stdout\n";
+            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
+            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
+        }
+        children.clear();
+    }
+
+    TempDir logs;
+    TempDir data;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    std::vector<std::string> labels;
+};
+
+/// Scrapes /metrics until `name` has at least `atLeast`, for up to 15 s; the last page.
+std::string WaitForSample(httplib::Client& http, const std::string& name, double atLeast) {
+    std::string page;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto res = http.Get("/metrics"); res && res->status == 200) {
+            page = res->body;
+            if (Sample(page, name) >= atLeast) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return page;
+}
+
+TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--metrics-port", "0"});
+    const auto listening = server.WaitFor("metrics_listening", {"address=127.0.0.1"}, 20);
+    ASSERT_TRUE(listening) << "the endpoint binds the server's address";
+    const auto started = server.WaitFor("server_started", {}, 20);
+    ASSERT_TRUE(started);
+    httplib::Client http("127.0.0.1", std::stoi(ChildProcess::Field(*listening, "port")));
+    http.set_read_timeout(5);
+
+    std::string page = WaitForSample(http, "arena_characters", 2);
+    auto health = http.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok\n");
+    auto metrics = http.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->status, 200);
+    EXPECT_EQ(metrics->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    EXPECT_EQ(Sample(page, "arena_players"), 0);
+    EXPECT_EQ(Sample(page, "arena_characters"), 2);
+    EXPECT_EQ(Sample(page, "arena_match_phase{phase=\"playing\"}"), 1);
+    EXPECT_EQ(Sample(page, "arena_match_phase{phase=\"ended\"}"), 0);
+    EXPECT_GT(Sample(page, "arena_frame_seconds_count"), 0);
+    EXPECT_EQ(Sample(page, "arena_frame_seconds_bucket{le=\"+Inf\"}"), Sample(page, "arena_frame_seconds_count"));
+    EXPECT_NE(page.find("# TYPE arena_frame_seconds histogram"), std::string::npos);
+
+    // A player joins, then leaves: players, characters, traffic and the drops by reason move.
+    const double sentBefore = Sample(page, "arena_net_sent_bytes_total");
+    ChildProcess& client =
+        Start("alice", BinaryDir() / "tests" / "match-test-client",
+              {"--port", ChildProcess::Field(*started, "port"), "--name", "alice", "--leave-after", "2"});
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 15));
+    page = WaitForSample(http, "arena_players", 1);
+    EXPECT_EQ(Sample(page, "arena_players"), 1);
+    EXPECT_EQ(Sample(page, "arena_connections"), 1);
+    EXPECT_EQ(Sample(page, "arena_characters"), 3);
+    EXPECT_GT(Sample(page, "arena_net_received_messages_total"), 0);
+    EXPECT_GT(Sample(page, "arena_net_received_bytes_total"), 0);
+    EXPECT_GT(Sample(page, "arena_net_sent_bytes_total"), sentBefore);
+    EXPECT_GT(Sample(page, "arena_net_sent_messages_total"), 0);
+    EXPECT_EQ(Sample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 0);
+    ASSERT_TRUE(client.WaitFor("leaving", {}, 10));
+    page = WaitForSample(http, "arena_dropped_connections_total{reason=\"closed\"}", 1);
+    EXPECT_EQ(Sample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 1);
+    EXPECT_EQ(Sample(page, "arena_players"), 0);
+    EXPECT_EQ(Sample(page, "arena_refused_moves_total"), 0);
+
+    auto other = http.Get("/");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
+    auto deeper = http.Get("/metrics/extra");
+    ASSERT_TRUE(deeper);
+    EXPECT_EQ(deeper->status, 404);
+}
+
+TEST_F(OpsProcesses, MetricsPortAlreadyTakenIsAClearErrorAtStartUp) {
+    httplib::Server holder;
+    const int taken = holder.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(taken, 0);
+    ChildProcess& server = StartServer({"--metrics-port", std::to_string(taken)});
+    EXPECT_EQ(server.WaitExit(20), 1);
+    EXPECT_TRUE(server.Has("error", {"reason=metrics_unavailable", "port=" + std::to_string(taken)}));
+    EXPECT_FALSE(server.Has("server_started")) << "no match starts without its metrics";
+    EXPECT_NE(ReadFile(server.StderrFile()).find("cannot serve metrics on 127.0.0.1:" + std::to_string(taken)),
+              std::string::npos);
+}
+
+TEST_F(OpsProcesses, LifeCycleGoesToTheSdkAsReadyHealthThenShutdown) {
+    FakeSdk sdk;
+    ASSERT_GT(sdk.port, 0);
+    ASSERT_EQ(setenv("AGONES_SDK_HTTP_PORT", std::to_string(sdk.port).c_str(), 1), 0);
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2", "--agones",
+                                        "--agones-health", "0.2", "--exit-after-match"});
+    ASSERT_TRUE(server.WaitFor("server_started", {}, 20));
+    ASSERT_EQ(server.WaitExit(20), 0);
+    const std::vector<std::string> paths = sdk.Paths();
+    ASSERT_GE(paths.size(), 4u);
+    EXPECT_EQ(paths.front(), "/ready");
+    EXPECT_EQ(paths.back(), "/shutdown");
+    for (size_t i = 1; i + 1 < paths.size(); ++i) EXPECT_EQ(paths[i], "/health") << "request " << i;
+}
+
+TEST_F(OpsProcesses, UnreachableSdkIsLoggedOnceAndTheMatchPlaysOut) {
+    int closed = 0;
+    {
+        httplib::Server gone;
+        closed = gone.bind_to_any_port("127.0.0.1");
+    }
+    ASSERT_GT(closed, 0);
+    ASSERT_EQ(setenv("AGONES_SDK_HTTP_PORT", std::to_string(closed).c_str(), 1), 0);
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2", "--agones",
+                                        "--agones-health", "0.2", "--exit-after-match"});
+    ASSERT_TRUE(server.WaitFor("match_ended", {}, 20));
+    ASSERT_EQ(server.WaitExit(20), 0);
+    const std::string err = ReadFile(server.StderrFile());
+    size_t failures = 0;
+    for (size_t at = err.find("[agones]"); at != std::string::npos; at = err.find("[agones]", at + 1)) ++failures;
+    EXPECT_EQ(failures, 1u) << err;
+}
+
+}  // namespace
+}  // namespace arena::testing
