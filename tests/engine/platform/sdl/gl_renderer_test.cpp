@@ -257,6 +257,17 @@ TEST_P(RenderTest, OverheadCanvasIsItsOwnSizeSoStretchedBarsStayOverTheHead) {
     }
 }
 
+TEST_P(RenderTest, TranslucentWallIsSeenFromInside) {
+    // A safe-zone wall around the camera: every face the camera sees is the inside of the mesh.
+    MakeCamera({0, 1, 0}, {0, 0, 0});
+    MakeLight({0, 180, 0});  // shining back at the camera, onto the far wall's outer side
+    MakeMesh(PrimitiveType::Cylinder, {0, 0, 0}, {0.2f, 0.5f, 1, 0.4f}, {20, 10, 20});
+
+    const Color32 seen = At(*Frame(), {kWidth / 2.0f, kHeight / 2.0f});
+    EXPECT_GT(seen.b, 40) << Show(seen);
+    EXPECT_GT(seen.b, seen.r) << Show(seen);
+}
+
 TEST_P(RenderTest, AnimatorPoseMovesAndTintsThePartAsDrawnOnly) {
     Camera* camera = MakeCamera({0, 1, -6}, {0, 0, 0});
     AnimatorController controller;
