@@ -69,6 +69,11 @@ bool Canvas::IsRoot() const {
     return true;
 }
 
+bool Canvas::IsWorldAnchored() const {
+    const Transform* parent = GetTransform().Parent();
+    return parent && !parent->Object().GetComponent<RectTransform>();
+}
+
 void Canvas::UpdateLayout() {
     if (!IsDirty()) return;
     dirty = false;
@@ -80,8 +85,12 @@ void Canvas::UpdateLayout() {
     S().drawListStale = true;
     RectTransform* rect = GetComponent<RectTransform>();
     if (!rect) return;
-    const Vector2 screen = lastScreen;
-    rect->rectInParent = Rect(Vector2::Zero(), screen / lastScale);
+    // A canvas over a scene object (a name over a head) is its own size, around its pivot; the
+    // renderer puts that pivot where the camera sees the object. A screen canvas covers the screen.
+    if (IsWorldAnchored())
+        rect->rectInParent = rect->ComputeRectInParent(Vector2::Zero());
+    else
+        rect->rectInParent = Rect(Vector2::Zero(), lastScreen / lastScale);
     rect->canvasOrigin = Vector2::Zero();
     rect->screenScale = lastScale;
     LayOut(*rect, Vector2::Zero(), lastScale, Object().ActiveInHierarchy() ? 1 : 0);

@@ -1,6 +1,6 @@
 #pragma once
-// Canvas: the root of a screen-space UI tree. Its RectTransform covers the whole screen; its
-// scale factor turns canvas units into screen pixels. Canvases are drawn (and hit-tested in
+// Canvas: the root of a UI tree. Its RectTransform covers the whole screen (or, over a scene
+// object, is its own size); its scale factor turns canvas units into screen pixels. Canvases are drawn (and hit-tested in
 // reverse) by sort order, then by the order they were enabled; inside a canvas, in hierarchy
 // order (a parent before its children, children in order). A canvas under another canvas is
 // laid out and drawn as part of the outer one.
@@ -30,6 +30,9 @@ public:
     Vector2 referenceResolution{1280, 720};  ///< canvas units, with ScaleWithScreenSize
     float matchWidthOrHeight = 0;            ///< 0 follows the width, 1 the height, between blends
 
+    /// Hangs under a scene object that is not UI: laid out at its own RectTransform's size around
+    /// its pivot (not the screen's), and drawn with that pivot where the camera sees the object.
+    bool IsWorldAnchored() const;
     /// Pixels per canvas unit for the current screen.
     float ScaleFactor() const;
     /// Lays out this canvas now if it is dirty.

@@ -309,6 +309,8 @@ void GlRenderer::DrawMeshes(const Matrix4x4& viewProjection, bool blended) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the meshes' fronts wind clockwise (vector.h's left-handed convention)
     if (blended) {
+        // See-through meshes show both sides: the zone wall is mostly seen from inside.
+        glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);

@@ -64,12 +64,6 @@ private:
     }
 };
 
-/// A canvas that hangs under a scene object is drawn centred where the camera sees that object.
-bool IsWorldAnchored(const Canvas& canvas) {
-    const Transform* parent = canvas.GetTransform().Parent();
-    return parent && !parent->Object().GetComponent<RectTransform>();
-}
-
 Camera* WorldCanvasCamera() {
     if (Camera* main = RenderRegistry::MainCamera(); main && !main->TargetTexture()) return main;
     for (Camera* c : RenderRegistry::CamerasInDrawOrder())
@@ -86,7 +80,6 @@ void GlRenderer::DrawUi(int width, int height) {
     std::unordered_map<const Canvas*, std::optional<Vector2>> offsets;  // nullopt: behind the camera
     Camera* worldCamera = nullptr;
     bool worldCameraKnown = false;
-    const Vector2 screenCentre{width * 0.5f, height * 0.5f};
 
     for (Graphic* g : list) {
         RectTransform* rect = g->LaidOutRect();
@@ -95,12 +88,13 @@ void GlRenderer::DrawUi(int width, int height) {
         Vector2 offset;
         if (root) {
             auto [it, added] = offsets.try_emplace(root, Vector2{});
-            if (added && IsWorldAnchored(*root)) {
+            if (added && root->IsWorldAnchored()) {
                 if (!worldCameraKnown) worldCamera = WorldCanvasCamera(), worldCameraKnown = true;
                 const Vector3 p = worldCamera ? worldCamera->WorldToScreenPoint(root->GetTransform().Position())
                                               : Vector3{0, 0, -1};
+                // Its layout puts its pivot at the canvas origin.
                 if (p.z > 0)
-                    it->second = Vector2{p.x, p.y} - screenCentre;
+                    it->second = Vector2{p.x, p.y};
                 else
                     it->second.reset();
             }

@@ -231,6 +231,43 @@ TEST_P(RenderTest, OverheadCanvasFollowsItsObjectAndParticlesShow) {
     EXPECT_FALSE(Near(At(*Frame(), {kWidth - bar.x, bar.y}), {255, 0, 0, 255}));
 }
 
+TEST_P(RenderTest, OverheadCanvasIsItsOwnSizeSoStretchedBarsStayOverTheHead) {
+    Camera* camera = MakeCamera({0, 1, -8}, {0, 0, 0});
+    SceneObject* character = SceneObject::Create("character");
+    Canvas* overhead = MakeCanvas(&character->GetTransform());
+    overhead->GetTransform().SetLocalPosition({0, 2.5f, 0});
+    overhead->GetComponent<RectTransform>()->SetSizeDelta({120, 40});
+    // A bar stretched along the bottom of the canvas, as the hit point bar is.
+    auto* bar = Element<RectTransform>(*overhead, {0, 0, 0, 10});
+    bar->SetAnchors({0, 0}, {1, 0});
+    bar->SetAnchoredPosition({0, 5});
+    bar->Object().AddComponent<Image>()->SetColor({1, 0, 0, 1});
+
+    const auto screen = Frame();
+    const Vector2 head = ScreenPoint(*camera, {0, 2.5f, 0});
+    const Color32 red{255, 0, 0, 255};
+    struct Probe {
+        float dx, dy;
+        bool inBar;
+    };
+    for (const Probe& p : {Probe{0, -15, true}, Probe{-55, -15, true}, Probe{55, -15, true},
+                           Probe{-70, -15, false}, Probe{70, -15, false}, Probe{0, 0, false}}) {
+        const Color32 c = At(*screen, head + Vector2{p.dx, p.dy});
+        EXPECT_EQ(Near(c, red), p.inBar) << "at " << p.dx << "," << p.dy << ": " << Show(c);
+    }
+}
+
+TEST_P(RenderTest, TranslucentWallIsSeenFromInside) {
+    // A safe-zone wall around the camera: every face the camera sees is the inside of the mesh.
+    MakeCamera({0, 1, 0}, {0, 0, 0});
+    MakeLight({0, 180, 0});  // shining back at the camera, onto the far wall's outer side
+    MakeMesh(PrimitiveType::Cylinder, {0, 0, 0}, {0.2f, 0.5f, 1, 0.4f}, {20, 10, 20});
+
+    const Color32 seen = At(*Frame(), {kWidth / 2.0f, kHeight / 2.0f});
+    EXPECT_GT(seen.b, 40) << Show(seen);
+    EXPECT_GT(seen.b, seen.r) << Show(seen);
+}
+
 TEST_P(RenderTest, AnimatorPoseMovesAndTintsThePartAsDrawnOnly) {
     Camera* camera = MakeCamera({0, 1, -6}, {0, 0, 0});
     AnimatorController controller;
