@@ -17,7 +17,6 @@ namespace {
 // An idle object is still sent this often, so a lost last update does not leave it behind.
 constexpr double KeepAliveSeconds = 1.0;
 constexpr float MinMove = 0.001f;  // metres
-constexpr float MinTurn = 0.1f;    // degrees
 // Refused poses of one connection are logged at most this often.
 constexpr double RefusalLogSeconds = 1.0;
 // After a correction the owner's poses sent before it arrived are still on their way; those are
@@ -96,17 +95,25 @@ void NetTransform::OnLateFrame() {
                      : (position - sentPosition) / static_cast<float>(std::max(now - sentAt, 1e-3));
         if (!std::isfinite(moving.x) || !std::isfinite(moving.y) || !std::isfinite(moving.z)) moving = {};
     }
-    const bool changed = Vector3::Distance(position, sentPosition) > MinMove ||
-                         Quaternion::Angle(rotation, sentRotation) > MinTurn ||
-                         Vector3::Distance(moving, sentVelocity) > MinMove;
+    // Changed means changed on the wire: a pose that rounds to what was last sent is not sent again.
+    TransformMessage pose;
+    pose.flags = syncVelocity ? TransformMessage::HasVelocity : 0;
+    pose.position = position;
+    pose.rotation = rotation;
+    pose.velocity = moving;
+    pose = pose.AsReceived();
+    const Quaternion& r = pose.rotation;
+    const bool changed = pose.position != wirePosition || pose.velocity != wireVelocity || r.x != wireRotation.x ||
+                         r.y != wireRotation.y || r.z != wireRotation.z || r.w != wireRotation.w;
     if (!changed && now - sentAt < KeepAliveSeconds) return;
     // Far from the last send (first send, teleport): do not report a huge measured speed.
-    if (!velocitySource && now - sentAt > KeepAliveSeconds) moving = {};
+    if (!velocitySource && now - sentAt > KeepAliveSeconds) moving = pose.velocity = {};
     sentPosition = position;
-    sentRotation = rotation;
-    sentVelocity = moving;
     sentAt = now;
     velocity = moving;
+    wirePosition = pose.position;
+    wireRotation = pose.rotation;
+    wireVelocity = pose.velocity;
 
     NetIdentity* id = Identity();
     NetManager* m = id->Manager();
