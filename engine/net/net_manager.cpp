@@ -493,6 +493,7 @@ void NetManager::NetworkSend() {
             lastReplicationTime = now;
             ReplicationPass();
         }
+        SendQueuedPoses();
         server->Flush();
     }
     if (client && !localPair) client->Flush();

@@ -128,10 +128,10 @@ void NetTransform::OnLateFrame() {
         message.flags |= TransformMessage::HasTime;
         message.timeMs = NetServerClock::Stamp(now);
     }
-    WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
     if (id->IsServer()) {
-        m->SendToViewers(*id, m->messageWriter.Bytes(), NetChannel::Unreliable, false);
+        m->QueuePose(*id, message);
     } else if (NetConnection* c = m->ClientConnection()) {
+        WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
         c->Send(NetChannel::Unreliable, m->messageWriter);
     }
 }
@@ -264,21 +264,34 @@ void NetTransform::HandleServerMessage(NetManager& manager, NetConnection& from,
     TransformMessage onward = message;
     onward.flags = (message.flags & TransformMessage::HasVelocity) | TransformMessage::HasTime;
     onward.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
-    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { onward.Write(w); });
-    manager.SendToViewers(*id, manager.messageWriter.Bytes(), NetChannel::Unreliable, false, from.Id());
+    manager.QueuePose(*id, onward, from.Id());
 }
 
 void NetTransform::HandleClientMessage(NetManager& manager, NetReader& reader) {
+    // The server's message holds one or more poses; one without a time has the one before's.
     TransformMessage message;
-    if (!message.Read(reader) || manager.IsServerActive()) return;
-    NetTransform* sync = Find(manager, message, reader);
-    if (sync == nullptr) return;
-    if (!sync->IsMover()) return sync->ReceiveOnClient(manager, message);
-    if (message.flags & TransformMessage::Correction) {
-        // The server refused where this owner put the object: start again from the server's pose.
-        sync->GetTransform().SetPositionAndRotation(message.position, message.rotation);
-        sync->sentAt = -1e9;
-    }
+    uint32_t timeMs = 0;
+    bool timed = false;
+    do {
+        if (!message.Read(reader)) return;
+        if (message.flags & TransformMessage::HasTime) {
+            timeMs = message.timeMs;
+            timed = true;
+        } else if (timed) {
+            message.flags |= TransformMessage::HasTime;
+            message.timeMs = timeMs;
+        }
+        if (manager.IsServerActive()) continue;
+        NetTransform* sync = Find(manager, message, reader);
+        if (sync == nullptr) continue;
+        if (!sync->IsMover()) {
+            sync->ReceiveOnClient(manager, message);
+        } else if (message.flags & TransformMessage::Correction) {
+            // The server refused where this owner put the object: start again from the server's pose.
+            sync->GetTransform().SetPositionAndRotation(message.position, message.rotation);
+            sync->sentAt = -1e9;
+        }
+    } while (reader.Ok() && reader.Remaining() > 0);
 }
 
 }  // namespace arena

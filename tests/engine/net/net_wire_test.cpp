@@ -144,6 +144,20 @@ TEST_F(NetWire, CallsGoOnTheirDeclaredChannelAndTransformsUnreliableWithTheServe
     pair->Poll();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(Bytes(received.front().begin() + 9, received.front().begin() + 15), (Bytes{2, 0, 0, 0, 0x64, 0}));
+
+    // Two objects moved in one frame: one message, the second pose without the time.
+    SceneObject* other = World::Get().Clone(*mover, {0, 0, 2}, Quaternion::Identity());
+    ASSERT_TRUE(server->Spawn(other));
+    Take();
+    received.clear();
+    t.SetPosition({0, 0, 1});
+    other->GetTransform().SetPosition({0, 0, -1});
+    FrameLoop::StepFrames(1, 0.25f);
+    pair->Poll();
+    ASSERT_EQ(received.size(), 1u);
+    const Bytes& both = received.front();
+    ASSERT_EQ(both.size(), 2u + (3 + 4 + 6 + 2) + (3 + 6 + 2));
+    EXPECT_EQ(Bytes(both.begin() + 17, both.end()), (Bytes{0x03, 0x00, 0x18, 0, 0, 0, 0, 0x9C, 0xFF, 0, 0}));
 }
 
 TEST(NetWireFormats, TransformsTakeTheSmallestFormTheirValuesFit) {
