@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/net/net_hash.h"
+#include "engine/net/net_layer_messages.h"
 #include "engine/net/net_message_ids.h"
 #include "engine/net/net_reader.h"
 #include "engine/net/net_writer.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kRpcShowChat = NetNameHash("ChatterEntity::RpcShowChat");
 
 // Spawn flags and transform flags (see the protocol notes).
 constexpr uint8_t kSpawnOwned = 1, kSpawnPlayer = 2, kSpawnKnownFlags = 7;
-constexpr uint8_t kPoseVelocity = 1, kPoseTime = 2, kPoseCorrection = 4;
+constexpr uint8_t kPoseVelocity = TransformMessage::HasVelocity, kPoseCorrection = TransformMessage::Correction;
 
 /// Walking speed, m/s: well inside every shipped character's move speed (3 m/s at the base
 /// speed, before the bound's slack), so a loaded machine's late frames stay within the bound.
@@ -323,14 +324,11 @@ bool SwarmClient::ReadCall(std::span<const uint8_t> body, bool target) {
 
 bool SwarmClient::ReadTransform(std::span<const uint8_t> body) {
     NetReader r(body);
-    const NetId id = r.ReadNetId();
-    (void)r.ReadUInt8();
-    const uint8_t flags = r.ReadUInt8();
-    if (flags & kPoseTime) (void)r.ReadUInt32();
-    const Vector3 at = r.ReadVector3();
-    (void)r.ReadQuaternion();
-    if (flags & kPoseVelocity) (void)r.ReadVector3();
-    if (!r.Ok() || (flags & ~(kPoseVelocity | kPoseTime | kPoseCorrection)) != 0) return false;
+    TransformMessage pose;
+    if (!pose.Read(r)) return false;
+    const NetId id = pose.netId;
+    const uint8_t flags = pose.flags;
+    const Vector3 at = pose.position;
     if (id == netId && netId != EmptyNetId && (flags & kPoseCorrection)) {
         if (!(now - spawnedAt < 1 && SamePlace(at, spawnedTo))) ++counters.corrections;
         position = at;

@@ -83,15 +83,25 @@ struct ListChangeHeader {
     [[nodiscard]] bool Read(NetReader& r);
 };
 
-/// Transform: NetId, u8 behaviour index, u8 flags, [u32 time, with
-/// HasTime], position, rotation, [velocity, with HasVelocity]. A value that is not finite is a fault.
+/// Transform: NetId, u8 behaviour index, u8 flags, [u32 time, with HasTime], position, rotation,
+/// [velocity, with HasVelocity]. Write picks the smallest form each value fits: centimetre steps
+/// for position and velocity, the yaw alone for an upright rotation, three 10-bit components
+/// otherwise; the reader takes the full-float forms too. A value that is not finite is a fault.
 struct TransformMessage {
     static constexpr uint8_t HasVelocity = 1;
     /// The server's clock in milliseconds when the pose held (the server sends it, clients do not).
     static constexpr uint8_t HasTime = 2;
     /// The server refused the owner's pose: the owner jumps here (sent to the owner only).
     static constexpr uint8_t Correction = 4;
-    static constexpr uint8_t Known = HasVelocity | HasTime | Correction;
+    /// Position (and velocity) as i16 centimetre steps per axis instead of floats.
+    static constexpr uint8_t CompactPosition = 8;
+    /// Rotation as u16 turns about the vertical axis (65536 a turn) instead of four floats.
+    static constexpr uint8_t YawRotation = 16;
+    /// Rotation as u32: index of the largest component (2 bits), the other three in 10 bits each.
+    static constexpr uint8_t CompactRotation = 32;
+    /// Flags the sender states; Write adds the form bits itself.
+    static constexpr uint8_t Meaning = HasVelocity | HasTime | Correction;
+    static constexpr uint8_t Known = Meaning | CompactPosition | YawRotation | CompactRotation;
 
     NetId netId = EmptyNetId;
     uint8_t behaviourIndex = 0;
@@ -99,10 +109,12 @@ struct TransformMessage {
     uint32_t timeMs = 0;  ///< with HasTime; wraps after about 49 days
     Vector3 position;
     Quaternion rotation;
-    Vector3 velocity;
+    Vector3 velocity;  ///< a velocity that rounds to zero is not sent
 
     void Write(NetWriter& w) const;
     [[nodiscard]] bool Read(NetReader& r);
+    /// The pose as a reader gets it (rounded to the steps Write uses).
+    TransformMessage AsReceived() const;
 };
 
 }  // namespace arena

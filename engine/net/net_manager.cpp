@@ -503,6 +503,7 @@ void NetManager::NetworkSend() {
             lastReplicationTime = now;
             ReplicationPass();
         }
+        SendQueuedPoses();
         server->Flush();
     }
     if (client && !localPair) client->Flush();

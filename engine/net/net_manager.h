@@ -40,6 +40,7 @@ class EnetServer;
 class LocalConnectionPair;
 class NetIdentity;
 class NetBehaviour;
+struct TransformMessage;
 
 /// One player object of a connection.
 struct PlayerController {
@@ -56,6 +57,8 @@ struct NetServerConnectionState final : NetConnectionState {
     int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
     double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
     NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
+    NetWriter poses;               ///< this frame's transforms for the client, one message (NetworkSend sends it)
+    uint32_t posesTimeMs = 0;      ///< the time the last of them states
 };
 
 class NetManager : public SceneComponent, public EngineSystem {
@@ -312,6 +315,10 @@ private:
     int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
                       bool includeLocal, NetConnectionId except = 0);
     void SendDestroyTo(NetConnection& connection, arena::NetId netId);
+    /// Server: adds the pose to this frame's Transform message of every ready client that has the
+    /// object (but `except`); SendQueuedPoses sends them, one a client.
+    void QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except = 0);
+    void SendQueuedPoses();
     /// The replication pass when a relevance hook is set: spawns and destroys what changed
     /// relevance, then sends each client the state of the objects it has.
     void RelevantReplicationPass();

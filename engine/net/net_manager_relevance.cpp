@@ -40,6 +40,36 @@ int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8
     return count;
 }
 
+void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except) {
+    // Kept under one datagram, so a lost packet loses one frame of poses, not a fragment train.
+    constexpr size_t MaxPosesBytes = 1100;
+    for (const auto& [id, c] : connections) {
+        if (id == except || !c->isReady || IsLocalConnection(*c) || !IsVisibleTo(identity, *c)) continue;
+        auto* state = c->State<NetServerConnectionState>();
+        if (state == nullptr) continue;
+        NetWriter& w = state->poses;
+        if (w.Size() > MaxPosesBytes) {
+            c->Send(NetChannel::Unreliable, w);
+            w.Reset();
+        }
+        TransformMessage entry = pose;
+        if (w.Size() == 0) w.WriteUInt16(LayerMessageId::Transform);
+        else if ((pose.flags & TransformMessage::HasTime) && pose.timeMs == state->posesTimeMs)
+            entry.flags &= ~TransformMessage::HasTime;  // the one before states it
+        if (pose.flags & TransformMessage::HasTime) state->posesTimeMs = pose.timeMs;
+        entry.Write(w);
+    }
+}
+
+void NetManager::SendQueuedPoses() {
+    for (NetConnection* c : Connections()) {
+        auto* state = c->State<NetServerConnectionState>();
+        if (state == nullptr || state->poses.Size() == 0) continue;
+        if (c->isReady) c->Send(NetChannel::Unreliable, state->poses);
+        state->poses.Reset();
+    }
+}
+
 void NetManager::SendDestroyTo(NetConnection& connection, arena::NetId netId) {
     auto* state = connection.State<NetServerConnectionState>();
     if (state == nullptr || state->visible.erase(netId) == 0 || !connection.isReady) return;

@@ -17,7 +17,6 @@ namespace {
 // An idle object is still sent this often, so a lost last update does not leave it behind.
 constexpr double KeepAliveSeconds = 1.0;
 constexpr float MinMove = 0.001f;  // metres
-constexpr float MinTurn = 0.1f;    // degrees
 // Refused poses of one connection are logged at most this often.
 constexpr double RefusalLogSeconds = 1.0;
 // After a correction the owner's poses sent before it arrived are still on their way; those are
@@ -96,17 +95,25 @@ void NetTransform::OnLateFrame() {
                      : (position - sentPosition) / static_cast<float>(std::max(now - sentAt, 1e-3));
         if (!std::isfinite(moving.x) || !std::isfinite(moving.y) || !std::isfinite(moving.z)) moving = {};
     }
-    const bool changed = Vector3::Distance(position, sentPosition) > MinMove ||
-                         Quaternion::Angle(rotation, sentRotation) > MinTurn ||
-                         Vector3::Distance(moving, sentVelocity) > MinMove;
+    // Changed means changed on the wire: a pose that rounds to what was last sent is not sent again.
+    TransformMessage pose;
+    pose.flags = syncVelocity ? TransformMessage::HasVelocity : 0;
+    pose.position = position;
+    pose.rotation = rotation;
+    pose.velocity = moving;
+    pose = pose.AsReceived();
+    const Quaternion& r = pose.rotation;
+    const bool changed = pose.position != wirePosition || pose.velocity != wireVelocity || r.x != wireRotation.x ||
+                         r.y != wireRotation.y || r.z != wireRotation.z || r.w != wireRotation.w;
     if (!changed && now - sentAt < KeepAliveSeconds) return;
     // Far from the last send (first send, teleport): do not report a huge measured speed.
-    if (!velocitySource && now - sentAt > KeepAliveSeconds) moving = {};
+    if (!velocitySource && now - sentAt > KeepAliveSeconds) moving = pose.velocity = {};
     sentPosition = position;
-    sentRotation = rotation;
-    sentVelocity = moving;
     sentAt = now;
     velocity = moving;
+    wirePosition = pose.position;
+    wireRotation = pose.rotation;
+    wireVelocity = pose.velocity;
 
     NetIdentity* id = Identity();
     NetManager* m = id->Manager();
@@ -121,10 +128,10 @@ void NetTransform::OnLateFrame() {
         message.flags |= TransformMessage::HasTime;
         message.timeMs = NetServerClock::Stamp(now);
     }
-    WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
     if (id->IsServer()) {
-        m->SendToViewers(*id, m->messageWriter.Bytes(), NetChannel::Unreliable, false);
+        m->QueuePose(*id, message);
     } else if (NetConnection* c = m->ClientConnection()) {
+        WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
         c->Send(NetChannel::Unreliable, m->messageWriter);
     }
 }
@@ -258,21 +265,34 @@ void NetTransform::HandleServerMessage(NetManager& manager, NetConnection& from,
     TransformMessage onward = message;
     onward.flags = (message.flags & TransformMessage::HasVelocity) | TransformMessage::HasTime;
     onward.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
-    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { onward.Write(w); });
-    manager.SendToViewers(*id, manager.messageWriter.Bytes(), NetChannel::Unreliable, false, from.Id());
+    manager.QueuePose(*id, onward, from.Id());
 }
 
 void NetTransform::HandleClientMessage(NetManager& manager, NetReader& reader) {
+    // The server's message holds one or more poses; one without a time has the one before's.
     TransformMessage message;
-    if (!message.Read(reader) || manager.IsServerActive()) return;
-    NetTransform* sync = Find(manager, message, reader);
-    if (sync == nullptr) return;
-    if (!sync->IsMover()) return sync->ReceiveOnClient(manager, message);
-    if (message.flags & TransformMessage::Correction) {
-        // The server refused where this owner put the object: start again from the server's pose.
-        sync->GetTransform().SetPositionAndRotation(message.position, message.rotation);
-        sync->sentAt = -1e9;
-    }
+    uint32_t timeMs = 0;
+    bool timed = false;
+    do {
+        if (!message.Read(reader)) return;
+        if (message.flags & TransformMessage::HasTime) {
+            timeMs = message.timeMs;
+            timed = true;
+        } else if (timed) {
+            message.flags |= TransformMessage::HasTime;
+            message.timeMs = timeMs;
+        }
+        if (manager.IsServerActive()) continue;
+        NetTransform* sync = Find(manager, message, reader);
+        if (sync == nullptr) continue;
+        if (!sync->IsMover()) {
+            sync->ReceiveOnClient(manager, message);
+        } else if (message.flags & TransformMessage::Correction) {
+            // The server refused where this owner put the object: start again from the server's pose.
+            sync->GetTransform().SetPositionAndRotation(message.position, message.rotation);
+            sync->sentAt = -1e9;
+        }
+    } while (reader.Ok() && reader.Remaining() > 0);
 }
 
 }  // namespace arena

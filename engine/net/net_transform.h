@@ -103,8 +103,9 @@ private:
     double receivedAt = 0;
     bool hasTarget = false;
     Vector3 sentPosition;
-    Quaternion sentRotation;
-    Vector3 sentVelocity;
+    Vector3 wirePosition;  ///< the last pose sent, as followers got it
+    Quaternion wireRotation;
+    Vector3 wireVelocity;
     double sentAt = -1e9;
     NetPoseBuffer poses;  ///< pure client
     float moveBudget = -1;  ///< server: metres the owner may still move (poseBound); < 0 = full

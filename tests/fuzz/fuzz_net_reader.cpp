@@ -1,4 +1,5 @@
-// Fuzzes every NetReader primitive, the message framing and the LAN broadcast packet.
+// Fuzzes every NetReader primitive, the message framing, the transform message and the LAN
+// broadcast packet.
 //
 // Input: byte 0 gives how many op bytes follow (mod 32); each op byte picks the next primitive to
 // read from the rest. Every successful read must re-encode to exactly the bytes it consumed
@@ -7,6 +8,7 @@
 
 #include "engine/base/log.h"
 #include "engine/net/lan_broadcast_packet.h"
+#include "engine/net/net_layer_messages.h"
 #include "engine/net/local_connection_pair.h"
 #include "engine/net/net_message.h"
 #include "engine/net/net_reader.h"
@@ -165,12 +167,38 @@ void FuzzBroadcast(std::span<const uint8_t> input) {
 
 }  // namespace
 
+// A transform read in any form writes back in the smallest one, which reads again to the same
+// values and writes the same bytes (rounding happens once).
+void FuzzTransform(std::span<const uint8_t> input) {
+    NetReader r(input);
+    TransformMessage first;
+    if (!first.Read(r)) {
+        Check(*r.Error() != '\0');
+        return;
+    }
+    NetWriter once;
+    first.Write(once);
+    NetReader again(once.Bytes());
+    TransformMessage second;
+    Check(second.Read(again) && again.Remaining() == 0);
+    NetWriter twice;
+    second.Write(twice);
+    if (second.flags & TransformMessage::CompactRotation) {
+        // Three 10-bit components rebuilt to unit length may round to a neighbouring step.
+        Check(second.position == first.position || !(first.flags & TransformMessage::CompactPosition));
+        Check(Quaternion::Angle(second.rotation, first.rotation) < 0.3f);
+    } else {
+        Check(twice.Size() == once.Size() && std::memcmp(twice.Data(), once.Data(), once.Size()) == 0);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (Log::SetConsoleLevel(LogLevel::Error), true);
     (void)quiet;
     const std::span<const uint8_t> input(data, size);
     FuzzPrimitives(input);
     FuzzFraming(input);
+    FuzzTransform(input);
     FuzzBroadcast(input);
     return 0;
 }

@@ -106,6 +106,29 @@ TEST_F(NetTransformTest, ClientsShowServerMovedObjectsTheDelayBehindAndRunOnOnly
     EXPECT_NEAR(seen.Position().z, last + Speed * 0.2f, 0.05f);
 }
 
+TEST_F(NetTransformTest, ClientsTakeEveryPoseOfTheFramesOneMessage) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    std::vector<SceneObject*> movers;
+    std::vector<arena::NetId> ids;
+    for (int i = 0; i < 3; ++i) {
+        movers.push_back(World::Get().Clone(*moverTemplate, {static_cast<float>(i), 0, 0}, Quaternion::Identity()));
+        ASSERT_TRUE(server->Spawn(movers.back()));
+        ids.push_back(movers.back()->GetComponent<NetIdentity>()->GetNetId());
+    }
+    auto all = [&](auto near) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (!near(i)) return false;
+        return true;
+    };
+    ASSERT_TRUE(StepUntil([&] { return all([&](size_t i) { return a->FindObject(ids[i]) != nullptr; }); }));
+    for (size_t i = 0; i < movers.size(); ++i) movers[i]->GetTransform().SetPosition({static_cast<float>(i), 0, 3});
+    EXPECT_TRUE(StepUntil([&] {
+        return all([&](size_t i) { return Near(a->FindObject(ids[i]), {static_cast<float>(i), 0, 3}); });
+    }));
+}
+
 TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack) {
     TestManager* server = Manager(StartServer());
     TestManager* a = JoinRunner(*server, "A");
