@@ -9,6 +9,7 @@
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/gameplay_manager.h"
+#include "src/match/base_network_game_manager.h"
 #include "src/data/weapon_data.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -60,6 +61,22 @@ std::string IONetworkGameRule::GetStartWeapons() const {
     return ids;
 }
 
+std::string IONetworkGameRule::UnusedBotName(const std::string& name) const {
+    // Presets are drawn at random, so two bots may share one; a number tells them apart in the
+    // table and the kill feed.
+    const BaseNetworkGameManager* manager = networkManager.Get();
+    if (manager == nullptr || name.empty()) return name;
+    auto taken = [manager](const std::string& candidate) {
+        for (const auto& entry : manager->Characters())
+            if (const BaseNetworkGameCharacter* c = entry.Get(); c != nullptr && c->playerName.Get() == candidate)
+                return true;
+        return false;
+    };
+    std::string candidate = name;
+    for (int n = 2; taken(candidate) && n < 1000; ++n) candidate = name + " " + std::to_string(n);
+    return candidate;
+}
+
 BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
     BotEntity* templ = overrideBotTemplate ? overrideBotTemplate.Get() : BotEntity::BotTemplate();
     if (templ == nullptr) {
@@ -70,7 +87,7 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
     const GameInstance* catalog = GameInstance::Singleton();
     if (catalog != nullptr && !catalog->bots.empty()) {
         const BotData& preset = catalog->bots[Random::Range(0, static_cast<int>(catalog->bots.size()))];
-        bot->playerName = preset.name;
+        bot->playerName = UnusedBotName(preset.name);
         bot->selectHead = preset.GetSelectHead(GameInstance::HeadIds());
         bot->selectCharacter = preset.GetSelectCharacter(GameInstance::CharacterIds());
         bot->selectWeapons = preset.GetSelectWeapons(GameInstance::WeaponList());

@@ -51,6 +51,8 @@ public:
     virtual void NewPlayer(CharacterEntity& character);
 
 protected:
+    /// `name`, or `name 2`, `name 3`... when a character of the match already has it.
+    std::string UnusedBotName(const std::string& name) const;
     void RegisterOverrideTemplates(NetManager& manager) const;
 
 private:

@@ -70,6 +70,23 @@ TEST_P(BotFillTest, BotsFillTheRoomOnceWhenTheGatheringEnds) {
     EXPECT_EQ(CountBots(), k.bots) << "once";
 }
 
+TEST_F(BattleRoyaleRuleTest, BotsOfOnePresetAreNumberedApart) {
+    BotData preset;
+    preset.name = "Bob";
+    rule->fillBots = 3;
+    MakeBR({});
+    ASSERT_NE(GameInstance::Singleton(), nullptr);
+    GameInstance::Singleton()->bots = {preset};
+    StartServer();
+    AddCharacter();
+    Seconds(1.25);
+    std::vector<std::string> names;
+    for (const auto& entry : server->Characters())
+        if (auto* bot = dynamic_cast<BotEntity*>(entry.Get())) names.push_back(bot->playerName.Get());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Bob 2", "Bob 3"}));
+}
+
 TEST_F(BattleRoyaleRuleTest, SpawningIsAllowedOnlyWhilePlayersGather) {
     MakeBR({});
     StartServer();
