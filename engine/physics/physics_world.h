@@ -182,6 +182,12 @@ private:
     void FindStartTouches();
     const StartTouch* FindStartTouch(int fastTriggerSlot, const Collider& other) const;
     void FindFastTriggerTouches();
+    /// Fills movingSolids from the moving part of the broadphase.
+    void CollectMovingSolids();
+    /// Bullet's convex sweep of a sphere, with the moving solids tested by bounds instead of
+    /// walking a tree that is mostly triggers.
+    void SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                     btCollisionWorld::ConvexResultCallback& callback);
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -203,6 +209,8 @@ private:
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
     std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
+    std::vector<btCollisionObject*> movingSolids;  ///< scratch of each sweep
+    btAlignedObjectArray<const btDbvtNode*> sweepStack;
     uint64_t layerMatrixVersion = 0;
     bool aabbsDirty = true;  ///< moving bodies' bounds lag behind their poses after a step
 };

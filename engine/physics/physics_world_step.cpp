@@ -167,6 +167,7 @@ void PhysicsWorld::SweepFastTriggers() {
     FindStartTouches();
     world.updateAabbs();
     aabbsDirty = false;
+    CollectMovingSolids();
     for (const FastTrigger& f : fastTriggers) {
         BodyBinding& b = *f.rigidbody->binding;
         btRigidBody& body = *b.body;
@@ -219,7 +220,7 @@ void PhysicsWorld::SweepFastTriggers() {
             callback.slot = slot;
             btSphereShape sphere(b.triggerSweepRadius);
             const btTransform from(btQuaternion::getIdentity(), f.start), to(btQuaternion::getIdentity(), end);
-            world.convexSweepTest(&sphere, from, to, callback);
+            SweepSphere(sphere, from, to, callback);
             if (!callback.hasHit()) continue;
         }
         const btVector3 path = end - f.start;
@@ -230,6 +231,66 @@ void PhysicsWorld::SweepFastTriggers() {
         body.setWorldTransform(pose);
         body.setInterpolationWorldTransform(pose);
     }
+}
+
+void PhysicsWorld::CollectMovingSolids() {
+    // Only solid surfaces stop a sweep. The moving part of the broadphase is mostly triggers
+    // (damage entities, parked ones too), which a walk of its tree would visit only to drop them.
+    movingSolids.clear();
+    for (int stage = 0; stage < btDbvtBroadphase::STAGECOUNT; ++stage)
+        for (btDbvtProxy* p = broadphase.m_stageRoots[stage]; p; p = p->links[1]) {
+            auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+            if (o->hasContactResponse()) movingSolids.push_back(o);
+        }
+}
+
+void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                               btCollisionWorld::ConvexResultCallback& callback) {
+    btVector3 shapeMin, shapeMax;
+    sphere.getAabb(btTransform::getIdentity(), shapeMin, shapeMax);
+    const btVector3 start = from.getOrigin(), end = to.getOrigin();
+    btVector3 pathMin = start, pathMax = start;
+    pathMin.setMin(end);
+    pathMax.setMax(end);
+    pathMin += shapeMin;
+    pathMax += shapeMax;
+    for (btCollisionObject* o : movingSolids) {
+        if (callback.m_closestHitFraction == 0) return;
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(pathMin, pathMax, proxy->m_aabbMin, proxy->m_aabbMax) ||
+            !callback.needsCollision(proxy))
+            continue;
+        btCollisionWorld::objectQuerySingle(&sphere, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                            callback, 0);
+    }
+    // What does not move (walls, blocks) stays in the broadphase's tree, walked along the path.
+    struct Walk final : btDbvt::ICollide {
+        const btSphereShape* sphere;
+        const btTransform* from;
+        const btTransform* to;
+        btCollisionWorld::ConvexResultCallback* callback;
+        void Process(const btDbvtNode* leaf) override {
+            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (callback->m_closestHitFraction == 0 || !callback->needsCollision(o->getBroadphaseHandle())) return;
+            btCollisionWorld::objectQuerySingle(sphere, *from, *to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                                *callback, 0);
+        }
+    } walk;
+    walk.sphere = &sphere;
+    walk.from = &from;
+    walk.to = &to;
+    walk.callback = &callback;
+    const btVector3 path = end - start;
+    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
+    broadphase.m_sets[1].rayTestInternal(broadphase.m_sets[1].m_root, start, end, inverse, signs, dir.dot(path),
+                                         shapeMin, shapeMax, sweepStack, walk);
 }
 
 void PhysicsWorld::FindFastTriggerTouches() {

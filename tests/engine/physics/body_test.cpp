@@ -283,6 +283,31 @@ TEST_F(BodyTest, FastTriggerProjectileHitsThinWallWhereverItsStepsFall) {
     for (const auto& b : bullets) EXPECT_FALSE(b);
 }
 
+TEST_F(BodyTest, FastTriggerHitsAWallThatMoves) {
+    Physics::SetGravity({});
+    // A wall moved every step stays in the moving part of the broadphase, with the projectiles.
+    SceneObject* wall = Box("Wall", {5, 0, 0}, {0.2f, 4, 4});
+    wall->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    // Its steps end at 4.2 and 5.4: only the sweep can see the wall between.
+    SceneObject* p = Ball("Bullet", {0.6f, 0, 0}, 0.1f, 0.05f);
+    p->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    float hitX = 0;
+    int hits = 0;
+    Rec(p).then = [&](const PhysicsRecorder::Entry& e, Collider&) {
+        if (e.what != "TriggerEnter") return;
+        ++hits;
+        hitX = Pos(p).x;
+    };
+    for (int i = 0; i < 10 && hits == 0; ++i) {
+        Body(p).SetVelocity({60, 0, 0});
+        wall->GetTransform().SetPosition({5, 0, 0.01f * static_cast<float>(i % 2)});
+        Step();
+    }
+    EXPECT_EQ(hits, 1);
+    EXPECT_GT(hitX, 4.5f);
+    EXPECT_LT(hitX, 5.2f) << "it stopped at the wall, not behind it";
+}
+
 TEST_F(BodyTest, FastTriggerThatIsNotStoppedFliesOnThroughWhatItHit) {
     Physics::SetGravity({});
     // A damage entity touching a dead character: the hit is reported and ignored.
