@@ -28,6 +28,8 @@ struct ServerOptions {
     /// every match plays the same rule.
     std::vector<std::string> rules;
     double matchLimit = 0;  ///< seconds after which a match its rule has not ended is ended; 0 = none
+    /// Multiplies a battle royale's zone and flight seconds (not the gathering's); 1 = as authored.
+    double zoneTimeScale = 1;
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.
