@@ -156,6 +156,10 @@ int main(int argc, char** argv) {
     for (const std::string& p : problems) std::printf("problem: %s\n", p.c_str());
     std::printf("tables agreed: %s\nverdict: %s\n", problems.empty() ? "yes" : "no",
                 problems.empty() ? "PASS" : "FAIL");
-    if (!problems.empty()) std::fprintf(stderr, "%s", rig.Logs().c_str());
+    if (!problems.empty()) {
+        for (const auto& f : rig.Fighters()) f->Pump();
+        server.Pump();
+        std::fprintf(stderr, "%s", rig.Logs().c_str());
+    }
     return problems.empty() ? 0 : 1;
 }
