@@ -27,6 +27,7 @@
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
 #include "engine/ui/font_library.h"
+#include "src/battleroyale/br_gameplay_manager.h"
 #include "src/combat/bot_entity.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     if (options.fast) FrameLoop::UseManualClock();
     // A bot-only match has nobody to wait for: its bots fight among themselves.
     if (options.fast) BotEntity::SetFightsWithoutPlayers(true);
+    BRGameplayManager::SetTimingScale(static_cast<float>(options.zoneTimeScale));
 
     const fs::path folder = AssetsFolder(options);
     AssetDatabase& assets = AssetDatabase::Get();

@@ -200,6 +200,18 @@ const std::array kOwnFlags = {
              o.agonesHealth = seconds;
              return true;
          }},
+    Flag{"--zone-time-scale", "SCALE",
+         "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short match "
+         "(the gathering keeps its length); default 1",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float scale = 0;
+             if (!text::TryParseFloat(v, scale) || !(scale >= 0.01f) || scale > 1) {
+                 error = "--zone-time-scale needs 0.01-1, got '" + v + "'";
+                 return false;
+             }
+             o.zoneTimeScale = scale;
+             return true;
+         }},
     Flag{"--help", "", "this text (also -h)",
          [](ServerOptions& o, const std::string&, std::string&) {
              o.help = true;

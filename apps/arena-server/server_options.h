@@ -31,6 +31,8 @@ struct ServerOptions {
     int metricsPort = -1;    ///< TCP port of /healthz and /metrics; 0 = a free one; < 0 = not served
     bool agones = false;     ///< report the life cycle to the fleet's local SDK endpoint
     double agonesHealth = 5;  ///< seconds between health pings to it
+    /// Multiplies a battle royale's zone and flight seconds (not the gathering's); 1 = as authored.
+    double zoneTimeScale = 1;
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

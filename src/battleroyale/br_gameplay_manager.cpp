@@ -17,6 +17,8 @@ ARENA_REGISTER(BRGameplayManager)
 
 namespace {
 
+float timingScale = 1.0f;
+
 bool MatchEnded() {
     const BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     return manager != nullptr && manager->IsMatchEnded();
@@ -48,6 +50,14 @@ void BRGameplayManager::Describe(Fields<BRGameplayManager>& f) {
 
 BRGameplayManager* BRGameplayManager::Singleton() {
     return dynamic_cast<BRGameplayManager*>(GameplayManager::Singleton());
+}
+
+void BRGameplayManager::SetTimingScale(float scale) {
+    timingScale = scale > 0 && scale <= 1 ? scale : 1.0f;
+}
+
+float BRGameplayManager::TimingScale() {
+    return timingScale;
 }
 
 void BRGameplayManager::OnCurrentCountdownChanged(float value) {
@@ -87,6 +97,13 @@ void BRGameplayManager::OnStartServer() {
         randomedPattern = {};
     } else {
         randomedPattern = patterns[static_cast<size_t>(Random::Range(0, static_cast<int>(patterns.size())))];
+    }
+    // The chosen pattern is this match's copy: scaling it leaves the authored one as it is.
+    firstCircleWait = waitForFirstCircleDuration * timingScale;
+    randomedPattern.spawnerMoveDuration *= timingScale;
+    for (BRCircle& circle : randomedPattern.circles) {
+        circle.shrinkDelay *= timingScale;
+        circle.shrinkDuration *= timingScale;
     }
     isInSpawnableArea = false;
     forcedDropDone = false;
@@ -202,8 +219,8 @@ void BRGameplayManager::EndWaitingForPlayers() {
         }
     }
     currentState = BRState::WaitingForFirstCircle;
-    SetCountdown(waitForFirstCircleDuration);
-    currentDuration = waitForFirstCircleDuration;
+    SetCountdown(firstCircleWait);
+    currentDuration = firstCircleWait;
     SpawnStartItems();
 }
 

@@ -87,6 +87,12 @@ public:
     /// The scene's gameplay manager when it is a battle-royale one; null otherwise.
     static BRGameplayManager* Singleton();
 
+    /// Server, for the whole process: multiplies the authored seconds of the first-circle wait,
+    /// every circle's delay and shrink, and the flight, for matches started from now on (0..1];
+    /// 1 = as authored. The gathering keeps its length: players need it to join.
+    static void SetTimingScale(float scale);
+    static float TimingScale();
+
     /// Seconds left in the phase / of the flight, run down locally between updates.
     float CurrentCountdown() const { return localCountdown; }
     float SpawnerMoveCountdown() const { return localSpawnerMoveCountdown; }
@@ -146,6 +152,7 @@ private:
     float localSpawnerMoveCountdown = 0;
     float currentCircleHpRateDps = 0;
     std::vector<Ref<BRCharacterEntityExtra>> spawningCharacters;
+    float firstCircleWait = 0;  ///< waitForFirstCircleDuration at this match's timing scale
     float currentShrinkDuration = 0;
     float startShrinkRadius = 0;
     Vector3 startShrinkCenterPosition;

@@ -60,9 +60,29 @@ TEST_F(FaultRun, ADeathmatchOverALossyJitteryLinkEndsOnOneTableEverywhere) {
 }
 
 TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
-    GTEST_SKIP() << "a served battle royale plays to its last survivor, up to five minutes on the "
-                    "island's authored zone timings, and a player who is out may leave before the end: "
-                    "too long for this run's bound until the zone can be shortened for a test";
+    // The zone and the flight at a fifth of their authored seconds, and a room of five (the rule
+    // fills it with three bots), so the last survivor is found within a minute or so; the
+    // gathering keeps its length, which the fighters join in.
+    constexpr int kBound = 90;
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "BattleRoyale", "-gameServerMaxConnections", "5",
+                                 "--zone-time-scale", "0.2", "--exit-after-match", "--duration",
+                                 std::to_string(kBound)}));
+    ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
+    for (const char* name : {"alice", "bob"})
+        rig.StartFighter(name, static_cast<int>(seed % 1000) + name[0], kBound);
+    ChildProcess& server = *rig.Server();
+    ASSERT_TRUE(server.WaitFor("phase", {"state=WaitingForFirstCircle"}, 15));
+    for (const auto& f : rig.Fighters()) ASSERT_TRUE(f->WaitFor("joined", {}, 2)) << "came in the gathering";
+
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=BattleRoyale"}, kBound - 10));
+    for (const std::string& p : rig.CompareFinalTables(10, {.places = true})) ADD_FAILURE() << p;
+    for (const std::string& p : CheckPlaces(server, rig.FighterNames())) ADD_FAILURE() << p;
+    for (const auto& f : rig.Fighters()) EXPECT_EQ(f->WaitExit(10), 0);
+    EXPECT_EQ(server.WaitExit(20), 0) << "one match, then the server stops by itself";
+
+    const tools::ProxyStats stats = rig.ProxyStats();
+    EXPECT_GT(stats.toServer.dropped, 0u);
+    EXPECT_GT(stats.toClient.dropped, 0u);
 }
 
 TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {

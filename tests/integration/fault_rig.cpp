@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/test_support.h"
@@ -37,6 +38,29 @@ tools::FaultSettings BadLink(uint64_t seed) {
     s.reorder = 0.02;
     s.seed = seed;
     return s;
+}
+
+std::vector<std::string> CheckPlaces(const ChildProcess& server, const std::vector<std::string>& names,
+                                     std::string* shown) {
+    std::vector<std::string> problems;
+    std::map<std::string, int> placeOf;
+    std::multiset<int> places;
+    for (const std::string& line : server.Lines()) {
+        if (line.rfind("event=rank ", 0) != 0) continue;
+        const int place = std::atoi(ChildProcess::Field(line, "rank").c_str());
+        places.insert(place);
+        placeOf[ChildProcess::Field(line, "name")] = place;
+    }
+    if (places.count(1) != 1) problems.push_back(std::to_string(places.count(1)) + " winners (rank 1)");
+    for (auto at = places.begin(); at != places.end(); at = places.upper_bound(*at))
+        if (places.count(*at) > 1) problems.push_back("place " + std::to_string(*at) + " given more than once");
+    for (const std::string& name : names) {
+        const auto found = placeOf.find(name);
+        if (found == placeOf.end()) problems.push_back(name + " was given no place");
+        if (shown)
+            *shown += " " + name + "=" + (found == placeOf.end() ? std::string("-") : std::to_string(found->second));
+    }
+    return problems;
 }
 
 FaultRig::~FaultRig() {
@@ -109,7 +133,8 @@ void FaultRig::StopProxy() {
     if (proxy) proxy->Stop();
 }
 
-std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds) {
+std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds, const FinalTableCheck& check,
+                                                      std::vector<std::string>* leftOut) {
     std::vector<std::string> problems;
     // Without --print-scores the server's only table is the final one, printed with match_ended.
     const auto serverTable = server->WaitFor("scores", {}, waitSeconds);
@@ -117,12 +142,14 @@ std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds) {
     // Server rows end with the level, which the fighters' tables do not carry.
     std::vector<std::string> expected;
     std::map<std::string, std::vector<std::string>> byName;
+    std::map<std::string, size_t> placeOf;
     const std::string rows = ChildProcess::Field(*serverTable, "rows");
     for (const std::string& row : rows == "-" ? std::vector<std::string>{} : Split(rows, ',')) {
         const std::vector<std::string> f = Split(row, ':');
         if (f.size() != 7) return {"a server row that does not read: " + row};
         expected.push_back(f[0] + ":" + f[1] + ":" + f[2] + ":" + f[3] + ":" + f[4] + ":" + f[5]);
         byName[f[1]] = f;
+        placeOf.emplace(f[1], expected.size());
     }
     std::string expectedRows;
     for (const std::string& r : expected) expectedRows += (expectedRows.empty() ? "" : ",") + r;
@@ -133,6 +160,11 @@ std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds) {
         const std::string& name = names[i];
         const auto ended = fighter.WaitFor("match_ended", {}, waitSeconds);
         const auto table = fighter.WaitFor("final_scores", {}, 2);
+        const bool hadCharacter = fighter.Has("joined");
+        if (check.leaveOutGone && (!hadCharacter || (!ended && fighter.Has("disconnected")))) {
+            if (leftOut) leftOut->push_back(name);
+            continue;
+        }
         if (!ended || !table) {
             problems.push_back(name + " did not see the match end");
             continue;
@@ -145,6 +177,9 @@ std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds) {
             problems.push_back(name + " is not on the server's final table");
             continue;
         }
+        if (check.places && ChildProcess::Field(*ended, "rank") != std::to_string(placeOf[name]))
+            problems.push_back(name + "'s own place " + ChildProcess::Field(*ended, "rank") +
+                               " is not its place " + std::to_string(placeOf[name]) + " on the server's table");
         // netid:name:score:kills:assists:deaths:level against the fighter's own end line.
         const std::pair<const char*, size_t> fields[] = {
             {"score", 2}, {"kills", 3}, {"deaths", 5}, {"level", 6}};

@@ -14,8 +14,23 @@
 
 namespace arena::testing {
 
+/// What CompareFinalTables holds the fighters to beyond the server's table.
+struct FinalTableCheck {
+    /// A fighter that lost its connection before the end, or never got a character (it came after
+    /// a battle royale's gathering), is left out of the comparison instead of being a problem.
+    bool leaveOutGone = false;
+    /// Each fighter's own place (its match_ended rank) is its row's place on the server's table.
+    bool places = false;
+};
+
 /// 5 % loss each way, 60 ± 20 ms, 1 % duplicates, 2 % reordered.
 tools::FaultSettings BadLink(uint64_t seed);
+
+/// After a battle royale's end: the places the server decided (its event=rank lines) give one
+/// winner, no place twice, and a place to each of `names`. One line per problem; `shown` (when
+/// given) receives " name=place" for each of `names` ("-" for none).
+std::vector<std::string> CheckPlaces(const ChildProcess& server, const std::vector<std::string>& names,
+                                     std::string* shown = nullptr);
 
 class FaultRig {
 public:
@@ -40,7 +55,9 @@ public:
 
     /// After the server's match_ended: its final table against every fighter's final_scores and
     /// match_ended lines. One line per disagreement; empty when all agree.
-    std::vector<std::string> CompareFinalTables(double waitSeconds);
+    /// `leftOut` (when given) receives the names CompareFinalTables left out.
+    std::vector<std::string> CompareFinalTables(double waitSeconds, const FinalTableCheck& check = {},
+                                                std::vector<std::string>* leftOut = nullptr);
     /// Every process's output and stderr, for a failure report.
     std::string Logs() const;
 

@@ -224,5 +224,22 @@ TEST(ServerOptions, RuleCycleStatsAndMatchLimitAreReadAndBadValuesRefused) {
     }
 }
 
+TEST(ServerOptions, ZoneTimeScaleIsReadAndValuesOutsideAHundredthToOneRefused) {
+    const std::vector<std::pair<std::string, double>> accepted = {{"0.2", 0.2}, {"1", 1}, {"0.01", 0.01}};
+    for (const auto& [value, scale] : accepted) {
+        ServerOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseServerOptions(WithProgram({"--zone-time-scale", value}), options, error)) << error;
+        EXPECT_NEAR(options.zoneTimeScale, scale, 1e-6) << value;
+    }
+    EXPECT_DOUBLE_EQ(ServerOptions{}.zoneTimeScale, 1);
+    for (const std::string bad : {"0", "-0.5", "1.5", "0.001", "fast", "nan"}) {
+        ServerOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseServerOptions(WithProgram({"--zone-time-scale", bad}), options, error)) << bad;
+        EXPECT_NE(error.find("--zone-time-scale"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace arena::server

@@ -103,6 +103,30 @@ TEST_F(BRGameplayManagerTest, OneCircleWaitsItsDelayAndStaysWithoutShrinking) {
     EXPECT_EQ(br->currentCircle.Get(), 0);
 }
 
+TEST_F(BRGameplayManagerTest, TimingScaleShortensTheZoneAndTheFlightButNotTheGathering) {
+    BRGameplayManager::SetTimingScale(0.5f);
+    MakeBR({Circle({0, 0, 0}, 100, 4, 8, 0.01f), Circle({0, 0, 0}, 50, 0, 0, 0.02f)},
+           [](BRGameplayManager& m) { m.waitForFirstCircleDuration = 2; });
+    StartServer();
+    AddCharacter();
+    AddCharacter();
+    const auto starts = PhaseStarts(10);
+    BRGameplayManager::SetTimingScale(1.0f);
+    EXPECT_EQ(starts.at(BRState::WaitingForFirstCircle), 1.0) << "the gathering as authored";
+    EXPECT_EQ(starts.at(BRState::ShrinkDelaying), 2.0);
+    EXPECT_EQ(starts.at(BRState::Shrinking), 4.0);
+    EXPECT_EQ(starts.at(BRState::LastCircle), 8.0);
+    EXPECT_FLOAT_EQ(br->spawnerMoveDuration, kFlight * 0.5f);
+    EXPECT_FLOAT_EQ(br->patterns[0].circles[0].shrinkDelay, 4) << "the authored pattern stays";
+    EXPECT_FLOAT_EQ(br->waitForFirstCircleDuration, 2);
+
+    // Outside (0, 1] is refused: the timings stay as authored.
+    for (float bad : {0.0f, -1.0f, 2.0f}) {
+        BRGameplayManager::SetTimingScale(bad);
+        EXPECT_FLOAT_EQ(BRGameplayManager::TimingScale(), 1.0f) << bad;
+    }
+}
+
 TEST_F(BRGameplayManagerTest, NoWaitEndsTheGatheringOnTheFirstFrameAndPlacesTheItemsThen) {
     SceneObject* health = World::Get().CreateTemplate("Health");
     health->AddComponent<NetIdentity>();
