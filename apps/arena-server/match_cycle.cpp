@@ -1,6 +1,7 @@
 #include "apps/arena-server/match_cycle.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include "apps/arena-server/server_reporter.h"
 #include "engine/app/application.h"
@@ -20,6 +21,12 @@ void MatchCycle::OnFrame() {
     const std::string rule = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     const double now = Time::UnscaledTime();
     if (startedAt < 0) startedAt = now;
+    if (trimAt >= 0 && now >= trimAt) {
+        // The old scene's objects are freed by now; without this the heap keeps its high-water
+        // mark from the two scenes of the change, and resident memory steps up once per map.
+        trimAt = -1;
+        malloc_trim(0);
+    }
     if (done) {
         if (now - endedAt >= kLastMatchGrace) Application::Quit(0);
         return;
@@ -49,6 +56,7 @@ void MatchCycle::OnFrame() {
     const std::string next = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     m->StartNextMatch();
     startedAt = now;
+    trimAt = now + 2;
     Log::Info("[arena-server] match {} of {} starts", played + 1, next);
     Emit(fmt::format("event=match_started rule={} match={}", next, played + 1));
 }

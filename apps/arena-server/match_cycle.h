@@ -46,6 +46,7 @@ private:
     bool ended = false;
     double endedAt = 0;
     bool done = false;      ///< the last match has ended; the server stops after the grace
+    double trimAt = -1;     ///< when to hand the old match's freed memory back (after the scene change)
     double startedAt = -1;  ///< unscaled time the running match started (the first frame for the first)
 
     /// Puts the cycle's next rule in place, with the bot count the server was started with.
