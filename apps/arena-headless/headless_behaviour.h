@@ -66,6 +66,9 @@ private:
     void WhileDead(CharacterEntity& me, double now);
     void Chat(double now);
     void ReloadWhenEmpty(CharacterEntity& me);
+    /// The HUD's weapon button: a weapon with nothing left to fire, in the clip or in reserve, is
+    /// put away for the next slot that can still hit (a melee weapon always can).
+    void SwitchWhenDry(CharacterEntity& me, double now);
     /// Chooses a wanted pickup among those offered (the HUD's button); remembers the nearest
     /// wanted one in the world as the place to walk to.
     void PickUp(CharacterEntity& me, double now);
@@ -103,6 +106,7 @@ private:
     std::string tapped;  ///< a button pressed last frame, released this frame
     double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
+    double switchPressedAt = -1e9;
 };
 
 }  // namespace headless
