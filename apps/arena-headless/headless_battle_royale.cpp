@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "apps/arena-headless/headless_behaviour.h"
+
+#include <fmt/format.h>
+
+#include "apps/arena-headless/headless_client.h"
 #include "engine/base/random.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
@@ -55,6 +59,14 @@ Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position) {
 Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
     const BRGameplayManager* zone = BRGameplayManager::Singleton();
     return zone != nullptr ? headless::ZoneEscape(*zone, me.TempTransform().Position()) : Vector2::Zero();
+}
+
+void HeadlessBehaviour::ReportSittingOut() {
+    BRGameplayManager* zone = BRGameplayManager::Singleton();
+    if (zone == nullptr || !zone->SitsOut() || sittingOutReported.Get() == zone) return;
+    sittingOutReported.Reset(zone);
+    Emit(fmt::format("event=sitting_out reason=match_in_progress next_match={}",
+                     zone->NextMatchFollows() ? "yes" : "no"));
 }
 
 }  // namespace arena::headless

@@ -92,6 +92,7 @@ void HeadlessBehaviour::OnFrame() {
     CharacterEntity* me = LocalCharacter();
     if (me == nullptr) {
         Release();
+        ReportSittingOut();
         return;
     }
     const double now = Time::UnscaledTime();

@@ -85,6 +85,8 @@ private:
     bool RideSpawner(CharacterEntity& me, double now);
     /// The way (world x, z) into the safe zone, or the circle it shrinks to; zero when inside.
     Vector2 ZoneEscape(CharacterEntity& me) const;
+    /// Prints the server's word that this device came late and watches the match, once a match.
+    void ReportSittingOut();
 
     Vector3 wanderTarget;
     bool hasWanderTarget = false;
@@ -107,6 +109,7 @@ private:
     double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
     double switchPressedAt = -1e9;
+    Ref<BRGameplayManager> sittingOutReported;  ///< the match whose sitting out was printed
 };
 
 }  // namespace headless
