@@ -1,12 +1,11 @@
 // The battle-royale side of the headless player: the drop button while aboard the spawner, and the
 // way back into the safe zone. Kept apart from the arena behaviour so the two stay independent.
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "apps/arena-headless/headless_behaviour.h"
-
-#include <fmt/format.h>
-
 #include "apps/arena-headless/headless_client.h"
 #include "engine/base/random.h"
 #include "src/battleroyale/br_character_entity_extra.h"
