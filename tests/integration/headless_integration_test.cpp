@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -127,6 +128,10 @@ TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
     EXPECT_FALSE(late.WaitExit(0.5)) << "the device watches on";
     EXPECT_FALSE(server.WaitExit(0.5)) << "the server serves on";
     EXPECT_FALSE(alice.Has("disconnected"));
+    std::ifstream serverLog(server.StderrFile());
+    const std::string logged{std::istreambuf_iterator<char>(serverLog), {}};
+    EXPECT_EQ(logged.find("cannot spawn"), std::string::npos) << "turning a late device away is no fault";
+    EXPECT_NE(logged.find("gets no character: the match turned it away"), std::string::npos);
 }
 
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of
