@@ -63,9 +63,31 @@ bool SameShape(const SceneObject& a, const SceneObject& b) {
     return true;
 }
 
+enum class PhysicsKind : uint8_t { None, Collider, Rigidbody };
+
+/// By the described type, remembered per type: a launch asks this of every part of the tree, and
+/// a type's place in the hierarchy never changes.
+PhysicsKind KindOf(const SceneComponent& c) {
+    static std::vector<std::pair<const TypeInfo*, PhysicsKind>> known;
+    const TypeInfo* type = &c.GetType();
+    for (const auto& [t, kind] : known)
+        if (t == type) return kind;
+    const PhysicsKind kind = type->IsA(Collider::StaticType())    ? PhysicsKind::Collider
+                             : type->IsA(Rigidbody::StaticType()) ? PhysicsKind::Rigidbody
+                                                                  : PhysicsKind::None;
+    known.emplace_back(type, kind);
+    return kind;
+}
+bool IsCollider(const SceneComponent& c) {
+    return KindOf(c) == PhysicsKind::Collider;
+}
+bool IsRigidbody(const SceneComponent& c) {
+    return KindOf(c) == PhysicsKind::Rigidbody;
+}
+
 bool HasPhysics(const SceneObject& object) {
     for (const auto& c : object.Components())
-        if (dynamic_cast<const Collider*>(c.get()) || dynamic_cast<const Rigidbody*>(c.get())) return true;
+        if (IsCollider(*c) || IsRigidbody(*c)) return true;
     for (const Transform* child : object.GetTransform().Children())
         if (HasPhysics(child->Object())) return true;
     return false;
@@ -79,10 +101,12 @@ bool SameShape(const ColliderShape& a, const ColliderShape& b) {
 /// The physics settings of `pooled` are the template's. They are left alone on reuse (the body
 /// and shapes stay in the physics world), so an entity whose own were changed is not reused.
 bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root) {
+    bool ownSeen = false;
     for (size_t i = 0; i < templ.Components().size(); ++i) {
         const SceneComponent& t = *templ.Components()[i];
         const SceneComponent& p = *pooled.Components()[i];
-        if (const auto* tb = dynamic_cast<const Rigidbody*>(&t)) {
+        if (IsRigidbody(t)) {
+            const auto* tb = static_cast<const Rigidbody*>(&t);
             const auto& pb = static_cast<const Rigidbody&>(p);
             if (tb->Enabled() != pb.Enabled() || tb->Mass() != pb.Mass() || tb->Drag() != pb.Drag() ||
                 tb->AngularDrag() != pb.AngularDrag() || tb->UseGravity() != pb.UseGravity() ||
@@ -90,10 +114,12 @@ bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root)
                 tb->FreezeRotationY() != pb.FreezeRotationY() || tb->FreezeRotationZ() != pb.FreezeRotationZ() ||
                 tb->ContinuousCollision() != pb.ContinuousCollision())
                 return false;
-        } else if (const auto* tc = dynamic_cast<const Collider*>(&t)) {
+        } else if (IsCollider(t)) {
+            const auto* tc = static_cast<const Collider*>(&t);
             const auto& pc = static_cast<const Collider&>(p);
-            // The entity's own collider is a trigger whatever the template says.
-            const bool own = root && tc == templ.GetComponent<Collider>();
+            // The entity's own collider (the first on its root) is a trigger whatever the template says.
+            const bool own = root && !ownSeen;
+            ownSeen = true;
             if (tc->Enabled() != pc.Enabled() || (!own && tc->IsTrigger() != pc.IsTrigger()) ||
                 !SameShape(tc->Shape(), pc.Shape()))
                 return false;
@@ -111,14 +137,17 @@ bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root)
     return true;
 }
 
+using Parts = std::vector<std::pair<const void*, void*>>;
+
 /// Pairs every part of the source tree with its copy, as a clone does, so that fields referring
 /// inside the template refer inside the copy.
-void MapTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx) {
-    ctx.Add(&src, &dst);
-    ctx.Add(&src.GetTransform(), &dst.GetTransform());
-    for (size_t i = 0; i < src.Components().size(); ++i) ctx.Add(src.Components()[i].get(), dst.Components()[i].get());
+void PairTree(const SceneObject& src, SceneObject& dst, Parts& parts) {
+    parts.emplace_back(&src, &dst);
+    parts.emplace_back(&src.GetTransform(), &dst.GetTransform());
+    for (size_t i = 0; i < src.Components().size(); ++i)
+        parts.emplace_back(src.Components()[i].get(), dst.Components()[i].get());
     for (size_t i = 0; i < src.GetTransform().Children().size(); ++i)
-        MapTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx);
+        PairTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), parts);
 }
 
 /// What a clone copies, but for the physics settings (equal, see SamePhysics) and the root's
@@ -138,7 +167,7 @@ void CopyTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx, bool 
     for (size_t i = 0; i < src.Components().size(); ++i) {
         const SceneComponent& s = *src.Components()[i];
         SceneComponent& d = *dst.Components()[i];
-        if (dynamic_cast<const Rigidbody*>(&s) || dynamic_cast<const Collider*>(&s)) continue;
+        if (IsRigidbody(s) || IsCollider(s)) continue;
         CopyFields(s.GetType(), dynamic_cast<void*>(&d), dynamic_cast<const void*>(&s), ctx);
         if (d.Enabled() != s.Enabled()) d.SetEnabled(s.Enabled());
     }
@@ -153,7 +182,8 @@ Vector3 ParkingPlace(uint32_t slot) {
 
 void Still(SceneObject& object) {
     for (const auto& c : object.Components())
-        if (auto* body = dynamic_cast<Rigidbody*>(c.get())) {
+        if (IsRigidbody(*c)) {
+            auto* body = static_cast<Rigidbody*>(c.get());
             body->SetVelocity({});
             body->SetAngularVelocity({});
         }
@@ -161,6 +191,26 @@ void Still(SceneObject& object) {
 }
 
 }  // namespace
+
+/// The pairing of the last reuse, kept while the two trees' parts are the same ones.
+struct DamageEntity::PoolMapping {
+    Parts parts;
+    CloneContext context;
+};
+
+CloneContext& DamageEntityPool::MappingOf(const SceneObject& templ, DamageEntity& entity) {
+    static Parts parts;
+    parts.clear();
+    PairTree(templ, entity.Object(), parts);
+    auto& mapping = entity.poolMapping;
+    if (!mapping) mapping = std::make_shared<DamageEntity::PoolMapping>();
+    if (mapping->parts != parts) {
+        mapping->parts = parts;
+        mapping->context = CloneContext();
+        for (const auto& [source, copy] : parts) mapping->context.Add(source, copy);
+    }
+    return mapping->context;
+}
 
 TimedRoutine DamageEntityPool::ReleasePass() {
     for (;;) {
@@ -189,9 +239,7 @@ DamageEntity* DamageEntityPool::Take(const DamageEntity& templ, Vector3 position
             World::Get().Destroy(&to);  // changed since it was made: not a copy of the template any more
             continue;
         }
-        CloneContext ctx;
-        MapTree(from, to, ctx);
-        CopyTree(from, to, ctx, true);
+        CopyTree(from, to, MappingOf(from, *e), true);
         e->ResetLaunchState();
         e->source = Ref<const DamageEntity>(&templ);
         to.GetTransform().SetPositionAndRotation(position, rotation);
