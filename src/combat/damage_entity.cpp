@@ -144,12 +144,12 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
                                                  Vector3 position, Vector3 direction, NetId attackerNetId,
                                                  float addRotationX, float addRotationY) {
     if (!templ) return nullptr;
-    return Launch(*templ, StartOf(*templ, isLeftHandWeapon, position, direction, attackerNetId), isLeftHandWeapon,
-                  attackerNetId, addRotationX, addRotationY);
+    return Launch(*templ, StartOf(*templ, isLeftHandWeapon, position, direction, attackerNetId),
+                  isLeftHandWeapon, attackerNetId, addRotationX, addRotationY);
 }
 
-DamageEntity::LaunchStart DamageEntity::StartOf(const DamageEntity& templ, bool isLeftHandWeapon, Vector3 position,
-                                                Vector3 direction, NetId attackerNetId) {
+DamageEntity::LaunchStart DamageEntity::StartOf(const DamageEntity& templ, bool isLeftHandWeapon,
+                                                Vector3 position, Vector3 direction, NetId attackerNetId) {
     LaunchStart start;
     start.position = position;
     if (const NetManager* manager = NetManager::Singleton()) {

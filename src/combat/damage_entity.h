@@ -98,8 +98,8 @@ public:
         Vector3 lookAngles;
         CharacterEntity* attacker = nullptr;  ///< found by the attacker's NetId; for this call only
     };
-    static LaunchStart StartOf(const DamageEntity& templ, bool isLeftHandWeapon, Vector3 position, Vector3 direction,
-                               NetId attackerNetId);
+    static LaunchStart StartOf(const DamageEntity& templ, bool isLeftHandWeapon, Vector3 position,
+                               Vector3 direction, NetId attackerNetId);
     /// One entity of a launch from `start` (as InstantiateNewEntity with the same arguments).
     static DamageEntity* Launch(const DamageEntity& templ, const LaunchStart& start, bool isLeftHandWeapon,
                                 NetId attackerNetId, float addRotationX, float addRotationY);

@@ -71,7 +71,7 @@ struct TreeKinds {
         const TypeInfo* type;
         PhysicsKind kind;
     };
-    std::vector<Part> components;   ///< every object's components in turn
+    std::vector<Part> components;    ///< every object's components in turn
     std::vector<bool> physicsBelow;  ///< per object: a collider or body in it or under it
 
     void Clear() {
@@ -103,8 +103,8 @@ bool SameShape(const SceneObject& a, const SceneObject& b, TreeKinds& kinds, boo
     }
     for (size_t i = 0; i < a.GetTransform().Children().size(); ++i) {
         bool below = false;
-        if (!SameShape(a.GetTransform().Children()[i]->Object(), b.GetTransform().Children()[i]->Object(), kinds,
-                       below))
+        if (!SameShape(a.GetTransform().Children()[i]->Object(), b.GetTransform().Children()[i]->Object(),
+                       kinds, below))
             return false;
         here = here || below;
     }
@@ -156,7 +156,8 @@ bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root,
          !(tt.LocalRotation() == pt.LocalRotation())))
         return false;
     for (size_t i = 0; i < tt.Children().size(); ++i)
-        if (!SamePhysics(tt.Children()[i]->Object(), pt.Children()[i]->Object(), false, kinds, at)) return false;
+        if (!SamePhysics(tt.Children()[i]->Object(), pt.Children()[i]->Object(), false, kinds, at))
+            return false;
     return true;
 }
 
@@ -170,7 +171,8 @@ void PairTree(const SceneObject& src, SceneObject& dst, Parts& parts) {
     for (size_t i = 0; i < src.Components().size(); ++i)
         parts.emplace_back(src.Components()[i].get(), dst.Components()[i].get());
     for (size_t i = 0; i < src.GetTransform().Children().size(); ++i)
-        PairTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), parts);
+        PairTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(),
+                 parts);
 }
 
 /// What a clone copies, but for the physics settings (equal, see SamePhysics) and the root's
@@ -197,8 +199,8 @@ void CopyTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx, bool 
         if (d.Enabled() != s.Enabled()) d.SetEnabled(s.Enabled());
     }
     for (size_t i = 0; i < src.GetTransform().Children().size(); ++i)
-        CopyTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx, false,
-                 kinds, at);
+        CopyTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx,
+                 false, kinds, at);
 }
 
 /// Far below any map, one place per parked entity so that they make no broadphase pairs.
@@ -264,8 +266,8 @@ DamageEntity* DamageEntityPool::Take(const DamageEntity& templ, Vector3 position
         kinds.Clear();
         bool physics = false;
         TreeCursor checked;
-        if (!e->parked || !to.ActiveSelf() || to.GetTransform().Parent() || !SameShape(from, to, kinds, physics) ||
-            !SamePhysics(from, to, true, kinds, checked)) {
+        if (!e->parked || !to.ActiveSelf() || to.GetTransform().Parent() ||
+            !SameShape(from, to, kinds, physics) || !SamePhysics(from, to, true, kinds, checked)) {
             World::Get().Destroy(&to);  // changed since it was made: not a copy of the template any more
             continue;
         }

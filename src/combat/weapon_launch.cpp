@@ -35,9 +35,15 @@ float BoundingRadius(const Collider& collider) {
     const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     float r = 0;
     switch (s.kind) {
-        case ColliderShape::Kind::Box: r = s.halfExtents.Magnitude(); break;
-        case ColliderShape::Kind::Sphere: r = s.radius; break;
-        case ColliderShape::Kind::Capsule: r = std::max(s.radius, 0.5f * s.height); break;
+        case ColliderShape::Kind::Box:
+            r = s.halfExtents.Magnitude();
+            break;
+        case ColliderShape::Kind::Sphere:
+            r = s.radius;
+            break;
+        case ColliderShape::Kind::Capsule:
+            r = std::max(s.radius, 0.5f * s.height);
+            break;
     }
     return r * largest + 1e-3f;  // the physics world's smallest shape
 }
@@ -51,7 +57,9 @@ class ReachTest {
 public:
     ReachTest(Vector3 center, float radius) : center(center), radius(radius), mask(CharacterLayerMask()) {}
 
-    Reach Of(const CharacterEntity& character) const { return Walk(character.Object(), character, Reach::Outside); }
+    Reach Of(const CharacterEntity& character) const {
+        return Walk(character.Object(), character, Reach::Outside);
+    }
 
 private:
     // Well beyond the query's touch distance and its shapes' precision.
@@ -89,13 +97,15 @@ private:
 };
 
 void AddOnce(std::vector<NetConnection*>& list, NetConnection* connection) {
-    if (connection && std::find(list.begin(), list.end(), connection) == list.end()) list.push_back(connection);
+    if (connection && std::find(list.begin(), list.end(), connection) == list.end())
+        list.push_back(connection);
 }
 
 /// The clients of the player characters (never bots) with a collider on the character layers
 /// touching the sphere, once each. Only the players are looked at: the server knows them, and
 /// the physics query runs only for one near the edge.
-void FindReceivers(const NetManager& manager, Vector3 center, float radius, std::vector<NetConnection*>& out) {
+void FindReceivers(const NetManager& manager, Vector3 center, float radius,
+                   std::vector<NetConnection*>& out) {
     out.clear();
     if (manager.ConnectionCount() == 0) return;
     static std::vector<const CharacterEntity*> unsure;
@@ -135,8 +145,8 @@ void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLe
     static std::vector<NetConnection*> receivers;
     receivers.clear();
     if (templ)
-        FindReceivers(*manager, attacker->GetTransform().Position(), templ->GetAttackRange() + kAttackMessageMargin,
-                      receivers);
+        FindReceivers(*manager, attacker->GetTransform().Position(),
+                      templ->GetAttackRange() + kAttackMessageMargin, receivers);
 
     const int32_t share = weapon.spread > 0 ? weapon.damage / weapon.spread : 0;
     OpMsgCharacterAttack message;
@@ -148,14 +158,16 @@ void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLe
     message.position = (launch ? launch : &attacker->GetTransform())->Position();
     message.direction = attacker->GetTransform().Forward();
     const DamageEntity::LaunchStart start =
-        templ ? DamageEntity::StartOf(*templ, isLeftHandWeapon, message.position, message.direction, message.attackerNetId)
+        templ ? DamageEntity::StartOf(*templ, isLeftHandWeapon, message.position, message.direction,
+                                      message.attackerNetId)
               : DamageEntity::LaunchStart{};
     for (int32_t i = 0; i < weapon.spread; ++i) {
         message.addRotationX = Random::Range(-weapon.staggerY, weapon.staggerY);
         message.addRotationY = Random::Range(-weapon.staggerX, weapon.staggerX);
-        if (DamageEntity* entity = templ ? DamageEntity::Launch(*templ, start, isLeftHandWeapon, message.attackerNetId,
-                                                                message.addRotationX, message.addRotationY)
-                                         : nullptr)
+        if (DamageEntity* entity =
+                templ ? DamageEntity::Launch(*templ, start, isLeftHandWeapon, message.attackerNetId,
+                                             message.addRotationX, message.addRotationY)
+                      : nullptr)
             entity->weaponDamage = share;
         for (NetConnection* connection : receivers)
             manager->SendToClient(*connection, static_cast<MessageId>(OpMsgCharacterAttack::kOpId), message);

@@ -529,7 +529,8 @@ TEST_F(AttackMessageTest, OnlyPlayersInRangeHearOfAnAttack) {
     Frames(10);
     std::vector<int> sorted = received;
     std::sort(sorted.begin(), sorted.end());
-    ASSERT_EQ(sorted, (std::vector<int>{0, 2})) << "the player at 35 hears of both entities, the one at 37.5 not";
+    ASSERT_EQ(sorted, (std::vector<int>{0, 2}))
+        << "the player at 35 hears of both entities, the one at 37.5 not";
     EXPECT_EQ(hostAttackMessages.size(), 2u) << "the attacker's own client too";
     EXPECT_EQ(hostAttackMessages.front().weaponId, "Gun");
     EXPECT_EQ(hostAttackMessages.front().attackerNetId, attacker->GetNetId());
