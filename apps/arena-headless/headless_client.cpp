@@ -215,7 +215,7 @@ void HeadlessClient::CountTraffic() {
         if (now - joinedAt < kSettle) return;
         trafficFrom = now;
         trafficAtStart = m->ClientReceivedTally();
-        datagramBytesAtStart = m->ClientReceivedDatagramBytes();
+        datagramBytesAtStart = m->ClientTraffic().socketBytesIn;
         return;
     }
     const double seconds = now - trafficFrom;
@@ -251,7 +251,7 @@ void HeadlessClient::CountTraffic() {
     for (const Kind& k : kinds)
         Emit(fmt::format("event=traffic kind={} messages={} bytes={} bytes_per_second={:.0f}", k.name, k.messages,
                          k.bytes, static_cast<double>(k.bytes) / seconds));
-    const uint64_t wire = m->ClientReceivedDatagramBytes() - datagramBytesAtStart;
+    const uint64_t wire = m->ClientTraffic().socketBytesIn - datagramBytesAtStart;
     Emit(fmt::format("event=traffic kind=all seconds={:.1f} bytes={} bytes_per_second={:.0f} "
                      "udp_bytes_per_second={:.0f} characters={}",
                      seconds, total, static_cast<double>(total) / seconds, static_cast<double>(wire) / seconds,

@@ -139,6 +139,17 @@ TEST_F(EnetTransport, ExchangesOnBothChannelsInOrder) {
     EXPECT_EQ(traffic.bytesIn, 10 * 1 + 10 * 2 + std::string("move").size());
     EXPECT_EQ(traffic.messagesOut, 1u);
     EXPECT_EQ(traffic.bytesOut, std::string("welcome").size());
+    // The client counts its end the same way, and each socket's own totals hold those packets
+    // and ENet's framing and acknowledgements around them.
+    const NetTraffic& atClient = c.transport.Traffic();
+    EXPECT_EQ(atClient.messagesIn, 1u);
+    EXPECT_EQ(atClient.bytesIn, traffic.bytesOut);
+    EXPECT_EQ(atClient.messagesOut, 21u);
+    EXPECT_EQ(atClient.bytesOut, traffic.bytesIn);
+    for (const NetTraffic* t : {&traffic, &atClient}) {
+        EXPECT_GT(t->socketBytesIn, t->bytesIn);
+        EXPECT_GT(t->socketBytesOut, t->bytesOut);
+    }
 }
 
 struct CloseCase {
