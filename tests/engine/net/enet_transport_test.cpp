@@ -1,5 +1,6 @@
 #include "engine/base/log.h"
 #include "engine/net/enet_client.h"
+#include "engine/net/enet_connection.h"
 #include "engine/net/enet_server.h"
 #include "engine/net/net_message.h"
 
@@ -150,6 +151,20 @@ TEST_F(EnetTransport, ExchangesOnBothChannelsInOrder) {
         EXPECT_GT(t->socketBytesIn, t->bytesIn);
         EXPECT_GT(t->socketBytesOut, t->bytesOut);
     }
+}
+
+// ENet's own totals are 32 bits wide; the drain carries them on in 64.
+TEST(EnetSocketTotals, DrainCarriesEnetsCountersPastTheir32Bits) {
+    auto host = std::make_unique<ENetHost>();
+    NetTraffic traffic;
+    host->totalSentData = 0xFFFFFFF0u;
+    host->totalReceivedData = 7;
+    DrainSocketTotals(*host, traffic);
+    EXPECT_EQ(host->totalSentData, 0u) << "ENet counts on from zero";
+    host->totalSentData = 0x20;
+    DrainSocketTotals(*host, traffic);
+    EXPECT_EQ(traffic.socketBytesOut, 0x100000010u);
+    EXPECT_EQ(traffic.socketBytesIn, 7u);
 }
 
 struct CloseCase {
