@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clients.h"
 #include "engine/base/log.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/net_identity.h"
@@ -111,11 +112,6 @@ void BM_CharacterOneCounterDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterOneCounterDelta);
 
-struct RawClient {
-    EnetClient transport;
-    size_t stateBytes = 0;
-};
-
 void BM_CharacterReplicationPass(benchmark::State& state) {
     Records r;
     SetUpScene(r);
@@ -134,49 +130,14 @@ void BM_CharacterReplicationPass(benchmark::State& state) {
         server->Spawn(o);
         characters.push_back(o->GetComponent<CharacterEntity>());
     }
-    std::vector<std::unique_ptr<RawClient>> clients;
-    const int connectionCount = static_cast<int>(state.range(0));
-    for (int i = 0; i < connectionCount; ++i) {
-        auto c = std::make_unique<RawClient>();
-        RawClient* raw = c.get();
-        raw->transport.events.onConnected = [](NetConnection& conn) {
-            NetWriter w;
-            WriteMessage(w, LayerMessageId::Ready, [](NetWriter& b) { SceneNameMessage{}.Write(b); });
-            conn.Send(NetChannel::Reliable, w);
-        };
-        raw->transport.events.onReceived = [raw](NetConnection&, NetChannel, std::span<const uint8_t> bytes) {
-            if (bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == LayerMessageId::StateUpdate)
-                raw->stateBytes += bytes.size();
-        };
-        if (!raw->transport.Connect("127.0.0.1", server->Port()))
-            return state.SkipWithError("connect failed");
-        clients.push_back(std::move(c));
-    }
+    bench::RawClients clients;
+    if (const std::string why = bench::JoinRawClients(*server, static_cast<int>(state.range(0)), clients);
+        !why.empty())
+        return state.SkipWithError(why.c_str());
     auto drain = [&] {
         server->NetworkReceive();
-        for (auto& c : clients) {
-            c->transport.Poll();
-            c->transport.Flush();
-        }
+        bench::PumpClients(clients);
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto allReady = [&] {
-        const std::vector<NetConnection*> connections = server->Connections();
-        return connections.size() == static_cast<size_t>(connectionCount) &&
-               std::all_of(connections.begin(), connections.end(),
-                           [](NetConnection* c) { return c->isReady; });
-    };
-    while (!allReady()) {
-        drain();
-        server->NetworkSend();
-        if (std::chrono::steady_clock::now() > deadline)
-            return state.SkipWithError("clients did not get ready");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (int i = 0; i < 50; ++i) {
-        drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     for (auto& c : clients) c->stateBytes = 0;
     int32_t value = 0;
     for (auto _ : state) {

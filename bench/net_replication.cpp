@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clients.h"
 #include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
@@ -81,13 +82,6 @@ NetManager* MakeManager(const char* name, SceneObject* unit) {
     return m;
 }
 
-struct RawClient {
-    EnetClient transport;
-    size_t stateBytes = 0;
-    int statePackets = 0;
-    bool ready = false;
-};
-
 void RunReplicationPass(benchmark::State& state, bool relevant) {
     Quiet();
     SceneObject* unit = UnitTemplate();
@@ -107,52 +101,14 @@ void RunReplicationPass(benchmark::State& state, bool relevant) {
         objects.push_back(o);
         for (BenchUnit* b : o->GetComponents<BenchUnit>()) behaviours.push_back(b);
     }
-    std::vector<std::unique_ptr<RawClient>> clients;
-    const int connectionCount = static_cast<int>(state.range(0));
-    for (int i = 0; i < connectionCount; ++i) {
-        auto c = std::make_unique<RawClient>();
-        RawClient* raw = c.get();
-        raw->transport.events.onConnected = [raw](NetConnection& conn) {
-            NetWriter w;
-            WriteMessage(w, LayerMessageId::Ready, [](NetWriter& b) { SceneNameMessage{}.Write(b); });
-            conn.Send(NetChannel::Reliable, w);
-            raw->ready = true;
-        };
-        raw->transport.events.onReceived = [raw](NetConnection&, NetChannel, std::span<const uint8_t> bytes) {
-            if (bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == LayerMessageId::StateUpdate) {
-                raw->stateBytes += bytes.size();
-                ++raw->statePackets;
-            }
-        };
-        if (!raw->transport.Connect("127.0.0.1", server->Port()))
-            return state.SkipWithError("connect failed");
-        clients.push_back(std::move(c));
-    }
+    bench::RawClients clients;
+    if (const std::string why = bench::JoinRawClients(*server, static_cast<int>(state.range(0)), clients);
+        !why.empty())
+        return state.SkipWithError(why.c_str());
     auto drain = [&] {
         server->NetworkReceive();
-        for (auto& c : clients) {
-            c->transport.Poll();
-            c->transport.Flush();
-        }
+        bench::PumpClients(clients);
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto allReady = [&] {
-        const std::vector<NetConnection*> connections = server->Connections();
-        return connections.size() == static_cast<size_t>(connectionCount) &&
-               std::all_of(connections.begin(), connections.end(),
-                           [](NetConnection* c) { return c->isReady; });
-    };
-    while (!allReady()) {
-        drain();
-        server->NetworkSend();
-        if (std::chrono::steady_clock::now() > deadline)
-            return state.SkipWithError("clients did not get ready");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (int i = 0; i < 50; ++i) {
-        drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     double seen = ObjectCount;
     if (relevant) {
         const std::vector<NetConnection*> connections = server->Connections();
@@ -192,7 +148,7 @@ void RunReplicationPass(benchmark::State& state, bool relevant) {
         drain();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const RawClient& first = *clients.front();
+    const bench::RawClient& first = *clients.front();
     state.counters["bytesPerConnection"] =
         benchmark::Counter(static_cast<double>(first.stateBytes) / static_cast<double>(state.iterations()));
     state.counters["packetsPerConnection"] =

@@ -9,9 +9,11 @@
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/net/net_address.h"
 #include "engine/net/net_message_ids.h"
 #include "engine/net/transport.h"
 #include "engine/scene/world.h"
+#include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/base_monetization_save.h"
@@ -24,31 +26,7 @@ namespace arena::headless {
 
 ARENA_REGISTER(HeadlessClient)
 
-void Emit(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string Token(const std::string& text) {
-    std::string out = text;
-    // Names come from the network: control bytes (a terminal escape) must not reach the output.
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
-    }
-    return out.empty() ? "-" : out;
-}
-
 namespace {
-
-CharacterEntity* LocalCharacter() {
-    return dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-}
-
-std::string ReasonToken(int32_t code) {
-    return Token(DisconnectReasonText(static_cast<DisconnectReason>(code)));
-}
 
 std::string Rows(const std::vector<NetworkGameScore>& scores) {
     std::string rows;
@@ -96,7 +74,7 @@ void HeadlessClient::OnFrame() {
     CountTraffic();
     if (!matchEnded && m->IsMatchEnded()) {
         matchEnded = true;
-        const CharacterEntity* me = LocalCharacter();
+        const CharacterEntity* me = client::LocalCharacter();
         Emit(fmt::format("event=match_ended rule={} rank={} score={} kills={} deaths={} level={}",
                          Token(m->gameRule ? m->gameRule->Name() : ""), me ? me->rank : 0,
                          me ? me->score.Get() : 0, me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0,
@@ -142,28 +120,14 @@ void HeadlessClient::Start() {
 }
 
 bool HeadlessClient::Connect(const std::string& host, int port) {
-    GameNetworkManager* m = manager.Get();
-    m->networkAddress = host == "localhost" ? "127.0.0.1" : host;
-    m->networkPort = port;
     connecting = true;
-    if (!m->StartGameClient()) {
-        Emit(fmt::format("event=error reason=client_start_failed address={} port={}", Token(host), port));
+    if (!client::StartGameClientAt(*manager.Get(), host, port)) {
         End(1);
         return false;
     }
-    // Wrapped so that each notice and table is seen here and still handled as usual.
-    m->RegisterClientMessage<OpMsgKillNotify>(static_cast<MessageId>(OpMsgKillNotify::kOpId),
-                                              [this](NetConnection&, const OpMsgKillNotify& message) {
-                                                  if (GameNetworkManager* gm = manager.Get())
-                                                      gm->ReadMsgKillNotify(message);
-                                                  OnKillNotice(message);
-                                              });
-    m->RegisterClientMessage<OpMsgSendScores>(static_cast<MessageId>(OpMsgSendScores::kOpId),
-                                              [this](NetConnection&, const OpMsgSendScores& message) {
-                                                  if (GameNetworkManager* gm = manager.Get())
-                                                      gm->ReadMsgSendScores(message);
-                                                  lastScores = message.scores;
-                                              });
+    client::WatchMatchMessages(
+        manager, [this](const OpMsgKillNotify& message) { OnKillNotice(message); },
+        [this](const std::vector<NetworkGameScore>& scores) { lastScores = scores; });
     return true;
 }
 
@@ -189,32 +153,19 @@ void HeadlessClient::OnBroadcast(const std::string& fromAddress, const std::stri
 
 void HeadlessClient::OnClientError(int32_t code) {
     if (ended) return;
-    const auto reason = static_cast<DisconnectReason>(code);
-    if (connected && (reason == DisconnectReason::ServerStopped || reason == DisconnectReason::Closed)) {
-        Emit(fmt::format("event=disconnected reason={} code={}", ReasonToken(code), code));
-        End(0);
-        return;
-    }
-    Emit(fmt::format("event=error reason={} code={}", ReasonToken(code), code));
-    if (connected) Emit(fmt::format("event=disconnected reason={} code={}", ReasonToken(code), code));
-    End(1);
+    End(client::ClientErrorLines(code, connected, true));
 }
 
 void HeadlessClient::OnKillNotice(const OpMsgKillNotify& message) {
-    Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
-                     Token(message.victimName), Token(message.weaponId)));
-    if (playerName.empty()) return;
-    if (message.killerName == playerName)
-        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
-                         Token(message.weaponId)));
-    if (message.victimName == playerName) {
+    client::EmitKillLines(message, playerName);
+    if (!playerName.empty() && message.victimName == playerName) {
         lastKiller = message.killerName;
         lastWeapon = message.weaponId;
     }
 }
 
 void HeadlessClient::FollowLocalCharacter() {
-    CharacterEntity* me = LocalCharacter();
+    CharacterEntity* me = client::LocalCharacter();
     if (me == nullptr) return;
     if (!joined) {
         joined = true;
@@ -225,9 +176,7 @@ void HeadlessClient::FollowLocalCharacter() {
     }
     const bool nowAlive = me->hp > 0;
     if (nowAlive && !alive) {
-        const Vector3 p = me->TempTransform().Position();
-        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
-                         p.x, p.z));
+        client::EmitSpawned(*me, playerName);
     } else if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={} killer={} weapon={}", Token(playerName), Token(lastKiller),
                          Token(lastWeapon)));
@@ -266,7 +215,7 @@ void HeadlessClient::CountTraffic() {
         if (now - joinedAt < kSettle) return;
         trafficFrom = now;
         trafficAtStart = m->ClientReceivedTally();
-        datagramBytesAtStart = m->ClientReceivedDatagramBytes();
+        datagramBytesAtStart = m->ClientTraffic().socketBytesIn;
         return;
     }
     const double seconds = now - trafficFrom;
@@ -302,7 +251,7 @@ void HeadlessClient::CountTraffic() {
     for (const Kind& k : kinds)
         Emit(fmt::format("event=traffic kind={} messages={} bytes={} bytes_per_second={:.0f}", k.name, k.messages,
                          k.bytes, static_cast<double>(k.bytes) / seconds));
-    const uint64_t wire = m->ClientReceivedDatagramBytes() - datagramBytesAtStart;
+    const uint64_t wire = m->ClientTraffic().socketBytesIn - datagramBytesAtStart;
     Emit(fmt::format("event=traffic kind=all seconds={:.1f} bytes={} bytes_per_second={:.0f} "
                      "udp_bytes_per_second={:.0f} characters={}",
                      seconds, total, static_cast<double>(total) / seconds, static_cast<double>(wire) / seconds,

@@ -15,6 +15,7 @@
 #include "engine/net/net_manager.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/client/event_line.h"
 #include "src/match/network_game_score.h"
 
 namespace arena {
@@ -24,10 +25,8 @@ class OpMsgKillNotify;
 
 namespace headless {
 
-/// One event line, flushed at once.
-void Emit(const std::string& line);
-/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
-std::string Token(const std::string& text);
+using client::Emit;
+using client::Token;
 
 class HeadlessClient : public SceneComponent {
     ARENA_OBJECT(HeadlessClient, SceneComponent)

@@ -1,34 +1,16 @@
 #include "apps/arena-headless/headless_options.h"
 
-#include <arpa/inet.h>
-#include <fmt/format.h>
-
 #include <array>
-#include <cmath>
-#include <string_view>
 
 #include "engine/base/parse.h"
+#include "engine/net/net_address.h"
+#include "src/client/client_flags.h"
 
 namespace arena::headless {
 namespace {
 
-/// One flag. `value` names its value in the help ("" for a switch); `read` takes the value.
-struct Flag {
-    std::string_view name;
-    std::string_view value;
-    std::string_view help;
-    bool (*read)(HeadlessOptions& o, const std::string& value, std::string& error) = nullptr;
-};
-
-bool ReadSeconds(const std::string& flag, const std::string& text, double& out, std::string& error) {
-    float seconds = 0;
-    if (!text::TryParseFloat(text, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
-        error = flag + " needs 0-86400 seconds, got '" + text + "'";
-        return false;
-    }
-    out = seconds;
-    return true;
-}
+using Flag = client::ClientFlag<HeadlessOptions>;
+using client::ReadSeconds;
 
 bool ReadPort(const std::string& flag, const std::string& text, int& out, std::string& error) {
     int32_t port = 0;
@@ -166,20 +148,7 @@ const std::array kFlags = {
          }},
 };
 
-const Flag* FindFlag(std::string_view name) {
-    for (const Flag& f : kFlags)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
 }  // namespace
-
-bool IsLoopbackHost(const std::string& host) {
-    if (host == "localhost") return true;
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-    return (ntohl(address.s_addr) >> 24) == 127;
-}
 
 const char* BehaviourName(Behaviour behaviour) {
     switch (behaviour) {
@@ -196,25 +165,9 @@ const char* BehaviourName(Behaviour behaviour) {
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error) {
     bool connect = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i];
-        if (name == "-h") name = "--help";
-        const Flag* flag = FindFlag(name);
-        if (flag == nullptr) {
-            error = "unknown argument '" + args[i] + "' (see --help)";
-            return false;
-        }
-        std::string value;
-        if (!flag->value.empty()) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value (" + std::string(flag->value) + ")";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (!flag->read(options, value, error)) return false;
-        connect = connect || name == "--connect";
-    }
+    if (!client::ParseClientFlags(args, kFlags, options, error,
+                                  [&](const std::string& name) { connect = connect || name == "--connect"; }))
+        return false;
     if (options.help) return true;
     if (connect == options.discover) {
         error = connect ? "--connect and --discover cannot go together"
@@ -235,11 +188,7 @@ std::string HeadlessUsage() {
         "A client without window or sound: joins a match and plays by a behaviour.\n"
         "Event lines (event=...) on stdout, log lines on stderr. Exit code 0 when the match ends\n"
         "or the time is up, 1 when the connection fails, 2 for bad flags.\n\n";
-    for (const Flag& f : kFlags) {
-        std::string head = std::string(f.name) + (f.value.empty() ? "" : " " + std::string(f.value));
-        text += fmt::format("  {:<26} {}\n", head, f.help);
-    }
-    return text;
+    return text + client::ClientFlagUsage(kFlags);
 }
 
 }  // namespace arena::headless

@@ -38,9 +38,6 @@ struct HeadlessOptions {
 /// against the loaded catalog.
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options, std::string& error);
 
-/// True for a host name or numeric IPv4 address on this machine's loopback network.
-bool IsLoopbackHost(const std::string& host);
-
 const char* BehaviourName(Behaviour behaviour);
 
 /// The --help text.

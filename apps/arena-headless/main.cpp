@@ -18,14 +18,8 @@
 #include "apps/arena-headless/headless_profile.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
-#include "engine/assets/asset_database.h"
-#include "engine/assets/asset_folder.h"
-#include "engine/audio/audio_clips.h"
 #include "engine/base/random.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/scene/world.h"
-#include "engine/storage/prefs_store.h"
-#include "engine/ui/font_library.h"
+#include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
 #include "src/input/input_manager.h"
 
@@ -35,7 +29,6 @@ using namespace arena::headless;
 
 namespace {
 
-constexpr const char* kBootScene = "Boot";
 /// Frames per second a headless player runs at: enough for the character's input and physics.
 constexpr int kFrameRate = 30;
 
@@ -58,14 +51,6 @@ protected:
 };
 ARENA_REGISTER(StopOnSignal)
 
-fs::path AssetsFolder(const HeadlessOptions& options) {
-    if (!options.assetsFolder.empty()) return options.assetsFolder;
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found = FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json",
-                                            ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
-}
-
 /// A data folder of its own for a profile made from the flags, removed at exit.
 class ScratchDataDir {
 public:
@@ -81,10 +66,7 @@ public:
 };
 
 int Fail(int code, const std::string& reason, const std::string& message) {
-    std::cerr << "arena-headless: " << message << "\n";
-    Emit("event=error reason=" + reason + " message=" + Token(message));
-    World::Reset();
-    return code;
+    return client::StartupFailed("arena-headless", code, reason, message);
 }
 
 }  // namespace
@@ -123,37 +105,20 @@ int main(int argc, char** argv) {
                      ? options.seed
                      : static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(getpid()));
 
-    const fs::path folder = AssetsFolder(options);
-    AssetDatabase& assets = AssetDatabase::Get();
-    if (!assets.Load(folder)) {
-        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
-                         Token(folder.string())));
-    }
-    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    if (!SceneManager::HasScene(kBootScene))
-        return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
-    SceneManager::LoadScene(kBootScene);
-    auto* manager = GameNetworkManager::Singleton();
-    if (manager == nullptr)
-        return Fail(1, "no_network_manager", "the boot scene has no game network manager");
-    manager->connectTimeout = 5;
+    client::StartupError startupError;
+    GameNetworkManager* manager = client::LoadBootScene(
+        client::ClientAssetsFolder(options.assetsFolder, ARENA_INSTALLED_ASSETS), startupError);
+    if (manager == nullptr) return Fail(1, startupError.reason, startupError.message);
 
     SceneObject* root = SceneObject::Create("HeadlessPlayer");
     root->SetSurviveSceneLoads(true);
     root->AddComponent<StopOnSignal>();
-    auto* client = root->AddComponent<HeadlessClient>();
-    client->manager = manager;
-    client->options = options;
+    auto* player = root->AddComponent<HeadlessClient>();
+    player->manager = manager;
+    player->options = options;
     root->AddComponent<HeadlessBehaviour>()->behaviour = options.behaviour;
     Emit(fmt::format("event=started behaviour={} pid={}", BehaviourName(options.behaviour),
                      static_cast<long>(getpid())));
 
-    int code = FrameLoop::Run();
-    if (auto* m = GameNetworkManager::Singleton()) m->OnApplicationQuit();
-    if (!PrefsStore::Default().Flush() && code == 0) code = 1;
-    Emit(fmt::format("event=exit code={}", code));
-    World::Reset();
-    return code;
+    return client::FinishClientRun(FrameLoop::Run());
 }

@@ -19,8 +19,9 @@ void ServerStats::OnFrame() {
     const double now = Time::UnscaledTime();
     if (windowStart < 0) {
         windowStart = now;
-        sentAtStart = m->ServerBytesSent();
-        receivedAtStart = m->ServerBytesReceived();
+        const NetTraffic traffic = m->ServerTraffic();
+        sentAtStart = traffic.socketBytesOut;
+        receivedAtStart = traffic.socketBytesIn;
         return;
     }
     // The frame loop's figure is the previous frame's, which is the one this call ends.
@@ -30,15 +31,15 @@ void ServerStats::OnFrame() {
     worstFrame = std::max(worstFrame, frame);
     const double span = now - windowStart;
     if (span < 1.0) return;
-    const uint32_t sent = m->ServerBytesSent();
-    const uint32_t received = m->ServerBytesReceived();
-    // Unsigned differences stay right across the counters' wrap.
+    const NetTraffic traffic = m->ServerTraffic();
+    const uint64_t sent = traffic.socketBytesOut;
+    const uint64_t received = traffic.socketBytesIn;
     Emit(fmt::format(
         "event=stats t={:.1f} frames={} frame_ms_avg={:.3f} frame_ms_max={:.3f} bytes_out={} bytes_in={} "
         "seconds={:.3f} connections={} players={} characters={} match_ended={}",
-        now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame,
-        static_cast<uint32_t>(sent - sentAtStart), static_cast<uint32_t>(received - receivedAtStart), span,
-        m->ConnectionCount(), m->PlayerCount(), m->Characters().size(), m->IsMatchEnded() ? 1 : 0));
+        now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame, sent - sentAtStart,
+        received - receivedAtStart, span, m->ConnectionCount(), m->PlayerCount(), m->Characters().size(),
+        m->IsMatchEnded() ? 1 : 0));
     windowStart = now;
     frames = 0;
     frameSeconds = 0;

@@ -27,8 +27,8 @@ private:
     int frames = 0;
     double frameSeconds = 0;
     double worstFrame = 0;
-    uint32_t sentAtStart = 0;
-    uint32_t receivedAtStart = 0;
+    uint64_t sentAtStart = 0;  ///< the server socket's totals at the window's start
+    uint64_t receivedAtStart = 0;
 };
 
 }  // namespace server

@@ -1,11 +1,11 @@
 #include "apps/arena-swarm/swarm_options.h"
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
 
 #include <cmath>
 
 #include "engine/base/parse.h"
+#include "engine/net/net_address.h"
 
 namespace arena::swarm {
 namespace {
@@ -46,13 +46,6 @@ bool ReadServer(const std::string& text, SwarmOptions& o, std::string& error) {
 }
 
 }  // namespace
-
-bool IsLoopbackHost(const std::string& host) {
-    if (host == "localhost") return true;
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-    return (ntohl(address.s_addr) >> 24) == 127;
-}
 
 bool ParseSwarmOptions(const std::vector<std::string>& args, SwarmOptions& o, std::string& error,
                        std::optional<OutOfRange>& range) {

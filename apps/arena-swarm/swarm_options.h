@@ -41,9 +41,6 @@ struct OutOfRange {
 bool ParseSwarmOptions(const std::vector<std::string>& args, SwarmOptions& options, std::string& error,
                        std::optional<OutOfRange>& range);
 
-/// True for a host name or numeric IPv4 address on this machine's loopback network.
-bool IsLoopbackHost(const std::string& host);
-
 /// The --help text.
 std::string SwarmUsage();
 

@@ -1,24 +1,17 @@
 #include "apps/arena/client_options.h"
 
-#include <arpa/inet.h>
 #include <fmt/format.h>
 
 #include <array>
-#include <cmath>
-#include <string_view>
 
 #include "engine/base/parse.h"
+#include "engine/net/net_address.h"
+#include "src/client/client_flags.h"
 
 namespace arena::client {
 namespace {
 
-/// One flag. `value` names its value in the help ("" for a switch); `read` takes the value.
-struct Flag {
-    std::string_view name;
-    std::string_view value;
-    std::string_view help;
-    bool (*read)(ClientOptions& o, const std::string& value, std::string& error) = nullptr;
-};
+using Flag = ClientFlag<ClientOptions>;
 
 bool ReadInt(const std::string& flag, const std::string& text, int min, int max, int& out,
              std::string& error) {
@@ -29,23 +22,6 @@ bool ReadInt(const std::string& flag, const std::string& text, int min, int max,
     }
     out = n;
     return true;
-}
-
-bool ReadSeconds(const std::string& flag, const std::string& text, double& out, std::string& error) {
-    float seconds = 0;
-    if (!text::TryParseFloat(text, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
-        error = flag + " needs 0-86400 seconds, got '" + text + "'";
-        return false;
-    }
-    out = seconds;
-    return true;
-}
-
-bool IsLoopbackHost(const std::string& host) {
-    if (host == "localhost") return true;
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
-    return (ntohl(address.s_addr) >> 24) == 127;
 }
 
 bool ReadConnect(ClientOptions& o, const std::string& v, std::string& error) {
@@ -182,38 +158,17 @@ const std::
                      }},
 };
 
-const Flag* FindFlag(std::string_view name) {
-    for (const Flag& f : kFlags)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
 }  // namespace
 
 bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& options, std::string& error) {
     bool connect = false;
     bool hostOnly = false;  ///< a flag that only a host uses
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string name = args[i];
-        if (name == "-h") name = "--help";
-        const Flag* flag = FindFlag(name);
-        if (flag == nullptr) {
-            error = "unknown argument '" + args[i] + "' (see --help)";
-            return false;
-        }
-        std::string value;
-        if (!flag->value.empty()) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value (" + std::string(flag->value) + ")";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (!flag->read(options, value, error)) return false;
-        connect = connect || name == "--connect";
-        hostOnly =
-            hostOnly || name == "--port" || name == "--rule" || name == "--bots" || name == "--match-time";
-    }
+    if (!ParseClientFlags(args, kFlags, options, error, [&](const std::string& name) {
+            connect = connect || name == "--connect";
+            hostOnly = hostOnly || name == "--port" || name == "--rule" || name == "--bots" ||
+                       name == "--match-time";
+        }))
+        return false;
     if (options.help) return true;
     if (connect == options.hostGame) {
         error = connect ? "--connect and --host cannot go together"
@@ -242,11 +197,7 @@ std::string ClientUsage() {
         "Keys: WASD move, mouse aims, left button attacks, R reload, Space jump, Shift dash,\n"
         "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc quits.\n"
         "Exit code 0 when closed or done, 1 when the game cannot start, 2 for bad flags.\n\n";
-    for (const Flag& f : kFlags) {
-        std::string head = std::string(f.name) + (f.value.empty() ? "" : " " + std::string(f.value));
-        text += fmt::format("  {:<26} {}\n", head, f.help);
-    }
-    return text;
+    return text + ClientFlagUsage(kFlags);
 }
 
 }  // namespace arena::client

@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/input/input.h"
-#include "engine/net/transport.h"
+#include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/player_save.h"
@@ -21,27 +20,7 @@ namespace arena::client {
 
 ARENA_REGISTER(ClientSession)
 
-void Emit(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string Token(const std::string& text) {
-    std::string out = text;
-    // Names come from the network: control bytes (a terminal escape) must not reach the output.
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
-    }
-    return out.empty() ? "-" : out;
-}
-
 namespace {
-
-CharacterEntity* LocalCharacter() {
-    return dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-}
 
 /// The scene of the first map that offers `rule`; "" when none does.
 std::string MapSceneOf(const BaseNetworkGameRule* rule) {
@@ -141,56 +120,26 @@ bool ClientSession::StartHost() {
 }
 
 bool ClientSession::Connect() {
-    GameNetworkManager* m = manager.Get();
-    m->networkAddress = options.host;
-    if (options.port > 0) m->networkPort = options.port;
-    if (!m->StartGameClient()) {
-        Emit(fmt::format("event=error reason=client_start_failed address={} port={}", Token(options.host),
-                         m->networkPort));
-        End(1);
-        return false;
-    }
-    return true;
+    if (StartGameClientAt(*manager.Get(), options.host, options.port)) return true;
+    End(1);
+    return false;
 }
 
 void ClientSession::WatchMessages() {
-    GameNetworkManager* m = manager.Get();
-    // Wrapped so that each notice and table is kept here and still handled as usual.
-    m->RegisterClientMessage<OpMsgKillNotify>(static_cast<MessageId>(OpMsgKillNotify::kOpId),
-                                              [this](NetConnection&, const OpMsgKillNotify& message) {
-                                                  if (GameNetworkManager* gm = manager.Get())
-                                                      gm->ReadMsgKillNotify(message);
-                                                  OnKillNotice(message);
-                                              });
-    m->RegisterClientMessage<OpMsgSendScores>(static_cast<MessageId>(OpMsgSendScores::kOpId),
-                                              [this](NetConnection&, const OpMsgSendScores& message) {
-                                                  if (GameNetworkManager* gm = manager.Get())
-                                                      gm->ReadMsgSendScores(message);
-                                                  scores = message.scores;
-                                              });
+    WatchMatchMessages(
+        manager, [this](const OpMsgKillNotify& message) { OnKillNotice(message); },
+        [this](const std::vector<NetworkGameScore>& table) { scores = table; });
 }
 
 void ClientSession::OnClientError(int32_t code) {
     if (ended) return;
-    const auto reason = static_cast<DisconnectReason>(code);
-    const std::string text = Token(DisconnectReasonText(reason));
-    if (connected && (reason == DisconnectReason::ServerStopped || reason == DisconnectReason::Closed)) {
-        Emit(fmt::format("event=disconnected reason={} code={}", text, code));
-        End(0);
-        return;
-    }
-    Emit(fmt::format("event=error reason={} code={}", text, code));
-    End(1);
+    End(ClientErrorLines(code, connected, false));
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {
     killFeed.push_back(
         {message.killerName, message.victimName, message.weaponId, Time::RealTimeSinceStartup()});
-    Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
-                     Token(message.victimName), Token(message.weaponId)));
-    if (!playerName.empty() && message.killerName == playerName)
-        Emit(fmt::format("event=killed victim={} weapon={}", Token(message.victimName),
-                         Token(message.weaponId)));
+    EmitKillLines(message, playerName);
 }
 
 void ClientSession::FollowLocalCharacter() {
@@ -204,9 +153,7 @@ void ClientSession::FollowLocalCharacter() {
     }
     const bool nowAlive = me->hp > 0;
     if (nowAlive && !alive) {
-        const Vector3 p = me->TempTransform().Position();
-        Emit(fmt::format("event=spawned name={} hp={} x={:.1f} z={:.1f}", Token(playerName), me->hp.Get(),
-                         p.x, p.z));
+        EmitSpawned(*me, playerName);
     } else if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={}", Token(playerName)));
     }

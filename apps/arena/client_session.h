@@ -14,6 +14,7 @@
 #include "engine/base/event.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/client/event_line.h"
 #include "src/match/network_game_score.h"
 
 namespace arena {
@@ -22,11 +23,6 @@ class GameNetworkManager;
 class OpMsgKillNotify;
 
 namespace client {
-
-/// One event line, flushed at once.
-void Emit(const std::string& line);
-/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
-std::string Token(const std::string& text);
 
 struct KillFeedEntry {
     std::string killerName;

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include "apps/arena/client_autoplay.h"
@@ -19,43 +18,24 @@
 #include "apps/arena/client_session.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
-#include "engine/assets/asset_database.h"
-#include "engine/assets/asset_folder.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/audio_clips.h"
 #include "engine/platform/sdl/frame_timing.h"
 #include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_mixer_audio.h"
 #include "engine/platform/sdl/sdl_window.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/scene/world.h"
-#include "engine/storage/prefs_store.h"
-#include "engine/ui/font_library.h"
+#include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
 
-namespace fs = std::filesystem;
 using namespace arena;
 using namespace arena::client;
 
 namespace {
 
-constexpr const char* kBootScene = "Boot";
 constexpr int kFrameRate = 60;
 
-fs::path AssetsFolder(const ClientOptions& options) {
-    if (!options.assetsFolder.empty()) return options.assetsFolder;
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found = FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json",
-                                            ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
-}
-
 int Fail(int code, const std::string& reason, const std::string& message) {
-    std::cerr << "arena: " << message << "\n";
-    Emit("event=error reason=" + reason + " message=" + Token(message));
-    World::Reset();
-    return code;
+    return StartupFailed("arena", code, reason, message);
 }
 
 void OnStopSignal(int) {
@@ -112,22 +92,10 @@ int main(int argc, char** argv) {
     SDL_StartTextInput();
     Audio::SetBackend(std::make_unique<SdlMixerAudio>());
 
-    const fs::path folder = AssetsFolder(options);
-    AssetDatabase& assets = AssetDatabase::Get();
-    if (!assets.Load(folder)) {
-        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
-                         Token(folder.string())));
-    }
-    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    if (!SceneManager::HasScene(kBootScene))
-        return Fail(1, "no_boot_scene", "no boot scene in " + folder.string());
-    SceneManager::LoadScene(kBootScene);
-    auto* manager = GameNetworkManager::Singleton();
-    if (manager == nullptr)
-        return Fail(1, "no_network_manager", "the boot scene has no game network manager");
-    manager->connectTimeout = 5;
+    StartupError startupError;
+    GameNetworkManager* manager =
+        LoadBootScene(ClientAssetsFolder(options.assetsFolder, ARENA_INSTALLED_ASSETS), startupError);
+    if (manager == nullptr) return Fail(1, startupError.reason, startupError.message);
 
     SceneObject* root = SceneObject::Create("Client");
     root->SetSurviveSceneLoads(true);
@@ -161,14 +129,8 @@ int main(int argc, char** argv) {
         code = FrameLoop::Run();
     }
     if (code == 0) code = frame.exitCode;
-    if (auto* m = GameNetworkManager::Singleton()) {
-        m->OnApplicationQuit();
-        if (m->IsServerActive()) m->StopServer();
-    }
-    if (!PrefsStore::Default().Flush() && code == 0) code = 1;
     FrameLoop::RemoveSystem(&frame);
-    Emit(fmt::format("event=exit code={}", code));
-    World::Reset();
+    code = FinishClientRun(code);
     Input::SetBackend(nullptr);
     Audio::SetBackend(nullptr);
     // The renderer gives its GL objects back while the window's context still exists.

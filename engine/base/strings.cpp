@@ -47,4 +47,12 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.ends_with(suffix);
 }
 
+std::string ClipUtf8(std::string text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace arena::text

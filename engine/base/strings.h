@@ -18,5 +18,7 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 bool IsWhiteSpace(char c);
+/// At most `limit` bytes of UTF-8 `text`, cut before a sequence that would not fit whole.
+std::string ClipUtf8(std::string text, size_t limit);
 
 }  // namespace arena::text

@@ -25,6 +25,7 @@ struct EnetClient::Impl {
     std::unique_ptr<EnetConnection> dropped;
     Clock::time_point connectDeadline;
     bool polling = false;
+    NetTraffic traffic;
 
     explicit Impl(EnetClient& owner) : owner(owner) {}
 
@@ -42,6 +43,7 @@ struct EnetClient::Impl {
 
     void DestroyHost() {
         if (host != nullptr && connection == nullptr && !polling) {
+            DrainSocketTotals(*host, traffic);
             enet_host_destroy(host);
             host = nullptr;
         }
@@ -61,6 +63,8 @@ struct EnetClient::Impl {
                 if (owner.events.onConnected) owner.events.onConnected(*connection);
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
+                ++traffic.messagesIn;
+                traffic.bytesIn += event.packet->dataLength;
                 if (!connection->closing && owner.events.onReceived)
                     owner.events.onReceived(*connection, static_cast<NetChannel>(event.channelID),
                                             {event.packet->data, event.packet->dataLength});
@@ -121,6 +125,7 @@ bool EnetClient::Connect(std::string_view address, uint16_t port, const EnetClie
     }
     SetEnetTimeout(peer, settings.connectTimeoutSeconds);
     impl->connection = std::make_unique<EnetConnection>(peer, settings.maxPacketSize);
+    impl->connection->traffic = &impl->traffic;
     peer->data = impl->connection.get();
     impl->connectDeadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<float>(settings.connectTimeoutSeconds));
@@ -151,8 +156,8 @@ NetConnection* EnetClient::Connection() const {
     return impl->connection.get();
 }
 
-uint64_t EnetClient::ReceivedDatagramBytes() const {
-    return impl->host != nullptr ? impl->host->totalReceivedData : 0;
+const NetTraffic& EnetClient::Traffic() const {
+    return impl->traffic;
 }
 
 bool EnetClient::IsConnected() const {
@@ -168,13 +173,16 @@ void EnetClient::Poll() {
         impl->Handle(event);
     }
     impl->CheckConnecting();
+    if (impl->host != nullptr) DrainSocketTotals(*impl->host, impl->traffic);
     impl->polling = false;
     impl->dropped.reset();
     impl->DestroyHost();
 }
 
 void EnetClient::Flush() {
-    if (impl->host != nullptr) enet_host_flush(impl->host);
+    if (impl->host == nullptr) return;
+    enet_host_flush(impl->host);
+    DrainSocketTotals(*impl->host, impl->traffic);
 }
 
 }  // namespace arena

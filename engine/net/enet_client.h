@@ -1,6 +1,7 @@
 #pragma once
 // The client end of the UDP transport over ENet: one connection to one server.
 
+#include "engine/net/net_traffic.h"
 #include "engine/net/transport.h"
 
 #include <cstddef>
@@ -39,8 +40,8 @@ public:
     /// The connection from Connect() until its onDisconnected is raised, else null.
     NetConnection* Connection() const;
     bool IsConnected() const;
-    /// UDP payload bytes received by this client's socket (ENet's framing included); 0 with none.
-    uint64_t ReceivedDatagramBytes() const;
+    /// What went in and out over this client's life, every connection of it together.
+    const NetTraffic& Traffic() const;
 
     void Poll();
     void Flush();

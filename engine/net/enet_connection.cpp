@@ -60,4 +60,11 @@ void SetEnetTimeout(ENetPeer* peer, float seconds) {
         peer, std::min<enet_uint32>(ENET_PEER_PING_INTERVAL, std::max<enet_uint32>(ms / 4, 10)));
 }
 
+void DrainSocketTotals(ENetHost& host, NetTraffic& traffic) {
+    traffic.socketBytesOut += host.totalSentData;
+    traffic.socketBytesIn += host.totalReceivedData;
+    host.totalSentData = 0;
+    host.totalReceivedData = 0;
+}
+
 }  // namespace arena

@@ -26,8 +26,13 @@ public:
     DisconnectReason localReason = DisconnectReason::None;
     enet_uint32 openedAt = 0;  ///< enet_time_get() when the connection was established
     size_t maxPacketSize;
-    NetTraffic* traffic = nullptr;  ///< the server's totals; null on a client
+    NetTraffic* traffic = nullptr;  ///< its host's totals
 };
+
+/// Moves the host's own byte totals into `traffic` and zeroes them, as ENet leaves to its user:
+/// they are 32 bits wide and would wrap. Call after every service and flush, and before the host
+/// is destroyed.
+void DrainSocketTotals(ENetHost& host, NetTraffic& traffic);
 
 /// "ip:port".
 std::string EnetAddressText(const ENetAddress& address);

@@ -137,7 +137,10 @@ struct EnetServer::Impl {
     }
 
     void DestroyHost() {
-        if (host != nullptr) enet_host_destroy(host);
+        if (host != nullptr) {
+            DrainSocketTotals(*host, traffic);
+            enet_host_destroy(host);
+        }
         host = nullptr;
         stopRequested = false;
     }
@@ -214,14 +217,6 @@ bool EnetServer::IsRunning() const {
     return impl->host != nullptr && !impl->stopRequested;
 }
 
-uint32_t EnetServer::BytesSent() const {
-    return impl->host != nullptr ? impl->host->totalSentData : 0;
-}
-
-uint32_t EnetServer::BytesReceived() const {
-    return impl->host != nullptr ? impl->host->totalReceivedData : 0;
-}
-
 uint16_t EnetServer::Port() const {
     return IsRunning() ? impl->host->address.port : 0;
 }
@@ -289,13 +284,16 @@ void EnetServer::Poll() {
         if (Clock::now() >= deadline) break;
     }
     if (!impl->stopRequested) impl->DropSilentPeers();
+    DrainSocketTotals(*impl->host, impl->traffic);
     impl->polling = false;
     impl->dropped.clear();
     if (impl->stopRequested) impl->DestroyHost();
 }
 
 void EnetServer::Flush() {
-    if (IsRunning()) enet_host_flush(impl->host);
+    if (!IsRunning()) return;
+    enet_host_flush(impl->host);
+    DrainSocketTotals(*impl->host, impl->traffic);
 }
 
 }  // namespace arena

@@ -54,11 +54,6 @@ public:
 
     /// The bound port (the real one when started with port 0); 0 when not running.
     uint16_t Port() const;
-    /// Bytes the socket has sent and received since Start, as ENet counts them (headers
-    /// included); 32-bit counters that wrap, so readers take differences. 0 when not running.
-    uint32_t BytesSent() const;
-    uint32_t BytesReceived() const;
-
     /// The bound address as "ip"; "0.0.0.0" for every interface.
     std::string BoundAddress() const;
 

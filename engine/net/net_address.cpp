@@ -1,5 +1,7 @@
 #include "engine/net/net_address.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 
 namespace arena {
@@ -18,6 +20,13 @@ std::string ResolveBindAddress(std::string_view given) {
 
 std::string ResolveBroadcastAddress(std::string_view given) {
     return FromEnvironment("ARENA_LAN_BROADCAST_ADDRESS", given);
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+    return (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace arena

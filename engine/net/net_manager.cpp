@@ -206,8 +206,8 @@ bool NetManager::StartHost() {
     return serverActive && clientActive;
 }
 
-uint64_t NetManager::ClientReceivedDatagramBytes() const {
-    return client != nullptr ? client->ReceivedDatagramBytes() : 0;
+NetTraffic NetManager::ClientTraffic() const {
+    return client != nullptr ? client->Traffic() : NetTraffic{};
 }
 
 bool NetManager::StartClient() {
@@ -324,14 +324,6 @@ void NetManager::LoadOfflineScene() {
 bool NetManager::IsClientConnected() const {
     const NetConnection* c = ClientConnection();
     return clientActive && c != nullptr && c->IsConnected();
-}
-
-uint32_t NetManager::ServerBytesSent() const {
-    return serverActive && server ? server->BytesSent() : 0;
-}
-
-uint32_t NetManager::ServerBytesReceived() const {
-    return serverActive && server ? server->BytesReceived() : 0;
 }
 
 uint16_t NetManager::Port() const {

@@ -127,9 +127,6 @@ public:
     std::string ServerBindAddress() const;
     /// The server's totals so far (zero when it never served); the host's own client is not counted.
     NetTraffic ServerTraffic() const;
-    /// The server socket's byte counters (EnetServer::BytesSent / BytesReceived); 0 when not serving.
-    uint32_t ServerBytesSent() const;
-    uint32_t ServerBytesReceived() const;
 
     /// Open server connections, the host's own client included.
     int ConnectionCount() const { return static_cast<int>(connections.size()); }
@@ -147,7 +144,8 @@ public:
         uint64_t bytes = 0;
     };
     const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const { return clientReceivedTally; }
-    uint64_t ClientReceivedDatagramBytes() const;
+    /// The ENet client's totals so far (zero when it never connected); a host's own client has none.
+    NetTraffic ClientTraffic() const;
     /// The server end of the host's own client.
     bool IsLocalConnection(const NetConnection& connection) const;
     /// The online scene the server runs (server), or was told (client); "" for none.

@@ -1,5 +1,6 @@
 #pragma once
-// NetTraffic: running totals of one server, for operators (the server's metrics endpoint).
+// NetTraffic: running totals of one ENet host (a server, or a client), for operators (the
+// server's metrics endpoint and stats line) and traffic counts (a client's --traffic report).
 // Kept on the main thread by the transport and the manager; readers copy them once a frame.
 
 #include "engine/net/transport.h"
@@ -14,9 +15,14 @@ struct NetTraffic {
     static constexpr size_t ReasonSlots = static_cast<size_t>(DisconnectReason::ReadyTimeout) + 2;
 
     uint64_t bytesIn = 0;
-    uint64_t messagesIn = 0;   ///< packets received from clients
+    uint64_t messagesIn = 0;  ///< packets received (a server's: from clients)
     uint64_t bytesOut = 0;
-    uint64_t messagesOut = 0;  ///< packets queued to clients
+    uint64_t messagesOut = 0;  ///< packets queued (a server's: to clients)
+    /// UDP payload the socket sent and received as ENet counts it: its framing, acknowledgements
+    /// and pings included, so never below bytesOut / bytesIn.
+    uint64_t socketBytesOut = 0;
+    uint64_t socketBytesIn = 0;
+    // A server's alone (a client's stay 0):
     uint64_t refusedPoses = 0;  ///< owner poses refused by their NetTransform's bound, every connection
     /// Connections that ended (refused ones included), by why; a server's own stop is not counted.
     std::array<uint64_t, ReasonSlots> dropped{};

@@ -1,6 +1,7 @@
 #include "src/combat/game_network_manager.h"
 
 #include "engine/base/log.h"
+#include "engine/base/strings.h"
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
@@ -13,15 +14,6 @@ namespace arena {
 ARENA_REGISTER(GameNetworkManager)
 
 namespace {
-
-/// Cuts at most `limit` bytes without splitting a UTF-8 sequence.
-std::string Clip(std::string text, size_t limit) {
-    if (text.size() <= limit) return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
 
 template <typename Record>
 std::string IdOf(const Record* record) {
@@ -67,14 +59,14 @@ BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessa
     auto* character = World::Get().Clone(templ->Object())->GetComponent<CharacterEntity>();
     // Not spawned yet: the fields are written directly and travel in the first state block.
     character->hp = character->TotalHp();
-    character->playerName = Clip(std::move(join.playerName), kMaxPlayerNameBytes);
-    character->selectHead = Clip(std::move(join.selectHead), kMaxJoinFieldBytes);
-    character->selectCharacter = Clip(std::move(join.selectCharacter), kMaxJoinFieldBytes);
-    character->selectWeapons = Clip(std::move(join.selectWeapons), kMaxJoinFieldBytes);
+    character->playerName = text::ClipUtf8(std::move(join.playerName), kMaxPlayerNameBytes);
+    character->selectHead = text::ClipUtf8(std::move(join.selectHead), kMaxJoinFieldBytes);
+    character->selectCharacter = text::ClipUtf8(std::move(join.selectCharacter), kMaxJoinFieldBytes);
+    character->selectWeapons = text::ClipUtf8(std::move(join.selectWeapons), kMaxJoinFieldBytes);
     // A profile is repaired to level 1 and experience 0 at least; the wire may say anything.
     character->level = std::max(join.playerLevel, 1);
     character->exp = std::max(join.playerExp, 0);
-    character->extra = Clip(std::move(join.extra), kMaxJoinFieldBytes);
+    character->extra = text::ClipUtf8(std::move(join.extra), kMaxJoinFieldBytes);
     if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule)) io->NewPlayer(*character);
     return character;
 }

@@ -13,63 +13,21 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/integration/child_process.h"
-#include "tests/support/test_support.h"
+#include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
 namespace {
 
 std::filesystem::path Headless() {
-    return BinaryDir() / "apps" / "arena-headless" / "arena-headless";
+    return AppProgram("arena-headless");
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class HeadlessProcesses : public ::testing::Test {
+class HeadlessProcesses : public ProcessTest {
 protected:
-    ChildProcess& StartServer(std::vector<std::string> extra) {
-        std::vector<std::string> args{"-gameServerPort", "0",
-                                      "--assets",        (SourceDir() / "assets").string(),
-                                      "--data-dir",      (data.Path() / "server").string(),
-                                      "--duration",      "40"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
-        const auto started = server.WaitFor("server_started", {}, 20);
-        EXPECT_TRUE(started) << "server did not start";
-        port = started ? ChildProcess::Field(*started, "port") : "0";
-        return server;
-    }
     ChildProcess& StartHeadless(const std::string& label, std::vector<std::string> args) {
         args.insert(args.end(), {"--assets", (SourceDir() / "assets").string()});
         return Start(label, Headless(), args);
     }
-    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
-                        const std::vector<std::string>& args) {
-        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".err")));
-        labels.push_back(label);
-        return *children.back();
-    }
-
-    void TearDown() override {
-        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
-            children[i]->Pump();
-            std::cerr << "---- " << labels[i] << " stdout\n";
-            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
-            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
-        }
-        children.clear();
-    }
-
-    TempDir logs;
-    TempDir data;
-    std::string port = "0";
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<std::string> labels;
 };
 
 TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTable) {

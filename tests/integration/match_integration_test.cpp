@@ -13,38 +13,18 @@
 #include <numeric>
 #include <thread>
 
-#include "tests/integration/child_process.h"
 #include "tests/integration/garbage_sender.h"
-#include "tests/support/test_support.h"
+#include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
 namespace {
 
-class MatchProcesses : public ::testing::Test {
+class MatchProcesses : public ProcessTest {
 protected:
-    /// Starts arena-server on a free port with the shipped assets; returns it once it serves.
-    ChildProcess& StartServer(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"-gameServerPort", "0",
-                                      "--assets",        (SourceDir() / "assets").string(),
-                                      "--data-dir",      (data.Path() / "server").string(),
-                                      "--duration",      "40"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
-        const auto started = server.WaitFor("server_started", {}, 20);
-        EXPECT_TRUE(started) << "server did not start";
-        port = started ? ChildProcess::Field(*started, "port") : "0";
-        return server;
-    }
     ChildProcess& StartClient(const std::string& name, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--port", port, "--name", name, "--duration", "30"};
         args.insert(args.end(), extra.begin(), extra.end());
         return Start(name, BinaryDir() / "tests" / "match-test-client", args);
-    }
-    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
-                        const std::vector<std::string>& args) {
-        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".log")));
-        labels.push_back(label);
-        return *children.back();
     }
 
     /// Indexes of the lines of `event` (with `fields`) read so far.
@@ -74,22 +54,6 @@ protected:
     }
 
     void SetUp() override { ASSERT_EQ(setenv("ARENA_DATA_DIR", (data.Path() / "tests").c_str(), 1), 0); }
-    void TearDown() override {
-        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
-            children[i]->Pump();
-            std::cerr << "---- " << labels[i] << " stdout\n";
-            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
-            std::ifstream err(children[i]->StderrFile());
-            std::cerr << "---- " << labels[i] << " stderr\n" << err.rdbuf() << "\n";
-        }
-        children.clear();  // kills whatever still runs
-    }
-
-    TempDir logs;
-    TempDir data;
-    std::string port = "0";
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<std::string> labels;
 };
 
 TEST_F(MatchProcesses, ReadyClientGetsScoresRuleAndStatusThenBothOnceASecond) {

@@ -13,18 +13,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/integration/child_process.h"
-#include "tests/support/test_support.h"
+#include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// The value of the sample `name` (with its labels) in a metrics page; -1 when absent.
 double Sample(const std::string& page, const std::string& name) {
@@ -64,38 +56,13 @@ private:
     std::vector<std::string> paths;
 };
 
-class OpsProcesses : public ::testing::Test {
+class OpsProcesses : public ProcessTest {
 protected:
-    ChildProcess& StartServer(std::vector<std::string> extra) {
-        std::vector<std::string> args{"-gameServerPort", "0",
-                                      "--assets",        (SourceDir() / "assets").string(),
-                                      "--data-dir",      (data.Path() / "server").string(),
-                                      "--duration",      "40"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
-    }
-    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
-                        const std::vector<std::string>& args) {
-        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".log")));
-        labels.push_back(label);
-        return *children.back();
-    }
     void SetUp() override { ASSERT_EQ(setenv("ARENA_DATA_DIR", (data.Path() / "tests").c_str(), 1), 0); }
     void TearDown() override {
         unsetenv("AGONES_SDK_HTTP_PORT");
-        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
-            children[i]->Pump();
-            std::cerr << "---- " << labels[i] << " stdout\n";
-            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
-            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
-        }
-        children.clear();
+        ProcessTest::TearDown();
     }
-
-    TempDir logs;
-    TempDir data;
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<std::string> labels;
 };
 
 /// Scrapes /metrics until `name` has at least `atLeast`, for up to 15 s; the last page.
@@ -113,7 +80,8 @@ std::string WaitForSample(httplib::Client& http, const std::string& name, double
 }
 
 TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
-    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--metrics-port", "0"});
+    ChildProcess& server =
+        LaunchServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--metrics-port", "0"});
     const auto listening = server.WaitFor("metrics_listening", {"address=127.0.0.1"}, 20);
     ASSERT_TRUE(listening) << "the endpoint binds the server's address";
     const auto started = server.WaitFor("server_started", {}, 20);
@@ -171,7 +139,7 @@ TEST_F(OpsProcesses, MetricsPortAlreadyTakenIsAClearErrorAtStartUp) {
     httplib::Server holder;
     const int taken = holder.bind_to_any_port("127.0.0.1");
     ASSERT_GT(taken, 0);
-    ChildProcess& server = StartServer({"--metrics-port", std::to_string(taken)});
+    ChildProcess& server = LaunchServer({"--metrics-port", std::to_string(taken)});
     EXPECT_EQ(server.WaitExit(20), 1);
     EXPECT_TRUE(server.Has("error", {"reason=metrics_unavailable", "port=" + std::to_string(taken)}));
     EXPECT_FALSE(server.Has("server_started")) << "no match starts without its metrics";
@@ -183,8 +151,8 @@ TEST_F(OpsProcesses, LifeCycleGoesToTheSdkAsReadyHealthThenShutdown) {
     FakeSdk sdk;
     ASSERT_GT(sdk.port, 0);
     ASSERT_EQ(setenv("AGONES_SDK_HTTP_PORT", std::to_string(sdk.port).c_str(), 1), 0);
-    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2", "--agones",
-                                        "--agones-health", "0.2", "--exit-after-match"});
+    ChildProcess& server = LaunchServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2",
+                                         "--agones", "--agones-health", "0.2", "--exit-after-match"});
     ASSERT_TRUE(server.WaitFor("server_started", {}, 20));
     ASSERT_EQ(server.WaitExit(20), 0);
     const std::vector<std::string> paths = sdk.Paths();
@@ -202,8 +170,8 @@ TEST_F(OpsProcesses, UnreachableSdkIsLoggedOnceAndTheMatchPlaysOut) {
     }
     ASSERT_GT(closed, 0);
     ASSERT_EQ(setenv("AGONES_SDK_HTTP_PORT", std::to_string(closed).c_str(), 1), 0);
-    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2", "--agones",
-                                        "--agones-health", "0.2", "--exit-after-match"});
+    ChildProcess& server = LaunchServer({"-gameRule", "Deathmatch", "--rule-config", "MatchTime=2",
+                                         "--agones", "--agones-health", "0.2", "--exit-after-match"});
     ASSERT_TRUE(server.WaitFor("match_ended", {}, 20));
     ASSERT_EQ(server.WaitExit(20), 0);
     const std::string err = ReadFile(server.StderrFile());

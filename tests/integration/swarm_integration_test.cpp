@@ -10,47 +10,22 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/integration/child_process.h"
-#include "tests/support/test_support.h"
+#include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int IntField(const std::string& line, const std::string& key) {
     const std::string value = ChildProcess::Field(line, key);
     return value.empty() ? -1 : std::stoi(value);
 }
 
-class SwarmProcesses : public ::testing::Test {
+class SwarmProcesses : public ProcessTest {
 protected:
-    ChildProcess& StartServer(std::vector<std::string> extra) {
-        std::vector<std::string> args{"-gameServerPort", "0",
-                                      "--assets",        (SourceDir() / "assets").string(),
-                                      "--data-dir",      (data.Path() / "server").string(),
-                                      "--duration",      "60"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server", args);
-        const auto started = server.WaitFor("server_started", {}, 20);
-        EXPECT_TRUE(started) << "server did not start";
-        port = started ? ChildProcess::Field(*started, "port") : "0";
-        return server;
-    }
+    SwarmProcesses() { serverSeconds = "60"; }
     ChildProcess& StartSwarm(std::vector<std::string> args, const std::string& label = "swarm") {
         args.insert(args.end(), {"--assets", (SourceDir() / "assets").string()});
-        return Start(label, BinaryDir() / "apps" / "arena-swarm" / "arena-swarm", args);
-    }
-    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
-                        const std::vector<std::string>& args) {
-        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".err")));
-        labels.push_back(label);
-        return *children.back();
+        return Start(label, AppProgram("arena-swarm"), args);
     }
     int Count(ChildProcess& child, const std::string& prefix) {
         child.Pump();
@@ -58,22 +33,6 @@ protected:
         for (const std::string& line : child.Lines()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
-
-    void TearDown() override {
-        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
-            children[i]->Pump();
-            std::cerr << "---- " << labels[i] << " stdout\n";
-            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
-            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
-        }
-        children.clear();
-    }
-
-    TempDir logs;
-    TempDir data;
-    std::string port = "0";
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<std::string> labels;
 };
 
 TEST_F(SwarmProcesses, ThirtyTwoPlayersPlayAWholeShortMatchWithoutErrors) {

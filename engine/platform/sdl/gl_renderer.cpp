@@ -56,6 +56,24 @@ void Grow(Bounds& into, const Bounds& b) {
     into.max = {std::max(into.max.x, b.max.x), std::max(into.max.y, b.max.y), std::max(into.max.z, b.max.z)};
 }
 
+/// Fills `buffer` with this frame's instances of the unit quad (its vertex array bound) and
+/// points attribute 1 (a vec4 at the start of each) and 2 (`secondSize` floats at
+/// `secondOffset`) at them, advancing once per instance.
+template <typename Instance>
+void SetQuadInstances(GLuint buffer, const std::vector<Instance>& instances, GLint secondSize,
+                      size_t secondOffset) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, secondSize, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(secondOffset));
+    glVertexAttribDivisor(2, 1);
+}
+
 }  // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(bool gles, std::string* error, GlRendererSettings settings) {
@@ -356,16 +374,7 @@ void GlRenderer::DrawBlobs(const Matrix4x4& viewProjection) {
     }
     if (blobs.empty()) return;
     glBindVertexArray(quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, blobInstances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobInstance)), blobs.data(),
-                 GL_STREAM_DRAW);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(BlobInstance), nullptr);
-    glVertexAttribDivisor(1, 1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(BlobInstance),
-                          reinterpret_cast<void*>(offsetof(BlobInstance, strength)));
-    glVertexAttribDivisor(2, 1);
+    SetQuadInstances(blobInstances, blobs, 1, offsetof(BlobInstance, strength));
     glUseProgram(blobProgram);
     SetUniform(blobProgram, "uViewProjection", viewProjection);
     glEnable(GL_BLEND);
@@ -392,16 +401,7 @@ void GlRenderer::DrawParticles(Camera& camera, const Matrix4x4& viewProjection) 
     }
     if (drawn.empty()) return;
     glBindVertexArray(quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(ParticleInstance)), drawn.data(),
-                 GL_STREAM_DRAW);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
-    glVertexAttribDivisor(1, 1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
-                          reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
-    glVertexAttribDivisor(2, 1);
+    SetQuadInstances(particleInstances, drawn, 4, offsetof(ParticleInstance, color));
     glUseProgram(particleProgram);
     SetUniform(particleProgram, "uViewProjection", viewProjection);
     const Transform& eye = camera.GetTransform();

@@ -9,6 +9,18 @@ namespace {
 // Attribute locations are fixed in the text (both dialects allow it for vertex inputs), so
 // vertex arrays are set up without asking the program.
 
+// The first line of every stage, by dialect; ES needs a default float precision.
+constexpr const char* kDesktopPrelude = "#version 330 core\n";
+constexpr const char* kEsPrelude = "#version 300 es\nprecision highp float;\n";
+
+// What the fragment stages share, joined after the version line. discCoverage: how much of a
+// round quad covers `corner` (-1..1 on both axes), full inside `edge` and fading to 0 at 1.
+constexpr const char* kFragmentHelpers = R"(
+float discCoverage(vec2 corner, float edge) {
+    return 1.0 - smoothstep(edge, 1.0, length(corner));
+}
+)";
+
 // Meshes, instanced: per instance a model matrix (locations 3-6) and a colour.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -64,8 +76,7 @@ in vec2 vCorner;
 in float vStrength;
 out vec4 fragColor;
 void main() {
-    float d = length(vCorner);
-    fragColor = vec4(0.0, 0.0, 0.0, (1.0 - smoothstep(0.35, 1.0, d)) * vStrength);
+    fragColor = vec4(0.0, 0.0, 0.0, discCoverage(vCorner, 0.35) * vStrength);
 }
 )";
 
@@ -91,8 +102,7 @@ in vec2 vCorner;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    float d = length(vCorner);
-    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.6, 1.0, d)));
+    fragColor = vec4(vColor.rgb, vColor.a * discCoverage(vCorner, 0.6));
 }
 )";
 
@@ -122,10 +132,11 @@ void main() {
 )";
 
 GLuint CompileStage(GLenum stage, const char* body, bool gles, std::string* error) {
-    const std::string text = std::string(gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + body;
-    const char* source = text.c_str();
+    // The parts are joined by the compiler in this order: version line, shared helpers, the body.
+    const char* parts[] = {gles ? kEsPrelude : kDesktopPrelude,
+                           stage == GL_FRAGMENT_SHADER ? kFragmentHelpers : "", body};
     GLuint s = glCreateShader(stage);
-    glShaderSource(s, 1, &source, nullptr);
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

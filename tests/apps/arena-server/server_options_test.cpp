@@ -22,6 +22,24 @@ std::vector<std::string> WithProgram(std::vector<std::string> args) {
     return args;
 }
 
+/// Parses each case's flags: a refused case must name its first flag in the error; an accepted
+/// one goes to `check` with a label of its flags.
+template <typename Case, typename Check>
+void ParseEachCase(const std::vector<Case>& cases, Check check) {
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        ServerOptions options;
+        std::string error;
+        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        check(c, options, label);
+    }
+}
+
 struct UnknownCase {
     std::vector<std::string> args;
     std::vector<std::string> unknown;
@@ -116,20 +134,11 @@ TEST(ServerOptions, MatchCycleFlagsAreReadAndBadValuesRefused) {
         {{"--match-pause", "soon"}, false},
         {{"--match-pause", "4000"}, false},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        ServerOptions options;
-        std::string error;
-        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
-        if (!c.accepted) {
-            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
-            continue;
-        }
+    ParseEachCase(cases, [](const Case& c, const ServerOptions& options, const std::string& label) {
         EXPECT_EQ(options.matches, c.matches) << label;
         EXPECT_DOUBLE_EQ(options.matchPause, c.pause) << label;
         EXPECT_EQ(options.fast, c.fast) << label;
-    }
+    });
 }
 
 TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
@@ -152,20 +161,11 @@ TEST(ServerOptions, OperationsFlagsAreRangeChecked) {
         {{"--agones-health", "0"}, false},
         {{"--agones-health", "61"}, false},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        ServerOptions options;
-        std::string error;
-        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
-        if (!c.accepted) {
-            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
-            continue;
-        }
+    ParseEachCase(cases, [](const Case& c, const ServerOptions& options, const std::string& label) {
         EXPECT_EQ(options.metricsPort, c.metricsPort) << label;
         EXPECT_EQ(options.agones, c.agones) << label;
         EXPECT_NEAR(options.agonesHealth, c.health, 1e-6) << label;
-    }
+    });
 }
 
 TEST(ServerOptions, OperationsGuideHoldsTheHelpTextAsPrinted) {
@@ -208,20 +208,11 @@ TEST(ServerOptions, RuleCycleStatsAndMatchLimitAreReadAndBadValuesRefused) {
         {{"--match-limit", "soon"}, false},
         {{"--match-limit", "90000"}, false},
     };
-    for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        ServerOptions options;
-        std::string error;
-        ASSERT_EQ(ParseServerOptions(WithProgram(c.args), options, error), c.accepted) << label << error;
-        if (!c.accepted) {
-            EXPECT_NE(error.find(c.args.front()), std::string::npos) << label << ": " << error;
-            continue;
-        }
+    ParseEachCase(cases, [](const Case& c, const ServerOptions& options, const std::string& label) {
         EXPECT_EQ(options.rules, c.rules) << label;
         EXPECT_DOUBLE_EQ(options.matchLimit, c.matchLimit) << label;
         EXPECT_EQ(options.stats, c.stats) << label;
-    }
+    });
 }
 
 TEST(ServerOptions, ZoneTimeScaleIsReadAndValuesOutsideAHundredthToOneRefused) {

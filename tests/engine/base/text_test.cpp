@@ -220,5 +220,26 @@ TEST(Strings, TrimSplitJoin) {
     EXPECT_FALSE(EndsWith("json", ".json"));
 }
 
+TEST(Strings, ClipUtf8CutsBeforeASequenceThatWouldNotFitWhole) {
+    const std::string e = "\xC3\xA9";         // two bytes
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const struct {
+        std::string text;
+        size_t limit;
+        std::string clipped;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"", 0, ""},
+        {"ab" + e, 3, "ab"},
+        {"ab" + e, 4, "ab" + e},
+        {euro + "x", 2, ""},
+        {"a" + euro + "b", 4, "a" + euro},
+        {"a" + euro, 3, "a"},
+        {e + e, 3, e},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClipUtf8(c.text, c.limit), c.clipped) << c.text << " / " << c.limit;
+}
+
 }  // namespace
 }  // namespace arena::text

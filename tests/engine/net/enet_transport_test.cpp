@@ -1,5 +1,6 @@
 #include "engine/base/log.h"
 #include "engine/net/enet_client.h"
+#include "engine/net/enet_connection.h"
 #include "engine/net/enet_server.h"
 #include "engine/net/net_message.h"
 
@@ -139,6 +140,31 @@ TEST_F(EnetTransport, ExchangesOnBothChannelsInOrder) {
     EXPECT_EQ(traffic.bytesIn, 10 * 1 + 10 * 2 + std::string("move").size());
     EXPECT_EQ(traffic.messagesOut, 1u);
     EXPECT_EQ(traffic.bytesOut, std::string("welcome").size());
+    // The client counts its end the same way, and each socket's own totals hold those packets
+    // and ENet's framing and acknowledgements around them.
+    const NetTraffic& atClient = c.transport.Traffic();
+    EXPECT_EQ(atClient.messagesIn, 1u);
+    EXPECT_EQ(atClient.bytesIn, traffic.bytesOut);
+    EXPECT_EQ(atClient.messagesOut, 21u);
+    EXPECT_EQ(atClient.bytesOut, traffic.bytesIn);
+    for (const NetTraffic* t : {&traffic, &atClient}) {
+        EXPECT_GT(t->socketBytesIn, t->bytesIn);
+        EXPECT_GT(t->socketBytesOut, t->bytesOut);
+    }
+}
+
+// ENet's own totals are 32 bits wide; the drain carries them on in 64.
+TEST(EnetSocketTotals, DrainCarriesEnetsCountersPastTheir32Bits) {
+    auto host = std::make_unique<ENetHost>();
+    NetTraffic traffic;
+    host->totalSentData = 0xFFFFFFF0u;
+    host->totalReceivedData = 7;
+    DrainSocketTotals(*host, traffic);
+    EXPECT_EQ(host->totalSentData, 0u) << "ENet counts on from zero";
+    host->totalSentData = 0x20;
+    DrainSocketTotals(*host, traffic);
+    EXPECT_EQ(traffic.socketBytesOut, 0x100000010u);
+    EXPECT_EQ(traffic.socketBytesIn, 7u);
 }
 
 struct CloseCase {

@@ -8,16 +8,7 @@
 namespace arena::testing {
 namespace {
 
-class NetRelevanceTest : public NetTest {
-protected:
-    SceneObject* SpawnAt(NetManager& server, Vector3 at, bool alwaysRelevant = false) {
-        SceneObject* o = World::Get().Clone(*pawnTemplate, at, Quaternion::Identity());
-        o->GetComponent<NetIdentity>()->alwaysRelevant = alwaysRelevant;
-        EXPECT_TRUE(server.Spawn(o));
-        return o;
-    }
-    static arena::NetId IdOf(SceneObject* o) { return o->GetComponent<NetIdentity>()->GetNetId(); }
-};
+class NetRelevanceTest : public NetTest {};
 
 TEST_F(NetRelevanceTest, DistancePolicySpawnsWhatComesNearWithItsStateAndDestroysWhatLeaves) {
     TestManager* server = StartServer();

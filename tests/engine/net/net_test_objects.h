@@ -20,6 +20,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing {
 
@@ -176,16 +177,6 @@ protected:
         EXPECT_TRUE(m->StartClient());
         return m;
     }
-    /// Runs frames (0.02 s of manual time each) until done() or `seconds` of real time.
-    static bool StepUntil(const std::function<bool()>& done, double seconds = 5) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            FrameLoop::StepFrames(1, 0.02f);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return true;
-    }
     /// Runs frames for `seconds` of manual time, letting packets arrive.
     static void StepFor(double seconds) {
         for (double t = 0; t < seconds; t += 0.02) {
@@ -209,6 +200,14 @@ protected:
         EXPECT_TRUE(StepUntil([&] { return LocalPawn(*c) != nullptr; })) << "client got no player";
         return c;
     }
+    /// A pawn spawned by `server` at `at`.
+    SceneObject* SpawnAt(NetManager& server, Vector3 at, bool alwaysRelevant = false) {
+        SceneObject* o = World::Get().Clone(*pawnTemplate, at, Quaternion::Identity());
+        o->GetComponent<NetIdentity>()->alwaysRelevant = alwaysRelevant;
+        EXPECT_TRUE(server.Spawn(o));
+        return o;
+    }
+    static arena::NetId IdOf(SceneObject* o) { return o->GetComponent<NetIdentity>()->GetNetId(); }
 
     SceneObject* pawnTemplate = nullptr;
 };

@@ -4,21 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/app/frame_loop.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/gameplay_manager.h"
+#include "tests/src/combat/combat_records.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing {
 
@@ -104,23 +103,9 @@ protected:
         EXPECT_TRUE(server.Spawn(object));
         return character;
     }
-    static CharacterEntity* LocalCharacter(const NetManager& m) {
-        const auto players = m.LocalPlayers();
-        return players.empty() ? nullptr : players.front()->GetComponent<CharacterEntity>();
-    }
+    static CharacterEntity* LocalCharacter(const NetManager& m) { return LocalPlayerAs<CharacterEntity>(m); }
     static CharacterEntity* CharacterOf(const NetManager& m, arena::NetId id) {
-        NetIdentity* identity = m.FindObject(id);
-        return identity ? identity->GetComponent<CharacterEntity>() : nullptr;
-    }
-    /// Runs frames (0.02 s of manual time each) until done() or `seconds` of real time.
-    static bool StepUntil(const std::function<bool()>& done, double seconds = 5) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            FrameLoop::StepFrames(1, 0.02f);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return true;
+        return NetObjectAs<CharacterEntity>(m, id);
     }
 
     SceneObject* characterTemplate = nullptr;

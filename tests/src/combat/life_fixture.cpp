@@ -86,8 +86,7 @@ LifeGameManager* LifeTest::StartClient(const NetManager& server, const std::stri
 CharacterEntity* LifeTest::WaitForLocalCharacter(const NetManager& manager) {
     CharacterEntity* found = nullptr;
     StepUntil([&] {
-        const auto players = manager.LocalPlayers();
-        found = players.empty() ? nullptr : players.front()->GetComponent<CharacterEntity>();
+        found = LocalPlayerAs<CharacterEntity>(manager);
         return found != nullptr && found->Hp() > 0;
     });
     return found != nullptr && found->Hp() > 0 ? found : nullptr;
@@ -105,25 +104,9 @@ CharacterEntity* LifeTest::SpawnCharacter(NetManager& server, const std::string&
 
 WeaponData* LifeTest::AddWeapon(const std::string& id, int32_t equipPosition, int32_t maxAmmo,
                                 int32_t maxReserveAmmo) {
-    auto weapon = std::make_unique<WeaponData>();
-    weapon->SetName(id);
-    weapon->equipPosition = equipPosition;
-    weapon->maxAmmo = maxAmmo;
-    weapon->maxReserveAmmo = maxReserveAmmo;
-    WeaponData* raw = weapon.get();
-    GameInstance::Weapons().Set(id, raw);
-    weapons.push_back(std::move(weapon));
-    return raw;
-}
-
-bool LifeTest::StepUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        FrameLoop::StepFrames(1, 0.02f);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
+    WeaponData* weapon = AddWeaponRecord(weapons, id, equipPosition, maxAmmo, maxReserveAmmo);
+    GameInstance::Weapons().Set(id, weapon);
+    return weapon;
 }
 
 void LifeTest::StepFor(double seconds) {
@@ -134,8 +117,7 @@ void LifeTest::StepFor(double seconds) {
 }
 
 CharacterEntity* LifeTest::CharacterOf(const NetManager& manager, arena::NetId id) {
-    NetIdentity* identity = manager.FindObject(id);
-    return identity != nullptr ? identity->GetComponent<CharacterEntity>() : nullptr;
+    return NetObjectAs<CharacterEntity>(manager, id);
 }
 
 }  // namespace arena::testing::life

@@ -15,8 +15,10 @@
 #include "src/combat/gameplay_manager.h"
 #include "src/data/weapon_data.h"
 #include "src/match/base_network_game_rule.h"
+#include "tests/src/combat/combat_records.h"
 #include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing::life {
 
@@ -82,8 +84,6 @@ protected:
         return g;
     }
 
-    /// Frames of 0.02 s until done() or `seconds` of real time.
-    static bool StepUntil(const std::function<bool()>& done, double seconds = 5);
     /// Frames of 0.02 s for `seconds` of manual time, letting packets arrive.
     static void StepFor(double seconds);
     /// This manager's instance of the character with the id.

@@ -43,25 +43,15 @@ void WeaponFixture::TearDown() {
 
 WeaponData* WeaponFixture::Weapon(const std::string& name, int32_t position, std::vector<AttackAnimation> animations,
                                int32_t maxAmmo, int32_t maxReserve) {
-    auto weapon = std::make_unique<WeaponData>();
-    weapon->SetName(name);
-    weapon->equipPosition = position;
+    WeaponData* weapon = AddWeaponRecord(weapons, name, position, maxAmmo, maxReserve);
     weapon->attackAnimations = std::move(animations);
-    weapon->maxAmmo = maxAmmo;
-    weapon->maxReserveAmmo = maxReserve;
     weapon->spread = 1;
     weapon->damage = 10;
-    WeaponData* raw = weapon.get();
-    weapons.push_back(std::move(weapon));
-    return raw;
+    return weapon;
 }
 
 void WeaponFixture::MakeCatalog() {
-    SceneObject* object = SceneObject::Create("catalog");
-    object->SetActive(false);
-    catalog = object->AddComponent<GameInstance>();
-    for (const auto& w : weapons) catalog->primaryWeapons.push_back(w.get());
-    object->SetActive(true);
+    catalog = MakeWeaponCatalog(weapons);
 }
 
 TemplateRef<SceneObject> WeaponFixture::DamageTemplate(const std::string& name, float speed, float lifeTime,
@@ -96,8 +86,7 @@ void WeaponFixture::StartHost() {
 }
 
 TestCharacter* WeaponFixture::Player() const {
-    const auto players = host->LocalPlayers();
-    return players.empty() ? nullptr : players.front()->GetComponent<TestCharacter>();
+    return LocalPlayerAs<TestCharacter>(*host);
 }
 
 TestCharacter* WeaponFixture::SpawnCharacter(Vector3 position) {
@@ -125,16 +114,6 @@ SceneObject* WeaponFixture::Wall(Vector3 position, Vector3 size) {
     wall->AddComponent<BoxCollider>()->SetSize(size);
     Physics::SyncTransforms();
     return wall;
-}
-
-bool WeaponFixture::FramesUntil(const std::function<bool()>& done, double seconds, float dt) {
-    const double end = Time::TimeSinceStart() + seconds;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Time::TimeSinceStart() > end || std::chrono::steady_clock::now() > deadline) return false;
-        FrameLoop::StepFrames(1, dt);
-    }
-    return true;
 }
 
 }  // namespace arena::testing

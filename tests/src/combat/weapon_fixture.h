@@ -29,7 +29,9 @@
 #include "src/combat/damage_entity.h"
 #include "src/data/weapon_data.h"
 #include "src/match/op_msgs.h"
+#include "tests/src/combat/combat_records.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing {
 
@@ -101,8 +103,6 @@ protected:
     static SceneObject* Wall(Vector3 position, Vector3 size);
 
     static void Frames(int n, float dt = 0.02f) { FrameLoop::StepFrames(n, dt); }
-    /// Runs frames of `dt` until `done()` or `seconds` of game time pass; whether done() held.
-    static bool FramesUntil(const std::function<bool()>& done, double seconds, float dt = 0.02f);
 
     /// Attack messages the host's own client received (the game's manager ignores them on a host).
     std::vector<OpMsgCharacterAttack> hostAttackMessages;

@@ -1,8 +1,5 @@
 #include "tests/src/combat/world_fixture.h"
 
-#include <chrono>
-
-#include "engine/base/time.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
@@ -50,14 +47,7 @@ void WorldFixture::SetUp() {
 
 WeaponData* WorldFixture::Weapon(const std::string& name, int32_t position, int32_t maxAmmo,
                                  int32_t maxReserve) {
-    auto weapon = std::make_unique<WeaponData>();
-    weapon->SetName(name);
-    weapon->equipPosition = position;
-    weapon->maxAmmo = maxAmmo;
-    weapon->maxReserveAmmo = maxReserve;
-    WeaponData* raw = weapon.get();
-    weapons.push_back(std::move(weapon));
-    return raw;
+    return AddWeaponRecord(weapons, name, position, maxAmmo, maxReserve);
 }
 
 void WorldFixture::MakeHost() {
@@ -81,13 +71,7 @@ GameplayManager* WorldFixture::MakeGameplay(const std::function<void(GameplayMan
 }
 
 void WorldFixture::StartHost(Vector3 playerAt) {
-    if (catalog == nullptr) {
-        SceneObject* object = SceneObject::Create("catalog");
-        object->SetActive(false);
-        catalog = object->AddComponent<GameInstance>();
-        for (const auto& w : weapons) catalog->primaryWeapons.push_back(w.get());
-        object->SetActive(true);
-    }
+    if (catalog == nullptr) catalog = MakeWeaponCatalog(weapons);
     if (gameplay == nullptr) MakeGameplay();
     ASSERT_TRUE(host->StartHost());
     // The first spawn (the player's ready) puts the player at full health somewhere.
@@ -100,8 +84,7 @@ void WorldFixture::StartHost(Vector3 playerAt) {
 }
 
 CharacterEntity* WorldFixture::Player() const {
-    const auto players = host->LocalPlayers();
-    return players.empty() ? nullptr : players.front()->GetComponent<CharacterEntity>();
+    return LocalPlayerAs<CharacterEntity>(*host);
 }
 
 CharacterEntity* WorldFixture::SpawnCharacter(Vector3 position, bool bot) {
@@ -139,16 +122,6 @@ void WorldFixture::MoveTo(CharacterEntity& character, Vector3 position) {
     character.GetTransform().SetPosition(position);
     Physics::SyncTransforms();
     Frames(2);
-}
-
-bool WorldFixture::FramesUntil(const std::function<bool()>& done, double seconds, float dt) {
-    const double end = Time::TimeSinceStart() + seconds;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Time::TimeSinceStart() > end || std::chrono::steady_clock::now() > deadline) return false;
-        FrameLoop::StepFrames(1, dt);
-    }
-    return true;
 }
 
 }  // namespace arena::testing

@@ -23,7 +23,9 @@
 #include "src/combat/power_up_entity.h"
 #include "src/data/in_game_currency.h"
 #include "src/data/weapon_data.h"
+#include "tests/src/combat/combat_records.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing {
 
@@ -62,8 +64,6 @@ protected:
     static std::vector<T*> Live();
 
     static void Frames(int n, float dt = 0.02f) { FrameLoop::StepFrames(n, dt); }
-    /// Runs frames of `dt` until `done()` or `seconds` of game time pass; whether done() held.
-    static bool FramesUntil(const std::function<bool()>& done, double seconds, float dt = 0.02f);
 
     std::vector<std::unique_ptr<WeaponData>> weapons;
     GameInstance* catalog = nullptr;

@@ -10,16 +10,7 @@
 namespace arena::testing {
 namespace {
 
-class DistanceRelevanceSettingTest : public NetTest {
-protected:
-    SceneObject* SpawnAt(NetManager& server, Vector3 at, bool alwaysRelevant = false) {
-        SceneObject* o = World::Get().Clone(*pawnTemplate, at, Quaternion::Identity());
-        o->GetComponent<NetIdentity>()->alwaysRelevant = alwaysRelevant;
-        EXPECT_TRUE(server.Spawn(o));
-        return o;
-    }
-    static arena::NetId IdOf(SceneObject* o) { return o->GetComponent<NetIdentity>()->GetNetId(); }
-};
+class DistanceRelevanceSettingTest : public NetTest {};
 
 TEST_F(DistanceRelevanceSettingTest, FarClientsMissOnlyWhatIsNearOthersWhileTheMapLives) {
     TestManager* server = StartServer();

@@ -1,6 +1,7 @@
 #include "tests/src/match/match_doubles.h"
 
 #include "engine/base/log.h"
+#include "engine/base/strings.h"
 #include "engine/scene/world.h"
 #include "src/data/player_save.h"
 
@@ -11,15 +12,6 @@ ARENA_REGISTER(TestGameManager)
 ARENA_REGISTER(TestMatchRule)
 
 namespace {
-
-/// Cuts at most `limit` bytes without splitting a UTF-8 sequence.
-std::string Clip(std::string text, size_t limit) {
-    if (text.size() <= limit) return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
 
 /// A clone of the template's BaseNetworkGameCharacter; null (logged) when there is none.
 BaseNetworkGameCharacter* CloneCharacter(const TemplateRef<SceneObject>& templ) {
@@ -42,7 +34,8 @@ BaseNetworkGameCharacter* TestGameManager::NewCharacter(NetReader& extraMessageR
     NameJoinMessage join;
     if (!join.Deserialize(extraMessageReader)) return nullptr;
     BaseNetworkGameCharacter* character = CloneCharacter(playerTemplate);
-    if (character != nullptr) character->playerName = Clip(std::move(join.playerName), kMaxPlayerNameBytes);
+    if (character != nullptr)
+        character->playerName = text::ClipUtf8(std::move(join.playerName), kMaxPlayerNameBytes);
     return character;
 }
 

@@ -131,16 +131,6 @@ TestScoredCharacter* MatchTest::SpawnCharacter(NetManager& server, const std::st
     return character;
 }
 
-bool MatchTest::StepUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        FrameLoop::StepFrames(1, 0.02f);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
-}
-
 void MatchTest::StepFor(double seconds) {
     for (double t = 0; t < seconds - 1e-9; t += 0.02) {
         FrameLoop::StepFrames(1, 0.02f);

@@ -24,6 +24,7 @@
 #include "src/match/base_network_game_rule.h"
 #include "tests/src/match/match_doubles.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/frame_steps.h"
 
 namespace arena::testing {
 
@@ -103,8 +104,6 @@ protected:
     TestScoredCharacter* SpawnCharacter(NetManager& server, const std::string& name,
                                                int32_t score = 0);
 
-    /// Frames of 0.02 s until done() or `seconds` of real time.
-    static bool StepUntil(const std::function<bool()>& done, double seconds = 5);
     /// Frames of 0.02 s for `seconds` of manual time, letting packets arrive.
     static void StepFor(double seconds);
     static TestScoredCharacter* LocalCharacter(const NetManager& client);

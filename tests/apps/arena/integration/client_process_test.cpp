@@ -6,70 +6,35 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <memory>
-#include <sstream>
 
 #include "tests/engine/platform/sdl/xvfb_display.h"
-#include "tests/integration/child_process.h"
-#include "tests/support/test_support.h"
+#include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
 namespace {
 
-std::filesystem::path Client() {
-    return BinaryDir() / "apps" / "arena" / "arena";
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ClientProcesses : public ::testing::Test {
+class ClientProcesses : public ProcessTest {
 protected:
     void SetUp() override {
         if (!XvfbDisplayReady()) GTEST_SKIP() << "no virtual display";
         // No sound device under the virtual display.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-    ChildProcess& Start(const std::string& label, const std::filesystem::path& program,
-                        std::vector<std::string> args) {
+    /// The desktop client with the shipped assets and a data folder of its own.
+    ChildProcess& StartClient(const std::string& label, std::vector<std::string> args) {
         args.insert(args.end(), {"--assets", (SourceDir() / "assets").string(), "--data-dir",
                                  (data.Path() / label).string()});
         std::filesystem::create_directories(data.Path() / label);
-        children.push_back(std::make_unique<ChildProcess>(program, args, logs.Path() / (label + ".err")));
-        labels.push_back(label);
-        return *children.back();
+        return Start(label, AppProgram("arena"), args);
     }
-    void TearDown() override {
-        for (size_t i = 0; i < children.size() && HasFailure(); ++i) {
-            children[i]->Pump();
-            std::cerr << "---- " << labels[i] << " stdout\n";
-            for (const std::string& line : children[i]->Lines()) std::cerr << line << "\n";
-            std::cerr << "---- " << labels[i] << " stderr\n" << ReadFile(children[i]->StderrFile()) << "\n";
-        }
-        children.clear();
-    }
-
-    TempDir logs;
-    TempDir data;
-    std::vector<std::unique_ptr<ChildProcess>> children;
-    std::vector<std::string> labels;
 };
 
 TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
-    ChildProcess& server = Start("server", BinaryDir() / "apps" / "arena-server" / "arena-server",
-                                 {"-gameServerPort", "0", "-gameRule", "Deathmatch", "-gameBotCount", "3",
-                                  "--rule-config", "MatchTime=60", "--exit-after-match", "--duration", "70"});
-    const auto started = server.WaitFor("server_started", {}, 20);
-    ASSERT_TRUE(started);
-    const std::string port = ChildProcess::Field(*started, "port");
-    ChildProcess& client = Start("client", Client(),
-                                 {"--connect", "127.0.0.1:" + port, "--name", "carol", "--autoplay",
-                                  "--duration", "65", "--size", "640x360"});
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
+                                        "MatchTime=60", "--exit-after-match", "--duration", "70"});
+    ASSERT_TRUE(server.Has("server_started"));
+    ChildProcess& client = StartClient("client", {"--connect", "127.0.0.1:" + port, "--name", "carol",
+                                                  "--autoplay", "--duration", "65", "--size", "640x360"});
     ASSERT_TRUE(client.WaitFor("joined", {"name=carol"}, 20));
     const auto spawned = client.WaitFor("spawned", {"name=carol"}, 10);
     ASSERT_TRUE(spawned);
@@ -82,9 +47,8 @@ TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
 TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
     const std::filesystem::path shot = logs.Path() / "host.png";
     ChildProcess& host =
-        Start("host", Client(),
-              {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "2", "--name", "dora",
-               "--screenshot", shot.string(), "--frames", "45", "--size", "640x360"});
+        StartClient("host", {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "2", "--name", "dora",
+                             "--screenshot", shot.string(), "--frames", "45", "--size", "640x360"});
     ASSERT_TRUE(host.WaitFor("hosting", {"rule=Deathmatch", "bots=2"}, 20));
     ASSERT_TRUE(host.WaitFor("screenshot", {"width=640", "height=360"}, 30));
     EXPECT_EQ(host.WaitExit(10), 0);
@@ -97,7 +61,7 @@ TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
 }
 
 TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
-    ChildProcess& bad = Start("bad", Client(), {"--host", "--bots", "100"});
+    ChildProcess& bad = StartClient("bad", {"--host", "--bots", "100"});
     EXPECT_EQ(bad.WaitExit(10), 2);
     EXPECT_NE(ReadFile(bad.StderrFile()).find("--bots needs a whole number 0-64"), std::string::npos);
 }

@@ -1,0 +1,71 @@
+#include "src/client/client_startup.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/assets/asset_database.h"
+#include "engine/assets/asset_folder.h"
+#include "engine/audio/audio_clips.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
+#include "engine/storage/prefs_store.h"
+#include "engine/ui/font_library.h"
+#include "src/client/event_line.h"
+#include "src/combat/game_network_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace arena::client {
+
+fs::path ClientAssetsFolder(const std::string& flag, const char* installed) {
+    if (!flag.empty()) return flag;
+    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+    const fs::path found =
+        FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json", installed);
+    return found.empty() ? fs::path("assets") : found;
+}
+
+GameNetworkManager* LoadBootScene(const fs::path& folder, StartupError& error) {
+    AssetDatabase& assets = AssetDatabase::Get();
+    if (!assets.Load(folder)) {
+        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
+        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
+                         Token(folder.string())));
+    }
+    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
+    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
+    if (!SceneManager::HasScene(kBootScene)) {
+        error = {"no_boot_scene", "no boot scene in " + folder.string()};
+        return nullptr;
+    }
+    SceneManager::LoadScene(kBootScene);
+    auto* manager = GameNetworkManager::Singleton();
+    if (manager == nullptr) {
+        error = {"no_network_manager", "the boot scene has no game network manager"};
+        return nullptr;
+    }
+    manager->connectTimeout = 5;
+    return manager;
+}
+
+int StartupFailed(const char* program, int code, const std::string& reason, const std::string& message) {
+    std::cerr << program << ": " << message << "\n";
+    Emit("event=error reason=" + reason + " message=" + Token(message));
+    World::Reset();
+    return code;
+}
+
+int FinishClientRun(int code) {
+    if (auto* m = GameNetworkManager::Singleton()) {
+        m->OnApplicationQuit();
+        if (m->IsServerActive()) m->StopServer();
+    }
+    if (!PrefsStore::Default().Flush() && code == 0) code = 1;
+    Emit(fmt::format("event=exit code={}", code));
+    World::Reset();
+    return code;
+}
+
+}  // namespace arena::client

@@ -1,0 +1,14 @@
+#pragma once
+// The client programs' stdout: one `event=...` line per notable change, for the scripts and tests
+// that start them.
+
+#include <string>
+
+namespace arena::client {
+
+/// One event line, flushed at once.
+void Emit(const std::string& line);
+/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
+std::string Token(const std::string& text);
+
+}  // namespace arena::client
