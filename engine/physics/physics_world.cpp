@@ -490,8 +490,48 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
     b.triggerSweepRadius = solid ? 0 : ccd;
     body.setCcdMotionThreshold(solid ? ccd : 0);
     body.setCcdSweptSphereRadius(ccd * 0.5f);
-    // Bodies never sleep: every touching pair raises stay with a fresh impulse each step.
+    // Bodies never fall asleep by themselves: every touching pair raises stay with a fresh
+    // impulse each step. Only Rigidbody::Sleep puts one to sleep; a change wakes it.
+    b.sleeping = false;
     body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::SleepBody(Rigidbody& rb) {
+    if (BodyBinding* b = rb.binding.get(); b && !b->sleeping) b->sleepAfterStep = true;
+}
+
+void PhysicsWorld::WakeBody(Rigidbody& rb) {
+    BodyBinding* b = rb.binding.get();
+    if (!b) return;
+    b->sleepAfterStep = false;
+    if (!b->sleeping) return;
+    b->sleeping = false;
+    SetActivation(*b, DISABLE_DEACTIVATION);
+    b->body->setDeactivationTime(0);
+    // Its bounds are refreshed with every moving body's from now on.
+    aabbsDirty = true;
+}
+
+void PhysicsWorld::FallAsleep(BodyBinding& b) {
+    b.sleepAfterStep = false;
+    b.sleeping = true;
+    btRigidBody& body = *b.body;
+    // Bullet wakes a sleeping body whose deactivation time is 0 at its next step.
+    body.setDeactivationTime(1);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.clearForces();
+    SetActivation(b, ISLAND_SLEEPING);
+    // Bullet no longer refreshes its bounds; they must be where the step left it.
+    world.updateSingleAabb(&body);
+    for (Collider* c : b.colliders)
+        if (btCollisionObject* o = c->binding->object.get()) world.updateSingleAabb(o);
+}
+
+void PhysicsWorld::SetActivation(BodyBinding& b, int state) {
+    b.body->forceActivationState(state);
+    for (Collider* c : b.colliders)
+        if (btCollisionObject* o = c->binding->object.get()) o->forceActivationState(state);
 }
 
 bool PhysicsWorld::OwnScaleChanged(BodyBinding& b, Rigidbody& rb) {

@@ -32,6 +32,7 @@ void PhysicsWorld::PushPoses() {
         }
         const uint64_t v = PoseVersion(t);
         if (v == b.poseVersion) continue;
+        if (b.sleeping) WakeBody(rb);  // moved by game code
         if (OwnScaleChanged(b, rb)) continue;  // rebuilt at the new pose
         const btTransform objectPose = ObjectPose(t);
         const btTransform pose = objectPose * b.centerOffset;
@@ -82,6 +83,12 @@ void PhysicsWorld::PushPoses() {
 void PhysicsWorld::PullPoses() {
     for (Rigidbody* rb : bodies) {
         BodyBinding& b = *rb->binding;
+        if (b.sleeping) {
+            // Bullet wakes a sleeping body that something moving ran into.
+            if (!b.body->isActive()) continue;
+            WakeBody(*rb);
+        }
+        if (b.sleepAfterStep) FallAsleep(b);
         if (b.kinematic) continue;
         const btTransform objectPose = b.body->getWorldTransform() * b.centerOffset.inverse();
         Transform& t = rb->GetTransform();
@@ -97,6 +104,7 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
+    const auto started = std::chrono::steady_clock::now();
     PushPoses();
     fastTriggers.clear();
     for (Rigidbody* rb : bodies) {
@@ -115,6 +123,7 @@ void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
     PullPoses();
     FindFastTriggerTouches();
     tracker.Update(*this, dispatcher, fastTriggerTouches);
+    stepTime += std::chrono::steady_clock::now() - started;
 }
 
 void PhysicsWorld::FindStartTouches() {
