@@ -182,8 +182,12 @@ void BM_ServerFrame100Characters300Entities(benchmark::State& state) {
         }
         Physics::SyncTransforms();
     };
-    refill();
-    FrameLoop::StepFrames(1, 0.02f);
+    // Until the pool holds what the frames release and the launches take (its steady state:
+    // about 60 parked), as in a long fight.
+    for (int i = 0; i < 40; ++i) {
+        refill();
+        FrameLoop::StepFrames(1, 0.02f);
+    }
     // The frame split into the physics step (less the callbacks it raises, which are the
     // impacts) and the rest, read from the physics world's own step timer.
     PhysicsWorld& physics = PhysicsWorld::Get();
