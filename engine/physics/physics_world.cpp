@@ -54,6 +54,9 @@ PhysicsWorld::PhysicsWorld() {
     // volumes are re-inserted into the tree every few steps instead of every step (halves the
     // bounds update of the match benchmark, without widening pairs much).
     broadphase.m_prediction = 0.5f;
+    // New pairs are found once per step, tree against tree, instead of by a walk of both trees
+    // for each moving object that left its bounds: fast damage entities do that every step.
+    broadphase.m_deferedcollide = true;
     queryObject.setCollisionShape(&queryShape);
     layerMatrixVersion = Physics::layerMatrixVersion;
 }
