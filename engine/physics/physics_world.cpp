@@ -468,10 +468,11 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
     body.setCollisionFlags(flags);
 
     const float mass = std::max(rb.mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
     if (kinematic) {
-        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setMassProps(0, inertia);
     } else {
-        btVector3 inertia(mass * 0.1f, mass * 0.1f, mass * 0.1f);  // a shapeless body
+        inertia.setValue(mass * 0.1f, mass * 0.1f, mass * 0.1f);  // a shapeless body
         btCollisionShape* shape = body.getCollisionShape();
         if (shape != &emptyShape) shape->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
@@ -483,6 +484,12 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
         btVector3(rb.freezeRotationX ? 0 : 1, rb.freezeRotationY ? 0 : 1, rb.freezeRotationZ ? 0 : 1));
     int bodyFlags = body.getFlags() | BT_DISABLE_WORLD_GRAVITY;
     if (rb.useGravity) bodyFlags &= ~BT_DISABLE_WORLD_GRAVITY;
+    // The gyroscopic term is zero for an even inertia (spheres, shapeless bodies: damage
+    // entities), and one of the dearer parts of the solver's set-up for each body.
+    if (inertia.x() == inertia.y() && inertia.y() == inertia.z())
+        bodyFlags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    else
+        bodyFlags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
     body.setFlags(bodyFlags);
     // A body moving more than its inner radius in a step sweeps a smaller sphere along its path.
     // Bullet's sweep ignores surfaces already within 0.02 at the start of the step and never

@@ -194,8 +194,28 @@ private:
     void FindStartTouches();
     const StartTouch* FindStartTouch(int fastTriggerSlot, const Collider& other) const;
     void FindFastTriggerTouches();
-    /// Fills movingSolids from the moving part of the broadphase.
-    void CollectMovingSolids();
+    /// An object in the moving part of the broadphase, by the lower x of its bounds.
+    struct MovingProxy {
+        float minX;
+        btBroadphaseProxy* proxy;
+    };
+    /// The moving part of the broadphase, sorted by x: a path or a volume tests the few objects
+    /// near it by their bounds instead of walking a tree that is mostly damage entities.
+    struct MovingList {
+        std::vector<MovingProxy> items;
+        float widest = 0;  ///< the widest bounds along x
+        void Clear() {
+            items.clear();
+            widest = 0;
+        }
+        void Add(btBroadphaseProxy* p);
+        void Sort();
+        /// Calls f(proxy) for each whose bounds meet [min, max]; f returns false to stop.
+        template <class F>
+        void ForEachMeeting(const btVector3& min, const btVector3& max, F&& f) const;
+    };
+    /// Fills movingSolids and movingAll from the moving part of the broadphase.
+    void CollectMoving();
     /// Bullet's convex sweep of a sphere, with the moving solids tested by bounds instead of
     /// walking a tree that is mostly triggers.
     void SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
@@ -221,8 +241,10 @@ private:
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
     std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
-    std::vector<btCollisionObject*> movingSolids;  ///< scratch of each sweep
+    MovingList movingSolids;  ///< scratch of each step with fast triggers
+    MovingList movingAll;     ///< scratch of each step with fast triggers
     btAlignedObjectArray<const btDbvtNode*> sweepStack;
+    btAlignedObjectArray<const btDbvtNode*> touchStack;
     std::chrono::nanoseconds stepTime{0};
     uint64_t layerMatrixVersion = 0;
     bool aabbsDirty = true;  ///< moving bodies' bounds lag behind their poses after a step
