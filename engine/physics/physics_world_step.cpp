@@ -290,8 +290,28 @@ void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& f
     pathMax.setMax(end);
     pathMin += shapeMin;
     pathMax += shapeMax;
+    const btVector3 path = end - start;
+    const btScalar length = path.length();
+    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path / length;
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
     movingSolids.ForEachMeeting(pathMin, pathMax, [&](btBroadphaseProxy* proxy) {
         if (callback.m_closestHitFraction == 0) return false;
+        if (!dir.isZero()) {
+            // The centre's path through the bounds grown by the sphere (and a little more than
+            // the sweep's tolerance): it misses them, or meets them no sooner than its closest
+            // hit yet, and then cannot hit what is inside them sooner either.
+            const btVector3 slack(0.01f, 0.01f, 0.01f);
+            const btVector3 bounds[2] = {proxy->m_aabbMin - shapeMax - slack, proxy->m_aabbMax - shapeMin + slack};
+            btScalar entry = 0;
+            if (!btRayAabb2(start, inverse, signs, bounds, entry, 0, length) ||
+                entry > callback.m_closestHitFraction * length)
+                return true;
+        }
         if (!callback.needsCollision(proxy)) return true;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         btCollisionWorld::objectQuerySingle(&sphere, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
@@ -317,14 +337,6 @@ void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& f
     walk.from = &from;
     walk.to = &to;
     walk.callback = &callback;
-    const btVector3 path = end - start;
-    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
-    btVector3 inverse;
-    unsigned int signs[3];
-    for (int i = 0; i < 3; ++i) {
-        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-        signs[i] = inverse[i] < 0;
-    }
     broadphase.m_sets[1].rayTestInternal(broadphase.m_sets[1].m_root, start, end, inverse, signs, dir.dot(path),
                                          shapeMin, shapeMax, sweepStack, walk);
 }
