@@ -378,6 +378,41 @@ TEST_F(BodyTest, FastTriggerHitsAWallThatMoves) {
     EXPECT_LT(hitX, 5.2f) << "it stopped at the wall, not behind it";
 }
 
+TEST_F(BodyTest, FastTriggerHitsAWideMovingWallAnywhereAlongIt) {
+    // The moving objects near a path are found by their lower x: a wide one reaches far past it.
+    for (float x : {-19.0f, 0.0f, 19.0f}) {
+        SCOPED_TRACE(x);
+        ResetEngine();
+        Physics::SetGravity({});
+        SceneObject* wall = Box("Wall", {0, 0, 5}, {40, 4, 0.2f});
+        wall->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        std::vector<SceneObject*> others;
+        for (int i = 0; i < 6; ++i) {
+            others.push_back(Box("Other", {-25.0f + 10.0f * static_cast<float>(i), 0, -10}, {1, 1, 1}));
+            others.back()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        }
+        SceneObject* p = Ball("Bullet", {x, 0, 0.6f}, 0.1f, 0.05f);
+        p->GetComponent<SphereCollider>()->SetIsTrigger(true);
+        float hitZ = 0;
+        int hits = 0;
+        Rec(p).then = [&](const PhysicsRecorder::Entry& e, Collider&) {
+            if (e.what != "TriggerEnter") return;
+            ++hits;
+            hitZ = Pos(p).z;
+        };
+        for (int i = 0; i < 10 && hits == 0; ++i) {
+            Body(p).SetVelocity({0, 0, 60});
+            const float jitter = 0.01f * static_cast<float>(i % 2);
+            wall->GetTransform().SetPosition({jitter, 0, 5});
+            for (SceneObject* o : others) o->GetTransform().Translate({0, jitter - 0.005f, 0});
+            Step();
+        }
+        EXPECT_EQ(hits, 1);
+        EXPECT_GT(hitZ, 4.5f);
+        EXPECT_LT(hitZ, 5.2f) << "it stopped at the wall, not behind it";
+    }
+}
+
 TEST_F(BodyTest, FastTriggerThatIsNotStoppedFliesOnThroughWhatItHit) {
     Physics::SetGravity({});
     // A damage entity touching a dead character: the hit is reported and ignored.
