@@ -227,7 +227,8 @@ void BM_BattleRoyaleFrame(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         FrameLoop::StepFrames(1, kFrameTime);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double physicsMs = std::chrono::duration<double, std::milli>(physicsTime() - physicsBefore).count();
+        const double physicsMs =
+            std::chrono::duration<double, std::milli>(physicsTime() - physicsBefore).count();
         state.SetIterationTime(seconds);
         frames.push_back(seconds * 1e3);
         physicsFrames.push_back(physicsMs);

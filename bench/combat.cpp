@@ -205,7 +205,8 @@ void BM_ServerFrame100Characters300Entities(benchmark::State& state) {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["physics_us"] = std::chrono::duration<double, std::micro>(physicsTime).count() / frames;
-    state.counters["rest_us"] = std::chrono::duration<double, std::micro>(frameTime - physicsTime).count() / frames;
+    state.counters["rest_us"] =
+        std::chrono::duration<double, std::micro>(frameTime - physicsTime).count() / frames;
     state.counters["live_entities"] = static_cast<double>(Arena::LiveEntities());
     state.counters["pooled"] = static_cast<double>(World::Get().FindAllOfType<DamageEntity>().size() - Arena::LiveEntities());
 }

@@ -241,8 +241,8 @@ private:
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
     std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
-    MovingList movingSolids;  ///< scratch of each step with fast triggers
-    MovingList movingAll;     ///< scratch of each step with fast triggers
+    MovingList movingSolids;               ///< scratch of each step with fast triggers
+    MovingList movingAll;                  ///< scratch of each step with fast triggers
     btAlignedObjectArray<const btDbvtNode*> sweepStack;
     btAlignedObjectArray<const btDbvtNode*> touchStack;
     std::chrono::nanoseconds stepTime{0};

@@ -32,7 +32,7 @@ void PhysicsWorld::PushPoses() {
         }
         const uint64_t v = PoseVersion(t);
         if (v == b.poseVersion) continue;
-        if (b.sleeping) WakeBody(rb);  // moved by game code
+        if (b.sleeping) WakeBody(rb);          // moved by game code
         if (OwnScaleChanged(b, rb)) continue;  // rebuilt at the new pose
         const btTransform objectPose = ObjectPose(t);
         const btTransform pose = objectPose * b.centerOffset;
@@ -250,7 +250,8 @@ void PhysicsWorld::MovingList::Add(btBroadphaseProxy* p) {
 }
 
 void PhysicsWorld::MovingList::Sort() {
-    std::sort(items.begin(), items.end(), [](const MovingProxy& a, const MovingProxy& b) { return a.minX < b.minX; });
+    std::sort(items.begin(), items.end(),
+              [](const MovingProxy& a, const MovingProxy& b) { return a.minX < b.minX; });
 }
 
 template <class F>
@@ -306,7 +307,8 @@ void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& f
             // the sweep's tolerance): it misses them, or meets them no sooner than its closest
             // hit yet, and then cannot hit what is inside them sooner either.
             const btVector3 slack(0.01f, 0.01f, 0.01f);
-            const btVector3 bounds[2] = {proxy->m_aabbMin - shapeMax - slack, proxy->m_aabbMax - shapeMin + slack};
+            const btVector3 bounds[2] = {proxy->m_aabbMin - shapeMax - slack,
+                                         proxy->m_aabbMax - shapeMin + slack};
             btScalar entry = 0;
             if (!btRayAabb2(start, inverse, signs, bounds, entry, 0, length) ||
                 entry > callback.m_closestHitFraction * length)
@@ -350,7 +352,8 @@ void PhysicsWorld::FindFastTriggerTouches() {
     // test against each object whose bounds meet theirs, the moving ones from the sweep's list
     // and the fixed ones from the broadphase's tree (with one stack for every walk).
     struct TouchResult final : btManifoldResult {
-        TouchResult(PhysicsWorld& physics, const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        TouchResult(PhysicsWorld& physics, const btCollisionObjectWrapper* a,
+                    const btCollisionObjectWrapper* b)
             : btManifoldResult(a, b), physics(physics) {}
         PhysicsWorld& physics;
         void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
@@ -366,12 +369,15 @@ void PhysicsWorld::FindFastTriggerTouches() {
         btRigidBody* me;
         void Test(btBroadphaseProxy* proxy) {
             auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            if (other == me || !physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy)) return;
-            const btCollisionObjectWrapper w0(nullptr, me->getCollisionShape(), me, me->getWorldTransform(), -1, -1);
-            const btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other, other->getWorldTransform(),
+            if (other == me || !physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy))
+                return;
+            const btCollisionObjectWrapper w0(nullptr, me->getCollisionShape(), me, me->getWorldTransform(),
                                               -1, -1);
+            const btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other,
+                                              other->getWorldTransform(), -1, -1);
             btCollisionDispatcher& dispatcher = physics->dispatcher;
-            btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+            btCollisionAlgorithm* algorithm =
+                dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
             if (!algorithm) return;
             TouchResult result(*physics, &w0, &w1);
             result.m_closestPointDistanceThreshold = detail::kTouchDistance;
@@ -395,8 +401,8 @@ void PhysicsWorld::FindFastTriggerTouches() {
             touches.Test(p);
             return true;
         });
-        broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, btDbvtVolume::FromMM(min, max),
-                                                   touchStack, touches);
+        broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                                   btDbvtVolume::FromMM(min, max), touchStack, touches);
     }
 }
 

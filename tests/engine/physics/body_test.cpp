@@ -227,14 +227,24 @@ TEST_F(BodyTest, SleepingBodyWakesWhenPushedOrRunInto) {
         bool pushing = false;  ///< the pusher keeps moving into it
     };
     const Case cases[] = {
-        {"velocity", [](SceneObject* ball, SceneObject*) { Body(ball).SetVelocity({2, 0, 0}); }},
-        {"force", [](SceneObject* ball, SceneObject*) { Body(ball).AddForce({200, 0, 0}); }},
-        {"woken", [](SceneObject* ball, SceneObject*) {
+        {"velocity",
+         [](SceneObject* ball, SceneObject*) {
+             Body(ball).SetVelocity({2, 0, 0});
+         }},
+        {"force",
+         [](SceneObject* ball, SceneObject*) {
+             Body(ball).AddForce({200, 0, 0});
+         }},
+        {"woken",
+         [](SceneObject* ball, SceneObject*) {
              Body(ball).WakeUp();
              Body(ball).SetVelocity({2, 0, 0});
          }},
         {"kinematic body running into it",
-         [](SceneObject*, SceneObject* pusher) { pusher->GetTransform().SetPosition({-0.9f, 0, 0}); }, true},
+         [](SceneObject*, SceneObject* pusher) {
+             pusher->GetTransform().SetPosition({-0.9f, 0, 0});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
