@@ -122,12 +122,20 @@ struct Arena {
     }
 };
 
-// The pellets of earlier launches have hit or expired by the next one and wait in the pool.
+/// The timed launch on its own, for instruction counts (callgrind --toggle-collect='*TimedLaunch*').
+[[gnu::noinline]] void TimedLaunch(const WeaponData& weapon, CharacterEntity* attacker) {
+    LaunchWeapon(weapon, attacker, false);
+}
+
+// The pellets of earlier launches have hit or expired by the next one and wait in the pool; a
+// launch before the timed ones fills it.
 void BM_LaunchEightPellets(benchmark::State& state) {
     Arena arena(20);
     CharacterEntity* attacker = arena.characters[5];
+    LaunchWeapon(*arena.shotgun, attacker, false);
+    FrameLoop::StepFrames(16, 0.02f);
     for (auto _ : state) {
-        LaunchWeapon(*arena.shotgun, attacker, false);
+        TimedLaunch(*arena.shotgun, attacker);
         state.PauseTiming();
         FrameLoop::StepFrames(16, 0.02f);  // 0.32 s: past the pellets' life; the attack messages leave
         for (CharacterEntity* c : arena.characters) c->hp = 100;

@@ -1,9 +1,12 @@
 // The battle-royale side of the headless player: the drop button while aboard the spawner, and the
 // way back into the safe zone. Kept apart from the arena behaviour so the two stay independent.
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "apps/arena-headless/headless_behaviour.h"
+#include "apps/arena-headless/headless_client.h"
 #include "engine/base/random.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
@@ -55,6 +58,14 @@ Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position) {
 Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
     const BRGameplayManager* zone = BRGameplayManager::Singleton();
     return zone != nullptr ? headless::ZoneEscape(*zone, me.TempTransform().Position()) : Vector2::Zero();
+}
+
+void HeadlessBehaviour::ReportSittingOut() {
+    BRGameplayManager* zone = BRGameplayManager::Singleton();
+    if (zone == nullptr || !zone->SitsOut() || sittingOutReported.Get() == zone) return;
+    sittingOutReported.Reset(zone);
+    Emit(fmt::format("event=sitting_out reason=match_in_progress next_match={}",
+                     zone->NextMatchFollows() ? "yes" : "no"));
 }
 
 }  // namespace arena::headless

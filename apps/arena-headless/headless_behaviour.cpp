@@ -30,6 +30,8 @@ constexpr float kDegrees = 180.0f / 3.14159265358979f;
 constexpr float kFallbackRange = 6;
 /// A body that moved less than this in a second while walking counts as stuck.
 constexpr float kStuckDistance = 0.3f;
+/// Seconds between presses of the weapon button while the server has not switched yet.
+constexpr double kSwitchRepeat = 1.0;
 
 const std::array kChatLines = {"gg", "nice shot", "over here!", "reloading", "watch the traps", "one more"};
 
@@ -90,6 +92,7 @@ void HeadlessBehaviour::OnFrame() {
     CharacterEntity* me = LocalCharacter();
     if (me == nullptr) {
         Release();
+        ReportSittingOut();
         return;
     }
     const double now = Time::UnscaledTime();
@@ -148,6 +151,7 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
         }
     }
     ReloadWhenEmpty(me);
+    SwitchWhenDry(me, now);
     PickUp(me, now);
     Chat(now);
     if (const Vector2 escape = ZoneEscape(me); escape.Magnitude() > 0) {
@@ -215,6 +219,22 @@ void HeadlessBehaviour::ReloadWhenEmpty(CharacterEntity& me) {
     const EquippedWeapon slot = me.CurrentEquippedWeapon();
     if (me.isReloading || slot.currentAmmo > 0 || !slot.CanReload()) return;
     Tap("Reload");
+}
+
+void HeadlessBehaviour::SwitchWhenDry(CharacterEntity& me, double now) {
+    if (me.CurrentEquippedWeapon().CanShoot() || me.CurrentEquippedWeapon().CanReload()) return;
+    // The server answers within a round trip; pressing again before that would skip a slot.
+    if (now - switchPressedAt < kSwitchRepeat) return;
+    const size_t count = me.equippedWeapons.Count();
+    const size_t held = me.selectWeaponIndex.Get() >= 0 ? static_cast<size_t>(me.selectWeaponIndex.Get()) : 0;
+    for (size_t step = 1; step < count; ++step) {
+        const size_t index = (held + step) % count;
+        const EquippedWeapon slot = me.equippedWeapons[index];
+        if (slot.IsEmpty() || !(slot.CanShoot() || slot.CanReload())) continue;
+        switchPressedAt = now;
+        me.CmdChangeWeapon(static_cast<int32_t>(index));
+        return;
+    }
 }
 
 void HeadlessBehaviour::Roam(CharacterEntity& me, double now) {

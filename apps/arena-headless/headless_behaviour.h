@@ -66,6 +66,9 @@ private:
     void WhileDead(CharacterEntity& me, double now);
     void Chat(double now);
     void ReloadWhenEmpty(CharacterEntity& me);
+    /// The HUD's weapon button: a weapon with nothing left to fire, in the clip or in reserve, is
+    /// put away for the next slot that can still hit (a melee weapon always can).
+    void SwitchWhenDry(CharacterEntity& me, double now);
     /// Chooses a wanted pickup among those offered (the HUD's button); remembers the nearest
     /// wanted one in the world as the place to walk to.
     void PickUp(CharacterEntity& me, double now);
@@ -82,6 +85,8 @@ private:
     bool RideSpawner(CharacterEntity& me, double now);
     /// The way (world x, z) into the safe zone, or the circle it shrinks to; zero when inside.
     Vector2 ZoneEscape(CharacterEntity& me) const;
+    /// Prints the server's word that this device came late and watches the match, once a match.
+    void ReportSittingOut();
 
     Vector3 wanderTarget;
     bool hasWanderTarget = false;
@@ -103,6 +108,8 @@ private:
     std::string tapped;  ///< a button pressed last frame, released this frame
     double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
+    double switchPressedAt = -1e9;
+    Ref<BRGameplayManager> sittingOutReported;  ///< the match whose sitting out was printed
 };
 
 }  // namespace headless

@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "src/battleroyale/br_gameplay_manager.h"
 #include "src/combat/character_entity.h"
 
 namespace arena::client {
@@ -44,6 +45,15 @@ std::string ReadText(const Ref<Text>& text) {
     return t ? t->GetText() : "";
 }
 
+/// What a connected device without a character waits for: its join, or the next match when it
+/// came after a battle royale's gathering.
+std::string WaitingLine() {
+    const BRGameplayManager* zone = BRGameplayManager::Singleton();
+    if (zone == nullptr || !zone->SitsOut()) return "Joining...";
+    return zone->NextMatchFollows() ? "Battle royale in progress - watching until the next match begins"
+                                    : "Battle royale in progress - watching it to its end";
+}
+
 }  // namespace
 
 std::string StatusLine(int hp, int totalHp, int armor, int totalArmor, int ammo, int reserveAmmo, int level) {
@@ -79,7 +89,7 @@ void ClientOverlay::OnLateFrame() {
     const ClientSession* s = session.Get();
     if (s == nullptr) return;
     const auto* me = dynamic_cast<const CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    std::string line = s->IsConnected() ? "Joining..." : "Connecting...";
+    std::string line = s->IsConnected() ? WaitingLine() : "Connecting...";
     if (me != nullptr) {
         const EquippedWeapon slot = me->CurrentEquippedWeapon();
         line = me->hp <= 0 ? "Dead - press Space to respawn"

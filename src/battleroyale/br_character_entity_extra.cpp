@@ -130,7 +130,9 @@ void BRCharacterEntityExtra::OnFrame() {
 
     Rigidbody* body = character->TempRigidbody();
     const bool isBot = dynamic_cast<BotEntity*>(character) != nullptr;
-    if (manager->currentState == BRState::WaitingForPlayers || isSpawned) {
+    const bool aboard = manager->currentState != BRState::WaitingForPlayers && !HasDropped();
+    HoldOwnerPoses(aboard);
+    if (!aboard) {
         if (server && isBot && character->IsDead() && !botDeadRemoveCalled) {
             botDeadRemoveCalled = true;
             StartRoutine(BotDeadRemoveRoutine());
@@ -152,6 +154,12 @@ void BRCharacterEntityExtra::OnFrame() {
         if (body != nullptr) body->SetVelocity({});
         TempTransform().SetPositionAndRotation(manager->GetSpawnerPosition(), manager->GetSpawnerRotation());
     }
+}
+
+void BRCharacterEntityExtra::HoldOwnerPoses(bool aboard) {
+    if (IsServer() || !IsLocalPlayer()) return;
+    if (NetTransform* sync = GetComponent<NetTransform>(); sync != nullptr && sync->Enabled() == aboard)
+        sync->SetEnabled(!aboard);
 }
 
 void BRCharacterEntityExtra::ApplyZoneDamage(BRGameplayManager& manager) {
@@ -211,6 +219,7 @@ void BRCharacterEntityExtra::ServerCharacterSpawn() {
 void BRCharacterEntityExtra::RpcCharacterSpawned(Vector3 spawnPosition) {
     // The server's copy was placed when it dropped; a frame later it may already be falling.
     if (IsServer()) return;
+    droppedHere = true;
     LeaveSpawner(spawnPosition);
 }
 
@@ -224,7 +233,7 @@ void BRCharacterEntityExtra::LeaveSpawner(Vector3 position) {
 }
 
 void BRCharacterEntityExtra::OnGroundContact(const Contact& contact) {
-    if (isSpawned && !isGroundOnce && contact.impulse.y > 0) isGroundOnce = true;
+    if (HasDropped() && !isGroundOnce && contact.impulse.y > 0) isGroundOnce = true;
 }
 
 void BRCharacterEntityExtra::OnDead() {

@@ -35,6 +35,8 @@ public:
     SyncedField<bool> isSpawned{this, kIsSpawnedBit};  ///< left the spawner; never false again
 
     bool isGroundOnce = false;  ///< per peer: touched the ground since dropping
+    /// Per peer: the drop call has arrived; it may come before the synced isSpawned does.
+    bool droppedHere = false;
     float botRandomSpawn = 0;   ///< seconds a bot waits before dropping
     bool botSpawnCalled = false;
     bool botDeadRemoveCalled = false;
@@ -82,6 +84,11 @@ protected:
 
 private:
     void OnGroundContact(const Contact& contact);
+    /// Left the spawner, by the synced flag or by the drop call that came first.
+    bool HasDropped() const { return isSpawned || droppedHere; }
+    /// The owner's device sends no poses while aboard: the server carries the character then,
+    /// and would refuse (and put back) every pose along the flight.
+    void HoldOwnerPoses(bool aboard);
     void OnDead();
     /// Where the character leaves the spawner: placed, falling, no longer kinematic.
     void LeaveSpawner(Vector3 position);

@@ -1,10 +1,13 @@
 #include "src/battleroyale/br_gameplay_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/log.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
+#include "engine/net/net_call_registry.h"
+#include "engine/net/net_manager.h"
 #include "engine/scene/transform.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_character_entity_extra.h"
@@ -14,10 +17,13 @@
 namespace arena {
 
 ARENA_REGISTER(BRGameplayManager)
+ARENA_NET_TARGET_CALL(BRGameplayManager, TargetSitOut)
 
 namespace {
 
 float timingScale = 1.0f;
+/// Seconds of unscaled time between two looks for devices that came late.
+constexpr double kLateJoinCheckInterval = 1.0;
 
 bool MatchEnded() {
     const BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
@@ -108,6 +114,8 @@ void BRGameplayManager::OnStartServer() {
     isInSpawnableArea = false;
     forcedDropDone = false;
     spawningCharacters.clear();
+    toldToSitOut.clear();
+    lateJoinCheckAt = 0;
 }
 
 void BRGameplayManager::OnFrame() {
@@ -118,6 +126,7 @@ void BRGameplayManager::OnFrame() {
     // Clients show the zone as it arrives: a shrink's start values live on the server only.
     if (server) UpdateCircle();
     if (server) UpdateSpawner(deltaTime);
+    if (server) TellLateJoiners();
     UpdateCircleObject();
     if (localCountdown > 0) localCountdown -= deltaTime;
     if (localSpawnerMoveCountdown > 0) localSpawnerMoveCountdown -= deltaTime;
@@ -262,6 +271,40 @@ void BRGameplayManager::UpdateSpawner(float deltaTime) {
 void BRGameplayManager::DropEveryoneAboard() {
     for (const Ref<BRCharacterEntityExtra>& entry : spawningCharacters)
         if (BRCharacterEntityExtra* extra = entry.Get()) extra->ServerCharacterSpawn();
+}
+
+void BRGameplayManager::TellLateJoiners() {
+    if (currentState == BRState::WaitingForPlayers) return;
+    const double now = Time::UnscaledTime();
+    if (now < lateJoinCheckAt) return;
+    lateJoinCheckAt = now + kLateJoinCheckInterval;
+    NetManager* net = NetBehaviour::Manager();
+    if (net == nullptr) return;
+    const BaseNetworkGameManager* match = BaseNetworkGameManager::Singleton();
+    const bool nextMatch = match != nullptr && match->playsNextMatch;
+    for (NetConnection* connection : net->Connections()) {
+        // A host's own device joined while its match gathered; a device still loading is told
+        // once it is ready, as the manager reaches it only then.
+        if (!connection->isReady || net->IsLocalConnection(*connection)) continue;
+        if (toldToSitOut.contains(connection->Id())) continue;
+        const auto* state = connection->State<NetServerConnectionState>();
+        if (state == nullptr) continue;
+        const bool plays = std::any_of(state->players.begin(), state->players.end(),
+                                       [](const PlayerController& p) { return static_cast<bool>(p.object); });
+        if (plays) continue;
+        toldToSitOut.insert(connection->Id());
+        Log::Info("[BRGameplayManager] connection {} came after the gathering: it sits this match out",
+                  connection->Id());
+        TargetCall(connection, &BRGameplayManager::TargetSitOut, nextMatch);
+    }
+}
+
+void BRGameplayManager::TargetSitOut(bool nextMatch) {
+    if (sitsOut) return;
+    sitsOut = true;
+    nextMatchFollows = nextMatch;
+    Log::Info("[BRGameplayManager] this battle royale began before this device joined: watching it {}",
+              nextMatch ? "until the next match" : "to its end (the server stops after it)");
 }
 
 void BRGameplayManager::UpdateCircleObject() {

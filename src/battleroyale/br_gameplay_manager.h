@@ -13,6 +13,7 @@
 //   spawnerMoveCountdown 2048, countAliveCharacters 4096 (packed u32), countAllCharacters 8192.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/quaternion.h"
@@ -128,6 +129,14 @@ public:
     bool WriteState(NetWriter& writer, bool initial) override;
     void ReadState(NetReader& reader, bool initial) override;
 
+    /// Client: the server has said this device came after the gathering. It has no character in
+    /// this match and watches it (scores and kills still arrive) until the next one.
+    bool SitsOut() const { return sitsOut; }
+    /// Client, while sitting out: the server plays another match after this one (else it stops).
+    bool NextMatchFollows() const { return nextMatchFollows; }
+    /// The server's word to a device that came late (its connection only).
+    void TargetSitOut(bool nextMatch);
+
 protected:
     void OnStartServer() override;
     void OnFrame() override;
@@ -147,6 +156,9 @@ private:
     void EndWaitingForPlayers();
     void EnterLastCircle();
     void DropEveryoneAboard();
+    /// Server, once a second after the gathering: tells every device that has no character in
+    /// this match (it came late, so its join made none) that it sits the match out; once each.
+    void TellLateJoiners();
 
     float localCountdown = 0;
     float localSpawnerMoveCountdown = 0;
@@ -159,6 +171,10 @@ private:
     BRPattern randomedPattern;
     bool isInSpawnableArea = false;
     bool forcedDropDone = false;  ///< everyone aboard was made to drop (once a match)
+    std::unordered_set<uint32_t> toldToSitOut;  ///< server: connection ids told this match
+    double lateJoinCheckAt = 0;                 ///< server: unscaled time of the next look
+    bool sitsOut = false;
+    bool nextMatchFollows = false;
 };
 
 }  // namespace arena

@@ -144,28 +144,41 @@ DamageEntity* DamageEntity::InstantiateNewEntity(const DamageEntity* templ, bool
                                                  Vector3 position, Vector3 direction, NetId attackerNetId,
                                                  float addRotationX, float addRotationY) {
     if (!templ) return nullptr;
-    Vector3 start = position;
-    CharacterEntity* a = nullptr;
+    return Launch(*templ, StartOf(*templ, isLeftHandWeapon, position, direction, attackerNetId),
+                  isLeftHandWeapon, attackerNetId, addRotationX, addRotationY);
+}
+
+DamageEntity::LaunchStart DamageEntity::StartOf(const DamageEntity& templ, bool isLeftHandWeapon,
+                                                Vector3 position, Vector3 direction, NetId attackerNetId) {
+    LaunchStart start;
+    start.position = position;
     if (const NetManager* manager = NetManager::Singleton()) {
         if (NetIdentity* identity = manager->FindObject(attackerNetId)) {
-            if ((a = identity->GetComponent<CharacterEntity>())) {
+            if (CharacterEntity* a = identity->GetComponent<CharacterEntity>()) {
                 const Transform* point = a->GetDamageLaunchTransform(isLeftHandWeapon);
-                start = (point ? point : &a->GetTransform())->Position() +
-                        a->GetTransform().Forward() * templ->spawnForwardOffset;
+                start.position = (point ? point : &a->GetTransform())->Position() +
+                                 a->GetTransform().Forward() * templ.spawnForwardOffset;
+                start.attacker = a;
             }
         }
     }
     const Quaternion look = direction.SqrMagnitude() > 0 ? Quaternion::LookRotation(direction, Vector3::Up())
                                                          : Quaternion::Identity();
-    const Quaternion rotation = Quaternion::Euler(look.EulerAngles() + Vector3{addRotationX, addRotationY, 0});
-    DamageEntity* entity = DamageEntityPool::Take(*templ, start, rotation);
-    if (!entity) entity = World::Get().Clone(*templ, start, rotation);
-    entity->source = Ref<const DamageEntity>(templ);
+    start.lookAngles = look.EulerAngles();
+    return start;
+}
+
+DamageEntity* DamageEntity::Launch(const DamageEntity& templ, const LaunchStart& start, bool isLeftHandWeapon,
+                                   NetId attackerNetId, float addRotationX, float addRotationY) {
+    const Quaternion rotation = Quaternion::Euler(start.lookAngles + Vector3{addRotationX, addRotationY, 0});
+    DamageEntity* entity = DamageEntityPool::Take(templ, start.position, rotation);
+    if (!entity) entity = World::Get().Clone(templ, start.position, rotation);
+    entity->source = Ref<const DamageEntity>(&templ);
     entity->attackerNetId = attackerNetId;
     entity->isLeftHandWeapon = isLeftHandWeapon;
     entity->addRotationX = addRotationX;
     entity->addRotationY = addRotationY;
-    entity->attacker = Ref<CharacterEntity>(a);  // what Attacker() would look up
+    entity->attacker = Ref<CharacterEntity>(start.attacker);  // what Attacker() would look up
     entity->InitTransform();
     entity->Object().SetActive(true);
     return entity;
@@ -181,8 +194,16 @@ void DamageEntity::PrepareForFlight() {
     if (const GameInstance* catalog = GameInstance::Singleton())
         if (catalog->damageEntityLayer >= 0 && catalog->damageEntityLayer < Physics::kLayerCount)
             Object().SetLayer(catalog->damageEntityLayer);
-    if (Collider* collider = GetComponent<Collider>()) collider->SetIsTrigger(true);
-    tempRigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
+    // The first collider and body, as GetComponent finds them, by the described type: a reused
+    // entity comes here at every launch.
+    Collider* collider = nullptr;
+    Rigidbody* body = nullptr;
+    for (const auto& c : Object().Components()) {
+        if (!collider && c->GetType().IsA(Collider::StaticType())) collider = static_cast<Collider*>(c.get());
+        if (!body && c->GetType().IsA(Rigidbody::StaticType())) body = static_cast<Rigidbody*>(c.get());
+    }
+    if (collider) collider->SetIsTrigger(true);
+    if (tempRigidbody.Get() != body) tempRigidbody = Ref<Rigidbody>(body);
 }
 
 void DamageEntity::ResetLaunchState() {

@@ -14,6 +14,7 @@
 // from which the next launch of the same template takes it back as new.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,19 @@ public:
                                               Vector3 direction, NetId attackerNetId, float addRotationX,
                                               float addRotationY);
 
+    /// Where the entities of one launch start, and the Euler angles they face before their added
+    /// pitch and yaw: the same for every entity of the launch, so worked out once.
+    struct LaunchStart {
+        Vector3 position;
+        Vector3 lookAngles;
+        CharacterEntity* attacker = nullptr;  ///< found by the attacker's NetId; for this call only
+    };
+    static LaunchStart StartOf(const DamageEntity& templ, bool isLeftHandWeapon, Vector3 position,
+                               Vector3 direction, NetId attackerNetId);
+    /// One entity of a launch from `start` (as InstantiateNewEntity with the same arguments).
+    static DamageEntity* Launch(const DamageEntity& templ, const LaunchStart& start, bool isLeftHandWeapon,
+                                NetId attackerNetId, float addRotationX, float addRotationY);
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -134,6 +148,8 @@ private:
     bool released = false;   ///< has left: idle in the pool or being destroyed
     bool parked = false;     ///< idle in the pool
     double parkedAt = 0;     ///< fixed-step time when it was parked
+    struct PoolMapping;
+    std::shared_ptr<PoolMapping> poolMapping;  ///< the pool's pairing of the template's parts with its own
 };
 
 }  // namespace arena

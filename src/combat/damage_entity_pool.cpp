@@ -51,24 +51,66 @@ PoolEntry* FindEntry(const DamageEntity& templ) {
     return nullptr;
 }
 
-/// Same objects and component types: a tree the template's values can be copied onto.
-bool SameShape(const SceneObject& a, const SceneObject& b) {
-    if (a.Components().size() != b.Components().size()) return false;
-    if (a.GetTransform().Children().size() != b.GetTransform().Children().size()) return false;
-    for (size_t i = 0; i < a.Components().size(); ++i)
-        if (&a.Components()[i]->GetType() != &b.Components()[i]->GetType()) return false;
-    for (size_t i = 0; i < a.GetTransform().Children().size(); ++i)
-        if (!SameShape(a.GetTransform().Children()[i]->Object(), b.GetTransform().Children()[i]->Object()))
-            return false;
-    return true;
+enum class PhysicsKind : uint8_t { None, Collider, Rigidbody };
+
+/// By the described type, remembered per type: a type's place in the hierarchy never changes.
+PhysicsKind KindOf(const TypeInfo& type) {
+    static std::vector<std::pair<const TypeInfo*, PhysicsKind>> known;
+    for (const auto& [t, kind] : known)
+        if (t == &type) return kind;
+    const PhysicsKind kind = type.IsA(Collider::StaticType())    ? PhysicsKind::Collider
+                             : type.IsA(Rigidbody::StaticType()) ? PhysicsKind::Rigidbody
+                                                                 : PhysicsKind::None;
+    known.emplace_back(&type, kind);
+    return kind;
 }
 
-bool HasPhysics(const SceneObject& object) {
-    for (const auto& c : object.Components())
-        if (dynamic_cast<const Collider*>(c.get()) || dynamic_cast<const Rigidbody*>(c.get())) return true;
-    for (const Transform* child : object.GetTransform().Children())
-        if (HasPhysics(child->Object())) return true;
-    return false;
+/// The template's tree as reuse reads it, taken once per reuse: each object, then its children.
+struct TreeKinds {
+    struct Part {
+        const TypeInfo* type;
+        PhysicsKind kind;
+    };
+    std::vector<Part> components;    ///< every object's components in turn
+    std::vector<bool> physicsBelow;  ///< per object: a collider or body in it or under it
+
+    void Clear() {
+        components.clear();
+        physicsBelow.clear();
+    }
+};
+
+/// Where SamePhysics and CopyTree are in a TreeKinds.
+struct TreeCursor {
+    size_t object = 0;
+    size_t component = 0;
+};
+
+/// Same objects and component types: a tree the template's values can be copied onto. Fills
+/// `kinds` from the template on the way.
+bool SameShape(const SceneObject& a, const SceneObject& b, TreeKinds& kinds, bool& physics) {
+    if (a.Components().size() != b.Components().size()) return false;
+    if (a.GetTransform().Children().size() != b.GetTransform().Children().size()) return false;
+    const size_t self = kinds.physicsBelow.size();
+    kinds.physicsBelow.push_back(false);
+    bool here = false;
+    for (size_t i = 0; i < a.Components().size(); ++i) {
+        const TypeInfo& type = a.Components()[i]->GetType();
+        if (&type != &b.Components()[i]->GetType()) return false;
+        const PhysicsKind kind = KindOf(type);
+        kinds.components.push_back({&type, kind});
+        here = here || kind != PhysicsKind::None;
+    }
+    for (size_t i = 0; i < a.GetTransform().Children().size(); ++i) {
+        bool below = false;
+        if (!SameShape(a.GetTransform().Children()[i]->Object(), b.GetTransform().Children()[i]->Object(),
+                       kinds, below))
+            return false;
+        here = here || below;
+    }
+    kinds.physicsBelow[self] = here;
+    physics = here;
+    return true;
 }
 
 bool SameShape(const ColliderShape& a, const ColliderShape& b) {
@@ -78,11 +120,16 @@ bool SameShape(const ColliderShape& a, const ColliderShape& b) {
 
 /// The physics settings of `pooled` are the template's. They are left alone on reuse (the body
 /// and shapes stay in the physics world), so an entity whose own were changed is not reused.
-bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root) {
+bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root, const TreeKinds& kinds,
+                 TreeCursor& at) {
+    const bool physicsBelow = kinds.physicsBelow[at.object++];
+    bool ownSeen = false;
     for (size_t i = 0; i < templ.Components().size(); ++i) {
         const SceneComponent& t = *templ.Components()[i];
         const SceneComponent& p = *pooled.Components()[i];
-        if (const auto* tb = dynamic_cast<const Rigidbody*>(&t)) {
+        const PhysicsKind kind = kinds.components[at.component++].kind;
+        if (kind == PhysicsKind::Rigidbody) {
+            const auto* tb = static_cast<const Rigidbody*>(&t);
             const auto& pb = static_cast<const Rigidbody&>(p);
             if (tb->Enabled() != pb.Enabled() || tb->Mass() != pb.Mass() || tb->Drag() != pb.Drag() ||
                 tb->AngularDrag() != pb.AngularDrag() || tb->UseGravity() != pb.UseGravity() ||
@@ -90,10 +137,12 @@ bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root)
                 tb->FreezeRotationY() != pb.FreezeRotationY() || tb->FreezeRotationZ() != pb.FreezeRotationZ() ||
                 tb->ContinuousCollision() != pb.ContinuousCollision())
                 return false;
-        } else if (const auto* tc = dynamic_cast<const Collider*>(&t)) {
+        } else if (kind == PhysicsKind::Collider) {
+            const auto* tc = static_cast<const Collider*>(&t);
             const auto& pc = static_cast<const Collider&>(p);
-            // The entity's own collider is a trigger whatever the template says.
-            const bool own = root && tc == templ.GetComponent<Collider>();
+            // The entity's own collider (the first on its root) is a trigger whatever the template says.
+            const bool own = root && !ownSeen;
+            ownSeen = true;
             if (tc->Enabled() != pc.Enabled() || (!own && tc->IsTrigger() != pc.IsTrigger()) ||
                 !SameShape(tc->Shape(), pc.Shape()))
                 return false;
@@ -102,28 +151,34 @@ bool SamePhysics(const SceneObject& templ, const SceneObject& pooled, bool root)
     const Transform& tt = templ.GetTransform();
     const Transform& pt = pooled.GetTransform();
     if (!(tt.LocalScale() == pt.LocalScale())) return false;
-    if (!root && HasPhysics(templ) &&
+    if (!root && physicsBelow &&
         (templ.ActiveSelf() != pooled.ActiveSelf() || !(tt.LocalPosition() == pt.LocalPosition()) ||
          !(tt.LocalRotation() == pt.LocalRotation())))
         return false;
     for (size_t i = 0; i < tt.Children().size(); ++i)
-        if (!SamePhysics(tt.Children()[i]->Object(), pt.Children()[i]->Object(), false)) return false;
+        if (!SamePhysics(tt.Children()[i]->Object(), pt.Children()[i]->Object(), false, kinds, at))
+            return false;
     return true;
 }
 
+using Parts = std::vector<std::pair<const void*, void*>>;
+
 /// Pairs every part of the source tree with its copy, as a clone does, so that fields referring
 /// inside the template refer inside the copy.
-void MapTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx) {
-    ctx.Add(&src, &dst);
-    ctx.Add(&src.GetTransform(), &dst.GetTransform());
-    for (size_t i = 0; i < src.Components().size(); ++i) ctx.Add(src.Components()[i].get(), dst.Components()[i].get());
+void PairTree(const SceneObject& src, SceneObject& dst, Parts& parts) {
+    parts.emplace_back(&src, &dst);
+    parts.emplace_back(&src.GetTransform(), &dst.GetTransform());
+    for (size_t i = 0; i < src.Components().size(); ++i)
+        parts.emplace_back(src.Components()[i].get(), dst.Components()[i].get());
     for (size_t i = 0; i < src.GetTransform().Children().size(); ++i)
-        MapTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx);
+        PairTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(),
+                 parts);
 }
 
 /// What a clone copies, but for the physics settings (equal, see SamePhysics) and the root's
 /// pose: the object's settings and every other component's described fields.
-void CopyTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx, bool root) {
+void CopyTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx, bool root, const TreeKinds& kinds,
+              TreeCursor& at) {
     if (!root) {
         // Equal already where physics is under it (SamePhysics).
         const Transform& from = src.GetTransform();
@@ -138,12 +193,14 @@ void CopyTree(const SceneObject& src, SceneObject& dst, CloneContext& ctx, bool 
     for (size_t i = 0; i < src.Components().size(); ++i) {
         const SceneComponent& s = *src.Components()[i];
         SceneComponent& d = *dst.Components()[i];
-        if (dynamic_cast<const Rigidbody*>(&s) || dynamic_cast<const Collider*>(&s)) continue;
-        CopyFields(s.GetType(), dynamic_cast<void*>(&d), dynamic_cast<const void*>(&s), ctx);
+        const TreeKinds::Part part = kinds.components[at.component++];
+        if (part.kind != PhysicsKind::None) continue;
+        CopyFields(*part.type, dynamic_cast<void*>(&d), dynamic_cast<const void*>(&s), ctx);
         if (d.Enabled() != s.Enabled()) d.SetEnabled(s.Enabled());
     }
     for (size_t i = 0; i < src.GetTransform().Children().size(); ++i)
-        CopyTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx, false);
+        CopyTree(src.GetTransform().Children()[i]->Object(), dst.GetTransform().Children()[i]->Object(), ctx,
+                 false, kinds, at);
 }
 
 /// Far below any map, one place per parked entity so that they make no broadphase pairs.
@@ -155,7 +212,8 @@ Vector3 ParkingPlace(uint32_t slot) {
 /// launch's move wakes it without it leaving the broadphase.
 void Still(SceneObject& object) {
     for (const auto& c : object.Components())
-        if (auto* body = dynamic_cast<Rigidbody*>(c.get())) {
+        if (KindOf(c->GetType()) == PhysicsKind::Rigidbody) {
+            auto* body = static_cast<Rigidbody*>(c.get());
             body->SetVelocity({});
             body->SetAngularVelocity({});
             body->Sleep();
@@ -164,6 +222,26 @@ void Still(SceneObject& object) {
 }
 
 }  // namespace
+
+/// The pairing of the last reuse, kept while the two trees' parts are the same ones.
+struct DamageEntity::PoolMapping {
+    Parts parts;
+    CloneContext context;
+};
+
+CloneContext& DamageEntityPool::MappingOf(const SceneObject& templ, DamageEntity& entity) {
+    static Parts parts;
+    parts.clear();
+    PairTree(templ, entity.Object(), parts);
+    auto& mapping = entity.poolMapping;
+    if (!mapping) mapping = std::make_shared<DamageEntity::PoolMapping>();
+    if (mapping->parts != parts) {
+        mapping->parts = parts;
+        mapping->context = CloneContext();
+        for (const auto& [source, copy] : parts) mapping->context.Add(source, copy);
+    }
+    return mapping->context;
+}
 
 TimedRoutine DamageEntityPool::ReleasePass() {
     for (;;) {
@@ -187,14 +265,17 @@ DamageEntity* DamageEntityPool::Take(const DamageEntity& templ, Vector3 position
         if (e->parkedAt >= Time::FixedTime()) break;  // the ones after it are younger
         it = entry->idle.erase(it);
         SceneObject& to = e->Object();
-        if (!e->parked || !to.ActiveSelf() || to.GetTransform().Parent() || !SameShape(from, to) ||
-            !SamePhysics(from, to, true)) {
+        static TreeKinds kinds;
+        kinds.Clear();
+        bool physics = false;
+        TreeCursor checked;
+        if (!e->parked || !to.ActiveSelf() || to.GetTransform().Parent() ||
+            !SameShape(from, to, kinds, physics) || !SamePhysics(from, to, true, kinds, checked)) {
             World::Get().Destroy(&to);  // changed since it was made: not a copy of the template any more
             continue;
         }
-        CloneContext ctx;
-        MapTree(from, to, ctx);
-        CopyTree(from, to, ctx, true);
+        TreeCursor copied;
+        CopyTree(from, to, MappingOf(from, *e), true, kinds, copied);
         e->ResetLaunchState();
         e->source = Ref<const DamageEntity>(&templ);
         to.GetTransform().SetPositionAndRotation(position, rotation);

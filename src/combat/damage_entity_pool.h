@@ -20,7 +20,9 @@
 
 namespace arena {
 
+class CloneContext;
 class DamageEntity;
+class SceneObject;
 
 class DamageEntityPool {
 public:
@@ -43,6 +45,8 @@ private:
     /// Parks a released entity; false when it cannot be kept (the caller destroys it).
     static bool Put(DamageEntity& entity);
     static void ReleaseDue();
+    /// The template's parts paired with the entity's, for copying the template's fields onto it.
+    static CloneContext& MappingOf(const SceneObject& templ, DamageEntity& entity);
     /// Runs ReleaseDue at every end of frame; a routine of no object, so no scene load stops it.
     static TimedRoutine ReleasePass();
 };

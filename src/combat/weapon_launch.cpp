@@ -1,6 +1,7 @@
 #include "src/combat/weapon_launch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/damage_entity.h"
@@ -25,6 +27,112 @@ bool IsBot(const CharacterEntity& character) {
     return false;
 }
 
+/// Farthest any point of the collider's shape, as the physics world builds it, lies from the
+/// shape's centre.
+float BoundingRadius(const Collider& collider) {
+    const ColliderShape s = collider.Shape();
+    const Vector3 scale = collider.GetTransform().LossyScale();
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float r = 0;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box:
+            r = s.halfExtents.Magnitude();
+            break;
+        case ColliderShape::Kind::Sphere:
+            r = s.radius;
+            break;
+        case ColliderShape::Kind::Capsule:
+            r = std::max(s.radius, 0.5f * s.height);
+            break;
+    }
+    return r * largest + 1e-3f;  // the physics world's smallest shape
+}
+
+enum class Reach { Outside, Unsure, Inside };
+
+/// Where the character's colliders on the character layers lie against the sphere, told from
+/// their centres and bounds. Unsure is a collider near the sphere's edge: the physics query
+/// decides those, so that the answer is the query's.
+class ReachTest {
+public:
+    ReachTest(Vector3 center, float radius) : center(center), radius(radius), mask(CharacterLayerMask()) {}
+
+    Reach Of(const CharacterEntity& character) const {
+        return Walk(character.Object(), character, Reach::Outside);
+    }
+
+private:
+    // Well beyond the query's touch distance and its shapes' precision.
+    static constexpr float kEdge = 0.01f;
+
+    Reach Walk(const SceneObject& object, const CharacterEntity& character, Reach reach) const {
+        for (const auto& component : object.Components()) {
+            const auto* collider = dynamic_cast<const Collider*>(component.get());
+            if (!collider || !collider->IsInPhysicsWorld()) continue;
+            // A body's colliders are on its object's layer.
+            const Rigidbody* body = collider->AttachedRigidbody();
+            const int layer = (body ? body->Object() : collider->Object()).Layer();
+            if (!(mask & (1u << layer))) continue;
+            const Vector3 c = collider->GetTransform().TransformPoint(collider->Shape().center);
+            const float d = (c - center).Magnitude();
+            const float edge = kEdge + radius * 1e-4f;
+            // The centre lies inside the shape: within the sphere, they overlap.
+            if (d <= radius - edge) return Reach::Inside;
+            if (d - BoundingRadius(*collider) <= radius + edge) reach = Reach::Unsure;
+        }
+        for (const Transform* child : object.GetTransform().Children()) {
+            const SceneObject& o = child->Object();
+            // A character under this one owns its own colliders.
+            const CharacterEntity* owner = o.GetComponent<CharacterEntity>();
+            if (owner && owner != &character) continue;
+            reach = Walk(o, character, reach);
+            if (reach == Reach::Inside) return reach;
+        }
+        return reach;
+    }
+
+    Vector3 center;
+    float radius;
+    uint32_t mask;
+};
+
+void AddOnce(std::vector<NetConnection*>& list, NetConnection* connection) {
+    if (connection && std::find(list.begin(), list.end(), connection) == list.end())
+        list.push_back(connection);
+}
+
+/// The clients of the player characters (never bots) with a collider on the character layers
+/// touching the sphere, once each. Only the players are looked at: the server knows them, and
+/// the physics query runs only for one near the edge.
+void FindReceivers(const NetManager& manager, Vector3 center, float radius,
+                   std::vector<NetConnection*>& out) {
+    out.clear();
+    if (manager.ConnectionCount() == 0) return;
+    static std::vector<const CharacterEntity*> unsure;
+    unsure.clear();
+    const ReachTest test(center, radius);
+    for (NetConnection* connection : manager.Connections()) {
+        for (const PlayerController& player : manager.PlayerControllers(*connection)) {
+            const SceneObject* object = player.object.Get();
+            const CharacterEntity* character = object ? object->GetComponent<CharacterEntity>() : nullptr;
+            if (!character || IsBot(*character)) continue;
+            const Reach reach = test.Of(*character);
+            if (reach == Reach::Inside)
+                AddOnce(out, character->ConnectionToClient());
+            else if (reach == Reach::Unsure)
+                unsure.push_back(character);
+        }
+    }
+    if (unsure.empty()) return;
+    static std::vector<Collider*> found;
+    Physics::OverlapSphere(center, radius, found, CharacterLayerMask());
+    for (Collider* c : found) {
+        const CharacterEntity* character = c->Object().GetComponentInParent<CharacterEntity>();
+        if (character && std::find(unsure.begin(), unsure.end(), character) != unsure.end())
+            AddOnce(out, character->ConnectionToClient());
+    }
+}
+
 }  // namespace
 
 void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLeftHandWeapon) {
@@ -32,38 +140,34 @@ void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLe
     if (!attacker || !manager || !manager->IsServerActive()) return;
     const SceneObject* templObject = weapon.damageTemplate.Get();
     const DamageEntity* templ = templObject ? templObject->GetComponent<DamageEntity>() : nullptr;
-    const Vector3 attackerPosition = attacker->GetTransform().Position();
 
     // Who hears of the attack: the client of every player character near it, once each.
-    static std::vector<Collider*> found;
     static std::vector<NetConnection*> receivers;
     receivers.clear();
-    if (templ) {
-        Physics::OverlapSphere(attackerPosition, templ->GetAttackRange() + kAttackMessageMargin, found,
-                               CharacterLayerMask());
-        for (Collider* c : found) {
-            const CharacterEntity* character = c->Object().GetComponentInParent<CharacterEntity>();
-            if (!character || IsBot(*character)) continue;
-            NetConnection* connection = character->ConnectionToClient();
-            if (connection && std::find(receivers.begin(), receivers.end(), connection) == receivers.end())
-                receivers.push_back(connection);
-        }
-    }
+    if (templ)
+        FindReceivers(*manager, attacker->GetTransform().Position(),
+                      templ->GetAttackRange() + kAttackMessageMargin, receivers);
 
     const int32_t share = weapon.spread > 0 ? weapon.damage / weapon.spread : 0;
     OpMsgCharacterAttack message;
     message.weaponId = weapon.GetId();
     message.isLeftHandWeapon = isLeftHandWeapon;
     message.attackerNetId = attacker->GetNetId();
+    // The attacker does not move while its entities are made: one start for all of them.
+    const Transform* launch = attacker->GetDamageLaunchTransform(isLeftHandWeapon);
+    message.position = (launch ? launch : &attacker->GetTransform())->Position();
+    message.direction = attacker->GetTransform().Forward();
+    const DamageEntity::LaunchStart start =
+        templ ? DamageEntity::StartOf(*templ, isLeftHandWeapon, message.position, message.direction,
+                                      message.attackerNetId)
+              : DamageEntity::LaunchStart{};
     for (int32_t i = 0; i < weapon.spread; ++i) {
-        const Transform* launch = attacker->GetDamageLaunchTransform(isLeftHandWeapon);
         message.addRotationX = Random::Range(-weapon.staggerY, weapon.staggerY);
         message.addRotationY = Random::Range(-weapon.staggerX, weapon.staggerX);
-        message.position = (launch ? launch : &attacker->GetTransform())->Position();
-        message.direction = attacker->GetTransform().Forward();
-        if (DamageEntity* entity = DamageEntity::InstantiateNewEntity(
-                templ, isLeftHandWeapon, message.position, message.direction, message.attackerNetId,
-                message.addRotationX, message.addRotationY))
+        if (DamageEntity* entity =
+                templ ? DamageEntity::Launch(*templ, start, isLeftHandWeapon, message.attackerNetId,
+                                             message.addRotationX, message.addRotationY)
+                      : nullptr)
             entity->weaponDamage = share;
         for (NetConnection* connection : receivers)
             manager->SendToClient(*connection, static_cast<MessageId>(OpMsgCharacterAttack::kOpId), message);

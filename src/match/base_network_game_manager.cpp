@@ -282,6 +282,13 @@ void BaseNetworkGameManager::OnServerAddPlayer(NetConnection& connection, int16_
         CountProtocolFault(connection, "join that makes no character");
         return;
     }
+    if (character->Object().IsDestroying()) {
+        // The game turned the character away as it was made (a battle royale past its
+        // gathering): the device stays and is told by the game, which is no fault of its own.
+        LogFromConnection(connection, LogLevel::Info,
+                          fmt::format("Player {} gets no character: the match turned it away", connection.Id()));
+        return;
+    }
     if (!AddPlayerForConnection(connection, &character->Object(), playerControllerId)) {
         // The layer said why. Registering it anyway would list a character nobody plays.
         World::Get().Destroy(&character->Object());

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -106,6 +107,31 @@ TEST_F(HeadlessProcesses, TwoFightersJoinSpawnAndSeeTheMatchToItsEndWithAFinalTa
         EXPECT_EQ(player->WaitExit(10), 0);
     }
     EXPECT_EQ(server.WaitExit(10), 0);
+}
+
+// A battle royale makes no character for a device that joins after its gathering: the device is
+// told it sits the match out and stays to watch it, and the server serves on.
+TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
+    ChildProcess& server = StartServer({"-gameRule", "BattleRoyale", "--exit-after-match"});
+    ChildProcess& alice =
+        StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice", "--seed", "1"});
+    ASSERT_TRUE(alice.WaitFor("joined", {}, 15));
+    ASSERT_TRUE(server.WaitFor("phase", {"state=WaitingForFirstCircle"}, 20));
+
+    ChildProcess& late =
+        StartHeadless("late", {"--connect", "127.0.0.1:" + port, "--name", "late", "--seed", "2"});
+    ASSERT_TRUE(late.WaitFor("connected", {"port=" + port}, 15));
+    EXPECT_TRUE(late.WaitFor("sitting_out", {"reason=match_in_progress", "next_match=no"}, 10))
+        << "this server stops after its match";
+    EXPECT_FALSE(late.Has("joined"));
+    EXPECT_FALSE(server.Has("player_added", {"name=late"}));
+    EXPECT_FALSE(late.WaitExit(0.5)) << "the device watches on";
+    EXPECT_FALSE(server.WaitExit(0.5)) << "the server serves on";
+    EXPECT_FALSE(alice.Has("disconnected"));
+    std::ifstream serverLog(server.StderrFile());
+    const std::string logged{std::istreambuf_iterator<char>(serverLog), {}};
+    EXPECT_EQ(logged.find("cannot spawn"), std::string::npos) << "turning a late device away is no fault";
+    EXPECT_NE(logged.find("gets no character: the match turned it away"), std::string::npos);
 }
 
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of

@@ -154,5 +154,18 @@ TEST_F(HeadlessPickups, WalksIntoAmmunitionWhenLowAndReportsWhatTheServerGave) {
     EXPECT_NE(out.find("event=pickup name=alice item=ammo weapon=Rifle reserve=35"), std::string::npos) << out;
 }
 
+TEST_F(HeadlessPickups, AFighterWithNothingLeftToFirePutsTheGunAwayForTheNextSlotThatCanHit) {
+    behaviour->behaviour = Behaviour::Fight;
+    Hold(*rifle, 0, 10);
+    Frames(3);
+    EXPECT_EQ(me->selectWeaponIndex.Get(), 0) << "rounds in reserve: it reloads instead";
+    Hold(*rifle, 0, 0);
+    Frames(3);
+    EXPECT_EQ(me->selectWeaponIndex.Get(), 2) << "no pistol in slot 1: the knife";
+    Hold(*knife, 0, 0);
+    Frames(3);
+    EXPECT_EQ(me->selectWeaponIndex.Get(), 2) << "a melee weapon is never dry";
+}
+
 }  // namespace
 }  // namespace arena::headless

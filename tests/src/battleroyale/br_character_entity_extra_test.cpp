@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "engine/base/time.h"
+#include "engine/net/net_transform.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/rigidbody.h"
 #include "tests/src/battleroyale/br_test.h"
 
 namespace arena::testing {
@@ -90,6 +94,42 @@ TEST_F(BRCharacterEntityExtraTest, BotsDropWithinTheFirstQuarterOfTheFlightOverT
     // Into the area at 5 s of flight, plus at most a quarter of it.
     Seconds(5 + kFlight / 4 + 0.5);
     for (CharacterEntity* bot : bots) EXPECT_TRUE(Extra(*bot).isSpawned) << bot->playerName.Get();
+}
+
+// A player on its own device: the server carries it aboard, so its device sends no poses the
+// server would refuse and put back, and it falls from the drop point to land on both sides.
+TEST_F(BRCharacterEntityExtraTest, ARemotePlayerRidesTheWholeFlightWithoutARefusedPoseAndLandsWhereTheServerDroppedIt) {
+    characterTemplate->AddComponent<Rigidbody>();
+    characterTemplate->AddComponent<CapsuleCollider>();
+    characterTemplate->AddComponent<NetTransform>()->authority = NetTransform::Authority::Owner;
+    SceneObject* ground = SceneObject::Create("ground");
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({400, 1, 400});
+    MakeBR({}, [](BRGameplayManager& m) { m.waitForPlayersDuration = 5; });
+    StartServer();
+    GameNetworkManager* device = MakeManager("device");
+    device->networkPort = server->Port();
+    ASSERT_TRUE(device->StartClient());
+    ASSERT_TRUE(StepUntil([&] { return LocalCharacter(*device) != nullptr && server->Characters().size() == 1; }));
+    CharacterEntity* mine = LocalCharacter(*device);
+    auto* onServer = dynamic_cast<CharacterEntity*>(server->Characters()[0].Get());
+    ASSERT_NE(onServer, nullptr);
+    ASSERT_NE(mine, onServer);
+    ASSERT_EQ(br->currentState.Get(), BRState::WaitingForPlayers) << "joined while players gather";
+    const auto* link = server->Connections().at(0)->State<NetServerConnectionState>();
+
+    // Nobody presses the drop: the spawner leaves the area 15 s into the flight and drops it.
+    ASSERT_TRUE(StepUntil([&] { return Extra(*onServer).isSpawned.Get(); }, 30));
+    EXPECT_EQ(link->refusedPoses, 0) << "poses along the flight";
+    const Vector3 dropAt = onServer->GetTransform().Position();
+    ASSERT_TRUE(StepUntil([&] { return Extra(*onServer).isGroundOnce && Extra(*mine).isGroundOnce; }, 30))
+        << "landed on the server and on its device";
+    EXPECT_EQ(link->refusedPoses, 0) << "poses of the fall";
+    const Vector3 landed = mine->GetTransform().Position();
+    EXPECT_NEAR(landed.x, dropAt.x, 0.5f);
+    EXPECT_NEAR(landed.z, dropAt.z, 0.5f);
+    EXPECT_TRUE(StepUntil([&] { return Vector3::Distance(onServer->GetTransform().Position(), landed) < 0.5f; }))
+        << "the server follows the owner down";
 }
 
 TEST_F(BRCharacterEntityExtraTest, LateJoinerIsRemovedAtOnce) {

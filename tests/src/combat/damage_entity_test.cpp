@@ -528,11 +528,30 @@ TEST_F(AttackMessageTest, OnlyPlayersInRangeHearOfAnAttack) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     Frames(10);
-    std::sort(received.begin(), received.end());
-    EXPECT_EQ(received, (std::vector<int>{0, 2})) << "the player at 35 hears of both entities, the one at 37.5 not";
+    std::vector<int> sorted = received;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, (std::vector<int>{0, 2}))
+        << "the player at 35 hears of both entities, the one at 37.5 not";
     EXPECT_EQ(hostAttackMessages.size(), 2u) << "the attacker's own client too";
     EXPECT_EQ(hostAttackMessages.front().weaponId, "Gun");
     EXPECT_EQ(hostAttackMessages.front().attackerNetId, attacker->GetNetId());
+
+    // At the edge it is the capsule (radius 0.4) that counts, not its centre or its bounds: the
+    // one told before now reaches 0.05 beyond 36, the other 0.05 within.
+    const size_t toldBefore = received[0] == 2 ? 0 : 1;
+    players[0]->GetTransform().SetPosition({36.45f, 0, 0});
+    players[1]->GetTransform().SetPosition({0, 0, 36.35f});
+    Frames(2);
+    attacker->OnCmdAttack();
+    ASSERT_TRUE(FramesUntil([&] { return SlotOf(*attacker, *gun).currentAmmo == 3; }, 2));
+    attacker->OnCmdStopAttack();
+    for (int i = 0; i < 2000 && received[0] + received[1] < 4; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    Frames(10);
+    EXPECT_EQ(received[toldBefore], 2) << "0.05 beyond the edge: not told";
+    EXPECT_EQ(received[1 - toldBefore], 2) << "0.05 within the edge: told of both entities";
 }
 
 }  // namespace
