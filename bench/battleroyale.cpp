@@ -32,6 +32,7 @@
 #include "engine/net/net_identity.h"
 #include "engine/net/net_layer_messages.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
@@ -213,17 +214,33 @@ void BM_BattleRoyaleFrame(benchmark::State& state) {
     if (!match.error.empty()) return state.SkipWithError(match.error.c_str());
     for (auto& c : match.clients) c->bytes = 0;
     state.counters["alive_at_start"] = match.manager->CountAliveCharacters();
-    std::vector<double> frames;
+    std::vector<double> frames, physicsFrames;  // per frame, ms
     frames.reserve(static_cast<size_t>(state.max_iterations));
+    physicsFrames.reserve(static_cast<size_t>(state.max_iterations));
+    // The physics steps of each frame, less the callbacks they raise (the game's impacts).
+    PhysicsWorld& physics = PhysicsWorld::Get();
+    const auto physicsTime = [&] { return physics.StepTime() - physics.Tracker().DispatchTime(); };
+    double physicsTotal = 0;
     for (auto _ : state) {
         match.Prepare();
+        const auto physicsBefore = physicsTime();
         const Clock::time_point start = Clock::now();
         FrameLoop::StepFrames(1, kFrameTime);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double physicsMs =
+            std::chrono::duration<double, std::milli>(physicsTime() - physicsBefore).count();
         state.SetIterationTime(seconds);
         frames.push_back(seconds * 1e3);
+        physicsFrames.push_back(physicsMs);
+        physicsTotal += physicsMs;
         match.Drain();
     }
+    double frameTotal = 0;
+    for (double f : frames) frameTotal += f;
+    const double frameCount = std::max<double>(1, static_cast<double>(frames.size()));
+    state.counters["physics_ms"] = physicsTotal / frameCount;
+    state.counters["rest_ms"] = (frameTotal - physicsTotal) / frameCount;
+    state.counters["physics_p99_ms"] = Percentile(physicsFrames, 0.99);
     // What was sent in the last frames arrives.
     for (int i = 0; i < 20; ++i) {
         match.Drain();

@@ -4,6 +4,7 @@
 // of the physics step). Refills happen outside the timed part.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -188,15 +190,31 @@ void BM_ServerFrame100Characters300Entities(benchmark::State& state) {
         }
         Physics::SyncTransforms();
     };
-    refill();
-    FrameLoop::StepFrames(1, 0.02f);
+    // Until the pool holds what the frames release and the launches take (its steady state:
+    // about 60 parked), as in a long fight.
+    for (int i = 0; i < 40; ++i) {
+        refill();
+        FrameLoop::StepFrames(1, 0.02f);
+    }
+    // The frame split into the physics step (less the callbacks it raises, which are the
+    // impacts) and the rest, read from the physics world's own step timer.
+    PhysicsWorld& physics = PhysicsWorld::Get();
+    std::chrono::nanoseconds frameTime{0}, physicsTime{0};
     for (auto _ : state) {
         state.PauseTiming();
         refill();
         for (CharacterEntity* c : arena.characters) c->hp = 100;
+        const auto physicsBefore = physics.StepTime() - physics.Tracker().DispatchTime();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         FrameLoop::StepFrames(1, 0.02f);  // exactly one fixed step per frame
+        frameTime += std::chrono::steady_clock::now() - start;
+        physicsTime += physics.StepTime() - physics.Tracker().DispatchTime() - physicsBefore;
     }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["physics_us"] = std::chrono::duration<double, std::micro>(physicsTime).count() / frames;
+    state.counters["rest_us"] =
+        std::chrono::duration<double, std::micro>(frameTime - physicsTime).count() / frames;
     state.counters["live_entities"] = static_cast<double>(Arena::LiveEntities());
     state.counters["pooled"] = static_cast<double>(World::Get().FindAllOfType<DamageEntity>().size() - Arena::LiveEntities());
 }

@@ -141,10 +141,12 @@ void ContactTracker::Update(PhysicsWorld& world, btCollisionDispatcher& dispatch
     Collect(world, dispatcher, extraTouches);
     Merge();
     // Callbacks never resize `pairs`: a collider leaving during them only marks its pairs dead.
+    const auto started = std::chrono::steady_clock::now();
     dispatching = true;
     for (size_t i = 0; i < pairs.size(); ++i) DispatchPair(pairs[i]);
     dispatching = false;
     FlushExits();
+    dispatchTime += std::chrono::steady_clock::now() - started;
     pairs.erase(
         std::remove_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.dead || !p.touching; }),
         pairs.end());

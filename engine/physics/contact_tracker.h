@@ -11,6 +11,7 @@
 // call. Each side gets exit only after it got enter.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     /// Forgets every pair without callbacks.
     void Clear();
     size_t PairCount() const { return pairs.size(); }
+    /// Wall time spent raising the callbacks of steps (the game's part of a step).
+    std::chrono::nanoseconds DispatchTime() const { return dispatchTime; }
 
 private:
     /// One touching collider pair; `a` has the lower creation order. Points and impulse are as
@@ -84,6 +87,7 @@ private:
     std::vector<Pair> merged;  ///< scratch
     std::vector<QueuedExit> queuedExits;
     bool dispatching = false;
+    std::chrono::nanoseconds dispatchTime{0};
 };
 
 }  // namespace arena

@@ -54,6 +54,9 @@ PhysicsWorld::PhysicsWorld() {
     // volumes are re-inserted into the tree every few steps instead of every step (halves the
     // bounds update of the match benchmark, without widening pairs much).
     broadphase.m_prediction = 0.5f;
+    // New pairs are found once per step, tree against tree, instead of by a walk of both trees
+    // for each moving object that left its bounds: fast damage entities do that every step.
+    broadphase.m_deferedcollide = true;
     queryObject.setCollisionShape(&queryShape);
     layerMatrixVersion = Physics::layerMatrixVersion;
 }
@@ -465,10 +468,11 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
     body.setCollisionFlags(flags);
 
     const float mass = std::max(rb.mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
     if (kinematic) {
-        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setMassProps(0, inertia);
     } else {
-        btVector3 inertia(mass * 0.1f, mass * 0.1f, mass * 0.1f);  // a shapeless body
+        inertia.setValue(mass * 0.1f, mass * 0.1f, mass * 0.1f);  // a shapeless body
         btCollisionShape* shape = body.getCollisionShape();
         if (shape != &emptyShape) shape->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
@@ -480,6 +484,12 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
         btVector3(rb.freezeRotationX ? 0 : 1, rb.freezeRotationY ? 0 : 1, rb.freezeRotationZ ? 0 : 1));
     int bodyFlags = body.getFlags() | BT_DISABLE_WORLD_GRAVITY;
     if (rb.useGravity) bodyFlags &= ~BT_DISABLE_WORLD_GRAVITY;
+    // The gyroscopic term is zero for an even inertia (spheres, shapeless bodies: damage
+    // entities), and one of the dearer parts of the solver's set-up for each body.
+    if (inertia.x() == inertia.y() && inertia.y() == inertia.z())
+        bodyFlags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    else
+        bodyFlags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
     body.setFlags(bodyFlags);
     // A body moving more than its inner radius in a step sweeps a smaller sphere along its path.
     // Bullet's sweep ignores surfaces already within 0.02 at the start of the step and never
@@ -490,8 +500,48 @@ void PhysicsWorld::ConfigureBody(Rigidbody& rb) {
     b.triggerSweepRadius = solid ? 0 : ccd;
     body.setCcdMotionThreshold(solid ? ccd : 0);
     body.setCcdSweptSphereRadius(ccd * 0.5f);
-    // Bodies never sleep: every touching pair raises stay with a fresh impulse each step.
+    // Bodies never fall asleep by themselves: every touching pair raises stay with a fresh
+    // impulse each step. Only Rigidbody::Sleep puts one to sleep; a change wakes it.
+    b.sleeping = false;
     body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::SleepBody(Rigidbody& rb) {
+    if (BodyBinding* b = rb.binding.get(); b && !b->sleeping) b->sleepAfterStep = true;
+}
+
+void PhysicsWorld::WakeBody(Rigidbody& rb) {
+    BodyBinding* b = rb.binding.get();
+    if (!b) return;
+    b->sleepAfterStep = false;
+    if (!b->sleeping) return;
+    b->sleeping = false;
+    SetActivation(*b, DISABLE_DEACTIVATION);
+    b->body->setDeactivationTime(0);
+    // Its bounds are refreshed with every moving body's from now on.
+    aabbsDirty = true;
+}
+
+void PhysicsWorld::FallAsleep(BodyBinding& b) {
+    b.sleepAfterStep = false;
+    b.sleeping = true;
+    btRigidBody& body = *b.body;
+    // Bullet wakes a sleeping body whose deactivation time is 0 at its next step.
+    body.setDeactivationTime(1);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.clearForces();
+    SetActivation(b, ISLAND_SLEEPING);
+    // Bullet no longer refreshes its bounds; they must be where the step left it.
+    world.updateSingleAabb(&body);
+    for (Collider* c : b.colliders)
+        if (btCollisionObject* o = c->binding->object.get()) world.updateSingleAabb(o);
+}
+
+void PhysicsWorld::SetActivation(BodyBinding& b, int state) {
+    b.body->forceActivationState(state);
+    for (Collider* c : b.colliders)
+        if (btCollisionObject* o = c->binding->object.get()) o->forceActivationState(state);
 }
 
 bool PhysicsWorld::OwnScaleChanged(BodyBinding& b, Rigidbody& rb) {

@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -61,6 +62,8 @@ struct BodyBinding {
     const Transform* parent = nullptr;
     int layer = 0;
     bool kinematic = false;        ///< as applied
+    bool sleeping = false;         ///< out of Bullet's step (ISLAND_SLEEPING) until moved or woken
+    bool sleepAfterStep = false;   ///< asked to sleep: it does at the end of the next step
     float triggerSweepRadius = 0;  ///< > 0: a trigger body swept by PhysicsWorld when fast
     int fastTriggerSlot = -1;      ///< its index in PhysicsWorld::fastTriggers during a step, else -1
     size_t listIndex = 0;          ///< slot in PhysicsWorld::bodies
@@ -132,6 +135,9 @@ public:
     void RemoveBody(Rigidbody& rb);
     /// Mass, kinematic, gravity, drag, frozen axes or CCD changed.
     void RefreshBody(Rigidbody& rb);
+    /// The body falls asleep at the end of the next step, where it then is (Rigidbody::Sleep).
+    void SleepBody(Rigidbody& rb);
+    void WakeBody(Rigidbody& rb);
     void ApplyGravity();
     /// Moved transforms reach Bullet now instead of at the next step (queries see them).
     void SyncTransforms();
@@ -143,6 +149,8 @@ public:
     /// The body a Bullet object moves with, null for static colliders.
     static Rigidbody* OwnerBody(const btCollisionObject* object);
     ContactTracker& Tracker() { return tracker; }
+    /// Wall time spent in PhysicsStep since the world was made (benchmarks split frames by it).
+    std::chrono::nanoseconds StepTime() const { return stepTime; }
     btDiscreteDynamicsWorld& Bullet() { return world; }
 
 private:
@@ -166,6 +174,10 @@ private:
     void AddToBullet(btCollisionObject& o, int layer);
     void RemoveFromBullet(btCollisionObject& o);
     void PlaceFollowers(detail::BodyBinding& b, const btTransform& objectPose);
+    /// Puts a body asked to sleep to sleep, after the step that saw it where it was put.
+    void FallAsleep(detail::BodyBinding& b);
+    /// Sets the activation state of the body and of the triggers riding on it.
+    static void SetActivation(detail::BodyBinding& b, int state);
     /// Rebuilds the body's own colliders when the transform's scale changed; true if it did.
     bool OwnScaleChanged(detail::BodyBinding& b, Rigidbody& rb);
     void RefilterAll();
@@ -182,8 +194,28 @@ private:
     void FindStartTouches();
     const StartTouch* FindStartTouch(int fastTriggerSlot, const Collider& other) const;
     void FindFastTriggerTouches();
-    /// Fills movingSolids from the moving part of the broadphase.
-    void CollectMovingSolids();
+    /// An object in the moving part of the broadphase, by the lower x of its bounds.
+    struct MovingProxy {
+        float minX;
+        btBroadphaseProxy* proxy;
+    };
+    /// The moving part of the broadphase, sorted by x: a path or a volume tests the few objects
+    /// near it by their bounds instead of walking a tree that is mostly damage entities.
+    struct MovingList {
+        std::vector<MovingProxy> items;
+        float widest = 0;  ///< the widest bounds along x
+        void Clear() {
+            items.clear();
+            widest = 0;
+        }
+        void Add(btBroadphaseProxy* p);
+        void Sort();
+        /// Calls f(proxy) for each whose bounds meet [min, max]; f returns false to stop.
+        template <class F>
+        void ForEachMeeting(const btVector3& min, const btVector3& max, F&& f) const;
+    };
+    /// Fills movingSolids and movingAll from the moving part of the broadphase.
+    void CollectMoving();
     /// Bullet's convex sweep of a sphere, with the moving solids tested by bounds instead of
     /// walking a tree that is mostly triggers.
     void SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
@@ -209,8 +241,11 @@ private:
     std::vector<FastTrigger> fastTriggers;                            ///< scratch of each step
     std::vector<std::pair<Collider*, Collider*>> fastTriggerTouches;  ///< scratch of each step
     std::vector<StartTouch> startTouches;  ///< sorted by slot; scratch of each step
-    std::vector<btCollisionObject*> movingSolids;  ///< scratch of each sweep
+    MovingList movingSolids;               ///< scratch of each step with fast triggers
+    MovingList movingAll;                  ///< scratch of each step with fast triggers
     btAlignedObjectArray<const btDbvtNode*> sweepStack;
+    btAlignedObjectArray<const btDbvtNode*> touchStack;
+    std::chrono::nanoseconds stepTime{0};
     uint64_t layerMatrixVersion = 0;
     bool aabbsDirty = true;  ///< moving bodies' bounds lag behind their poses after a step
 };

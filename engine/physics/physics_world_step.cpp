@@ -32,6 +32,7 @@ void PhysicsWorld::PushPoses() {
         }
         const uint64_t v = PoseVersion(t);
         if (v == b.poseVersion) continue;
+        if (b.sleeping) WakeBody(rb);          // moved by game code
         if (OwnScaleChanged(b, rb)) continue;  // rebuilt at the new pose
         const btTransform objectPose = ObjectPose(t);
         const btTransform pose = objectPose * b.centerOffset;
@@ -82,6 +83,12 @@ void PhysicsWorld::PushPoses() {
 void PhysicsWorld::PullPoses() {
     for (Rigidbody* rb : bodies) {
         BodyBinding& b = *rb->binding;
+        if (b.sleeping) {
+            // Bullet wakes a sleeping body that something moving ran into.
+            if (!b.body->isActive()) continue;
+            WakeBody(*rb);
+        }
+        if (b.sleepAfterStep) FallAsleep(b);
         if (b.kinematic) continue;
         const btTransform objectPose = b.body->getWorldTransform() * b.centerOffset.inverse();
         Transform& t = rb->GetTransform();
@@ -97,6 +104,7 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
+    const auto started = std::chrono::steady_clock::now();
     PushPoses();
     fastTriggers.clear();
     for (Rigidbody* rb : bodies) {
@@ -115,6 +123,7 @@ void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
     PullPoses();
     FindFastTriggerTouches();
     tracker.Update(*this, dispatcher, fastTriggerTouches);
+    stepTime += std::chrono::steady_clock::now() - started;
 }
 
 void PhysicsWorld::FindStartTouches() {
@@ -167,7 +176,7 @@ void PhysicsWorld::SweepFastTriggers() {
     FindStartTouches();
     world.updateAabbs();
     aabbsDirty = false;
-    CollectMovingSolids();
+    CollectMoving();
     for (const FastTrigger& f : fastTriggers) {
         BodyBinding& b = *f.rigidbody->binding;
         btRigidBody& body = *b.body;
@@ -233,15 +242,43 @@ void PhysicsWorld::SweepFastTriggers() {
     }
 }
 
-void PhysicsWorld::CollectMovingSolids() {
-    // Only solid surfaces stop a sweep. The moving part of the broadphase is mostly triggers
-    // (damage entities, parked ones too), which a walk of its tree would visit only to drop them.
-    movingSolids.clear();
+void PhysicsWorld::MovingList::Add(btBroadphaseProxy* p) {
+    const float minX = p->m_aabbMin.x();
+    if (!(minX <= p->m_aabbMax.x())) return;  // bounds without extent (NaN) meet nothing
+    items.push_back({minX, p});
+    widest = std::max(widest, p->m_aabbMax.x() - minX);
+}
+
+void PhysicsWorld::MovingList::Sort() {
+    std::sort(items.begin(), items.end(),
+              [](const MovingProxy& a, const MovingProxy& b) { return a.minX < b.minX; });
+}
+
+template <class F>
+void PhysicsWorld::MovingList::ForEachMeeting(const btVector3& min, const btVector3& max, F&& f) const {
+    // Whatever meets [min, max] starts at most `widest` before min along x (a little slack for
+    // the rounding of the widths).
+    const float from = min.x() - widest * 1.0001f - 1e-3f;
+    auto it = std::lower_bound(items.begin(), items.end(), from,
+                               [](const MovingProxy& m, float x) { return m.minX < x; });
+    for (; it != items.end() && it->minX <= max.x(); ++it) {
+        btBroadphaseProxy* p = it->proxy;
+        if (TestAabbAgainstAabb2(min, max, p->m_aabbMin, p->m_aabbMax) && !f(p)) return;
+    }
+}
+
+void PhysicsWorld::CollectMoving() {
+    // Only solid surfaces stop a sweep, and the moving part of the broadphase is mostly
+    // triggers (damage entities); the end-of-step touches need them all.
+    movingSolids.Clear();
+    movingAll.Clear();
     for (int stage = 0; stage < btDbvtBroadphase::STAGECOUNT; ++stage)
         for (btDbvtProxy* p = broadphase.m_stageRoots[stage]; p; p = p->links[1]) {
-            auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-            if (o->hasContactResponse()) movingSolids.push_back(o);
+            movingAll.Add(p);
+            if (static_cast<btCollisionObject*>(p->m_clientObject)->hasContactResponse()) movingSolids.Add(p);
         }
+    movingSolids.Sort();
+    movingAll.Sort();
 }
 
 void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
@@ -254,15 +291,36 @@ void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& f
     pathMax.setMax(end);
     pathMin += shapeMin;
     pathMax += shapeMax;
-    for (btCollisionObject* o : movingSolids) {
-        if (callback.m_closestHitFraction == 0) return;
-        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        if (!TestAabbAgainstAabb2(pathMin, pathMax, proxy->m_aabbMin, proxy->m_aabbMax) ||
-            !callback.needsCollision(proxy))
-            continue;
+    const btVector3 path = end - start;
+    const btScalar length = path.length();
+    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path / length;
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
+    movingSolids.ForEachMeeting(pathMin, pathMax, [&](btBroadphaseProxy* proxy) {
+        if (callback.m_closestHitFraction == 0) return false;
+        if (!dir.isZero()) {
+            // The centre's path through the bounds grown by the sphere (and a little more than
+            // the sweep's tolerance): it misses them, or meets them no sooner than its closest
+            // hit yet, and then cannot hit what is inside them sooner either.
+            const btVector3 slack(0.01f, 0.01f, 0.01f);
+            const btVector3 bounds[2] = {proxy->m_aabbMin - shapeMax - slack,
+                                         proxy->m_aabbMax - shapeMin + slack};
+            btScalar entry = 0;
+            if (!btRayAabb2(start, inverse, signs, bounds, entry, 0, length) ||
+                entry > callback.m_closestHitFraction * length)
+                return true;
+        }
+        if (!callback.needsCollision(proxy)) return true;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         btCollisionWorld::objectQuerySingle(&sphere, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
                                             callback, 0);
-    }
+        return true;
+    });
+    if (callback.m_closestHitFraction == 0) return;
     // What does not move (walls, blocks) stays in the broadphase's tree, walked along the path.
     struct Walk final : btDbvt::ICollide {
         const btSphereShape* sphere;
@@ -281,49 +339,70 @@ void PhysicsWorld::SweepSphere(const btSphereShape& sphere, const btTransform& f
     walk.from = &from;
     walk.to = &to;
     walk.callback = &callback;
-    const btVector3 path = end - start;
-    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
-    btVector3 inverse;
-    unsigned int signs[3];
-    for (int i = 0; i < 3; ++i) {
-        inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-        signs[i] = inverse[i] < 0;
-    }
     broadphase.m_sets[1].rayTestInternal(broadphase.m_sets[1].m_root, start, end, inverse, signs, dir.dot(path),
                                          shapeMin, shapeMax, sweepStack, walk);
 }
 
 void PhysicsWorld::FindFastTriggerTouches() {
     fastTriggerTouches.clear();
+    if (fastTriggers.empty()) return;
+    // Manifolds hold the touches found before the step moved the bodies: a fast trigger stopped
+    // at a wall would only see it at the next step, which carries it on through. So fast
+    // triggers also report what they touch where this step left them: Bullet's closest-point
+    // test against each object whose bounds meet theirs, the moving ones from the sweep's list
+    // and the fixed ones from the broadphase's tree (with one stack for every walk).
+    struct TouchResult final : btManifoldResult {
+        TouchResult(PhysicsWorld& physics, const btCollisionObjectWrapper* a,
+                    const btCollisionObjectWrapper* b)
+            : btManifoldResult(a, b), physics(physics) {}
+        PhysicsWorld& physics;
+        void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+            if (depth > detail::kTouchDistance) return;
+            // Each side with its own shape identifiers, whichever the algorithm took first.
+            Collider* a = physics.ColliderAt(m_body0Wrap->getCollisionObject(), m_index0);
+            Collider* b = physics.ColliderAt(m_body1Wrap->getCollisionObject(), m_index1);
+            if (a && b && a != b) physics.fastTriggerTouches.emplace_back(a, b);
+        }
+    };
+    struct Touches final : btDbvt::ICollide {
+        PhysicsWorld* physics;
+        btRigidBody* me;
+        void Test(btBroadphaseProxy* proxy) {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other == me || !physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy))
+                return;
+            const btCollisionObjectWrapper w0(nullptr, me->getCollisionShape(), me, me->getWorldTransform(),
+                                              -1, -1);
+            const btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other,
+                                              other->getWorldTransform(), -1, -1);
+            btCollisionDispatcher& dispatcher = physics->dispatcher;
+            btCollisionAlgorithm* algorithm =
+                dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+            if (!algorithm) return;
+            TouchResult result(*physics, &w0, &w1);
+            result.m_closestPointDistanceThreshold = detail::kTouchDistance;
+            algorithm->processCollision(&w0, &w1, physics->world.getDispatchInfo(), &result);
+            algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(algorithm);
+        }
+        void Process(const btDbvtNode* leaf) override { Test(static_cast<btBroadphaseProxy*>(leaf->data)); }
+    } touches;
+    touches.physics = this;
+    if (aabbsDirty) {
+        world.updateAabbs();
+        aabbsDirty = false;
+    }
     for (const FastTrigger& f : fastTriggers) {
         btRigidBody& body = *f.rigidbody->binding->body;
-        // Manifolds hold the touches found before the step moved the bodies: a fast trigger
-        // stopped at a wall would only see it at the next step, which carries it on through. So
-        // fast triggers also report what they touch where this step left them.
-        if (aabbsDirty) {
-            world.updateAabbs();
-            aabbsDirty = false;
-        }
-        struct Callback final : btCollisionWorld::ContactResultCallback {
-            PhysicsWorld* physics;
-            btRigidBody* me;
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                return proxy->m_clientObject != me &&
-                       physics->filter.needBroadphaseCollision(me->getBroadphaseHandle(), proxy);
-            }
-            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                                     const btCollisionObjectWrapper* w1, int, int index1) override {
-                if (cp.getDistance() > detail::kTouchDistance) return 0;
-                Collider* a = physics->ColliderAt(w0->getCollisionObject(), index0);
-                Collider* b = physics->ColliderAt(w1->getCollisionObject(), index1);
-                if (a && b && a != b) physics->fastTriggerTouches.emplace_back(a, b);
-                return 0;
-            }
-        } callback;
-        callback.physics = this;
-        callback.me = &body;
-        callback.m_closestDistanceThreshold = detail::kTouchDistance;
-        world.contactTest(&body, callback);
+        touches.me = &body;
+        btVector3 min, max;
+        body.getCollisionShape()->getAabb(body.getWorldTransform(), min, max);
+        movingAll.ForEachMeeting(min, max, [&](btBroadphaseProxy* p) {
+            touches.Test(p);
+            return true;
+        });
+        broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                                   btDbvtVolume::FromMM(min, max), touchStack, touches);
     }
 }
 

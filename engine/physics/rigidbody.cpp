@@ -75,7 +75,10 @@ Vector3 Rigidbody::Velocity() const {
 
 void Rigidbody::SetVelocity(Vector3 v) {
     velocity = v;
-    if (binding && !isKinematic) binding->body->setLinearVelocity(ToBt(v));
+    if (!binding || isKinematic) return;
+    // Setting a sleeping body's zero velocity again leaves it asleep.
+    if (!(FromBt(binding->body->getLinearVelocity()) == v)) PhysicsWorld::Existing()->WakeBody(*this);
+    binding->body->setLinearVelocity(ToBt(v));
 }
 
 Vector3 Rigidbody::AngularVelocity() const {
@@ -84,7 +87,9 @@ Vector3 Rigidbody::AngularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
     angularVelocity = w;
-    if (binding && !isKinematic) binding->body->setAngularVelocity(ToBt(w));
+    if (!binding || isKinematic) return;
+    if (!(FromBt(binding->body->getAngularVelocity()) == w)) PhysicsWorld::Existing()->WakeBody(*this);
+    binding->body->setAngularVelocity(ToBt(w));
 }
 
 void Rigidbody::AddVelocityChange(Vector3 delta) {
@@ -96,7 +101,21 @@ void Rigidbody::AddImpulse(Vector3 impulse) {
 }
 
 void Rigidbody::AddForce(Vector3 force) {
-    if (binding && !isKinematic) binding->body->applyCentralForce(ToBt(force));
+    if (!binding || isKinematic) return;
+    if (!(force == Vector3{})) PhysicsWorld::Existing()->WakeBody(*this);
+    binding->body->applyCentralForce(ToBt(force));
+}
+
+void Rigidbody::Sleep() {
+    if (binding) PhysicsWorld::Existing()->SleepBody(*this);
+}
+
+void Rigidbody::WakeUp() {
+    if (binding) PhysicsWorld::Existing()->WakeBody(*this);
+}
+
+bool Rigidbody::IsSleeping() const {
+    return binding && binding->sleeping;
 }
 
 }  // namespace arena

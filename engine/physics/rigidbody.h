@@ -55,6 +55,13 @@ public:
     void AddForce(Vector3 force);
     /// True while enabled on an active object (the physics world simulates it).
     bool IsInPhysicsWorld() const { return binding != nullptr; }
+    /// Stops it at the end of the next fixed step, where it then is, and leaves it out of the
+    /// steps after (it costs them nothing) until it is moved, given a velocity or a force,
+    /// changed, run into by a moving solid body, or woken. Its touches keep their state
+    /// meanwhile. For objects kept idle for later use; bodies never fall asleep by themselves.
+    void Sleep();
+    void WakeUp();
+    bool IsSleeping() const;
 
     static void Describe(Fields<Rigidbody>& f) {
         f("mass", &Rigidbody::mass)("drag", &Rigidbody::drag)("angularDrag", &Rigidbody::angularDrag);

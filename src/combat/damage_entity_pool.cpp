@@ -208,12 +208,15 @@ Vector3 ParkingPlace(uint32_t slot) {
     return {10000.0f + 4.0f * static_cast<float>(slot % 512), -10000.0f, 4.0f * static_cast<float>(slot / 512 % 512)};
 }
 
+/// Stopped, and asleep after the next step: a parked body costs the steps nothing, and the
+/// launch's move wakes it without it leaving the broadphase.
 void Still(SceneObject& object) {
     for (const auto& c : object.Components())
         if (KindOf(c->GetType()) == PhysicsKind::Rigidbody) {
             auto* body = static_cast<Rigidbody*>(c.get());
             body->SetVelocity({});
             body->SetAngularVelocity({});
+            body->Sleep();
         }
     for (Transform* child : object.GetTransform().Children()) Still(child->Object());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // DamageEntityPool: damage entities that have hit or expired wait here for the next launch of the
 // same template instead of being destroyed. They wait parked: still active, far below the map,
-// still, doing nothing, with their bodies and shapes left in the physics world, since building
-// those (and the object tree, its components and fields) is most of what a launch costs. A
+// still, their bodies asleep (out of the physics steps), doing nothing, with their bodies and
+// shapes left in the physics world, since building those (and the object tree, its components
+// and fields) is most of what a launch costs. A
 // reused entity gets the template's described values (object settings, children's poses, every
 // component's fields) and a new entity's own state, so it behaves as a new clone. One whose
 // physics settings or tree were changed meanwhile is destroyed instead of reused.

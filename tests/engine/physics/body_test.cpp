@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/reflect/json_record.h"
 #include "tests/engine/physics/physics_fixture.h"
@@ -186,6 +187,85 @@ TEST_F(BodyTest, TeleportedBodyStaysWhereGameCodePutsIt) {
     EXPECT_LT(Pos(o).y, 3.0f) << "and falls from there";
 }
 
+// A body put away asleep (an idle pooled object): it leaves the touches of where it was, stays
+// where it was put, and the move of its next use wakes it.
+TEST_F(BodyTest, SleepingBodyLeavesItsTouchesStaysAndWakesWhenMoved) {
+    Box("Wall", {0, 0, 0}, {1, 4, 4});
+    SceneObject* p = Ball("Pellet", {0.6f, 0, 0}, 0.2f);
+    p->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    Step(2);
+    ASSERT_EQ(Rec(p).Count("TriggerEnter"), 1);
+
+    p->GetTransform().SetPosition({500, -500, 0});
+    Body(p).SetVelocity({});
+    Body(p).Sleep();
+    EXPECT_FALSE(Body(p).IsSleeping()) << "only after the next step";
+    Rec(p).log.clear();
+    Step();
+    EXPECT_TRUE(Body(p).IsSleeping());
+    EXPECT_EQ(Rec(p).Names(), (std::vector<std::string>{"TriggerExit Wall"}));
+    const Vector3 asleep = Pos(p);
+    Step(20);
+    EXPECT_EQ(Pos(p), asleep) << "gravity does not move it";
+    Body(p).SetVelocity({});  // what an idle object's own step does: no change, no wake
+    Step();
+    EXPECT_TRUE(Body(p).IsSleeping());
+    EXPECT_EQ(Rec(p).log.size(), 1u);
+
+    p->GetTransform().SetPosition({0.6f, 0, 0});
+    Step();
+    EXPECT_FALSE(Body(p).IsSleeping());
+    EXPECT_EQ(Rec(p).Names(), (std::vector<std::string>{"TriggerExit Wall", "TriggerEnter Wall"}));
+    EXPECT_LT(Pos(p).y, 0) << "it falls again";
+}
+
+TEST_F(BodyTest, SleepingBodyWakesWhenPushedOrRunInto) {
+    Physics::SetGravity({});
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject* ball, SceneObject* pusher)> wake;
+        bool pushing = false;  ///< the pusher keeps moving into it
+    };
+    const Case cases[] = {
+        {"velocity",
+         [](SceneObject* ball, SceneObject*) {
+             Body(ball).SetVelocity({2, 0, 0});
+         }},
+        {"force",
+         [](SceneObject* ball, SceneObject*) {
+             Body(ball).AddForce({200, 0, 0});
+         }},
+        {"woken",
+         [](SceneObject* ball, SceneObject*) {
+             Body(ball).WakeUp();
+             Body(ball).SetVelocity({2, 0, 0});
+         }},
+        {"kinematic body running into it",
+         [](SceneObject*, SceneObject* pusher) {
+             pusher->GetTransform().SetPosition({-0.9f, 0, 0});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        Physics::SetGravity({});
+        SceneObject* pusher = Box("Pusher", {-3, 0, 0}, {1, 1, 1});
+        pusher->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        SceneObject* ball = Ball("Ball", {0, 0, 0});
+        Body(ball).Sleep();
+        Step(3);
+        ASSERT_TRUE(Body(ball).IsSleeping());
+        c.wake(ball, pusher);
+        for (int i = 0; i < 10; ++i) {
+            if (c.pushing) pusher->GetTransform().Translate({0.05f, 0, 0});
+            Step();
+        }
+        EXPECT_FALSE(Body(ball).IsSleeping());
+        EXPECT_GT(Pos(ball).x, 0.1f) << "it moves";
+    }
+}
+
 TEST_F(BodyTest, FrozenRotationKeepsTheBodyUpright) {
     Floor();
     SceneObject* free = SceneObject::Create("Free");
@@ -306,6 +386,41 @@ TEST_F(BodyTest, FastTriggerHitsAWallThatMoves) {
     EXPECT_EQ(hits, 1);
     EXPECT_GT(hitX, 4.5f);
     EXPECT_LT(hitX, 5.2f) << "it stopped at the wall, not behind it";
+}
+
+TEST_F(BodyTest, FastTriggerHitsAWideMovingWallAnywhereAlongIt) {
+    // The moving objects near a path are found by their lower x: a wide one reaches far past it.
+    for (float x : {-19.0f, 0.0f, 19.0f}) {
+        SCOPED_TRACE(x);
+        ResetEngine();
+        Physics::SetGravity({});
+        SceneObject* wall = Box("Wall", {0, 0, 5}, {40, 4, 0.2f});
+        wall->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        std::vector<SceneObject*> others;
+        for (int i = 0; i < 6; ++i) {
+            others.push_back(Box("Other", {-25.0f + 10.0f * static_cast<float>(i), 0, -10}, {1, 1, 1}));
+            others.back()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        }
+        SceneObject* p = Ball("Bullet", {x, 0, 0.6f}, 0.1f, 0.05f);
+        p->GetComponent<SphereCollider>()->SetIsTrigger(true);
+        float hitZ = 0;
+        int hits = 0;
+        Rec(p).then = [&](const PhysicsRecorder::Entry& e, Collider&) {
+            if (e.what != "TriggerEnter") return;
+            ++hits;
+            hitZ = Pos(p).z;
+        };
+        for (int i = 0; i < 10 && hits == 0; ++i) {
+            Body(p).SetVelocity({0, 0, 60});
+            const float jitter = 0.01f * static_cast<float>(i % 2);
+            wall->GetTransform().SetPosition({jitter, 0, 5});
+            for (SceneObject* o : others) o->GetTransform().Translate({0, jitter - 0.005f, 0});
+            Step();
+        }
+        EXPECT_EQ(hits, 1);
+        EXPECT_GT(hitZ, 4.5f);
+        EXPECT_LT(hitZ, 5.2f) << "it stopped at the wall, not behind it";
+    }
 }
 
 TEST_F(BodyTest, FastTriggerThatIsNotStoppedFliesOnThroughWhatItHit) {

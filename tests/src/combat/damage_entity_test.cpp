@@ -395,6 +395,7 @@ TEST_F(DamageEntityPoolTest, ReusedEntityFliesHitsAndExpiresAsANewOne) {
         EXPECT_EQ(host->SpawnedCount(), spawned) << "damage entities stay local to each peer";
         EXPECT_EQ(Idle(templ), 1u);
         EXPECT_EQ(firstObject->GetTransform().Parent(), nullptr) << "off its attacker while it waits";
+        EXPECT_TRUE(firstObject->GetComponent<Rigidbody>()->IsSleeping()) << "out of the physics steps";
 
         // The second launch takes it back: side by side with a new clone, both in the open.
         RecordingDamageEntity::Hits().clear();
