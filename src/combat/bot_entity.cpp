@@ -50,11 +50,13 @@ uint32_t LayerBit(int layer) {
     return layer >= 0 && layer < Physics::kLayerCount ? 1u << layer : 0;
 }
 
-/// The enemy search's layer mask, brought up to date once per physics step. Other layers (the
-/// ground, walls, damage entities) hold no character, and the query returns its colliders in
-/// creation order whatever the mask, so the first living character found is the same.
+/// The enemy search's layer mask, brought up to date once per physics step (at every call outside
+/// the frame: tools and tests move characters between calls). Other layers (the ground, walls,
+/// damage entities) hold no character, and the query returns its colliders in creation order
+/// whatever the mask, so the first living character found is the same.
 uint32_t EnemyLayers() {
-    if (characterLayersFrame == Time::FrameCount() && characterLayersStep == Time::FixedTime())
+    if (World::Get().InFrame() && characterLayersFrame == Time::FrameCount() &&
+        characterLayersStep == Time::FixedTime())
         return characterLayers;
     characterLayersFrame = Time::FrameCount();
     characterLayersStep = Time::FixedTime();
@@ -115,6 +117,7 @@ BotEntity* BotEntity::BotTemplate() {
 CharacterEntity* BotEntity::FindEnemy() const {
     Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch, EnemyLayers());
     for (Collider* collider : overlapScratch) {
+        if (&collider->Object() == &Object()) continue;  // its own body
         auto* other = collider->Object().GetComponent<CharacterEntity>();
         if (other != nullptr && other != this && other->Hp() > 0) return other;
     }
