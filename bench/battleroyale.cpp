@@ -200,6 +200,13 @@ struct IslandMatch {
     }
 };
 
+/// One timed frame, kept out of line so that a profiler can collect it alone
+/// (`valgrind --tool=callgrind --toggle-collect='*TimedFrame*'`).
+[[gnu::noinline]] void TimedFrame() {
+    FrameLoop::StepFrames(1, kFrameTime);
+    benchmark::ClobberMemory();  // no tail call: the profiler must see this function return
+}
+
 double Percentile(std::vector<double> values, double share) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -225,7 +232,7 @@ void BM_BattleRoyaleFrame(benchmark::State& state) {
         match.Prepare();
         const auto physicsBefore = physicsTime();
         const Clock::time_point start = Clock::now();
-        FrameLoop::StepFrames(1, kFrameTime);
+        TimedFrame();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double physicsMs =
             std::chrono::duration<double, std::milli>(physicsTime() - physicsBefore).count();

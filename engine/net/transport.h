@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <typeinfo>
 
 namespace arena {
 
@@ -72,7 +73,11 @@ public:
     /// The layer's per-connection state (the transport never reads it); null until set.
     template <typename T>
     T* State() const {
-        return dynamic_cast<T*>(state.get());
+        // Asked for every object and connection each frame: the exact type, the usual answer, is
+        // told apart without the cast's walk through the class tree.
+        NetConnectionState* s = state.get();
+        if (s != nullptr && typeid(*s) == typeid(T)) return static_cast<T*>(s);
+        return dynamic_cast<T*>(s);
     }
     void SetState(std::unique_ptr<NetConnectionState> value) { state = std::move(value); }
 

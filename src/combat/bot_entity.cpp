@@ -15,6 +15,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
 #include "src/data/weapon_data.h"
 
@@ -29,7 +30,41 @@ float Now() {
 }
 
 bool fightsWithoutPlayers = false;
-[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { fightsWithoutPlayers = false; });
+
+// The layers a character's collider can be filed under in the physics world: those every
+// character was created on and every layer seen since on a character or one of its ancestors (a
+// body on an ancestor files the collider under the ancestor's layer). It only grows, so a layer
+// the physics world still has from before a change stays covered.
+uint32_t characterLayers = 0;
+int64_t characterLayersFrame = -1;
+double characterLayersStep = -1;
+
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    fightsWithoutPlayers = false;
+    characterLayers = 0;
+    characterLayersFrame = -1;
+    characterLayersStep = -1;
+});
+
+uint32_t LayerBit(int layer) {
+    return layer >= 0 && layer < Physics::kLayerCount ? 1u << layer : 0;
+}
+
+/// The enemy search's layer mask, brought up to date once per physics step (at every call outside
+/// the frame: tools and tests move characters between calls). Other layers (the ground, walls,
+/// damage entities) hold no character, and the query returns its colliders in creation order
+/// whatever the mask, so the first living character found is the same.
+uint32_t EnemyLayers() {
+    if (World::Get().InFrame() && characterLayersFrame == Time::FrameCount() &&
+        characterLayersStep == Time::FixedTime())
+        return characterLayers;
+    characterLayersFrame = Time::FrameCount();
+    characterLayersStep = Time::FixedTime();
+    for (const CharacterEntity* character : World::Get().FindAllOfType<CharacterEntity>(true))
+        for (const Transform* t = &character->GetTransform(); t != nullptr; t = t->Parent())
+            characterLayers |= LayerBit(t->Object().Layer());
+    return characterLayers;
+}
 
 /// Players over every connection; bots have none, so they never count.
 int HumanPlayerCount() {
@@ -38,6 +73,10 @@ int HumanPlayerCount() {
 }
 
 }  // namespace
+
+void BotEntity::NoteCharacterLayer(int layer) {
+    characterLayers |= LayerBit(layer);
+}
 
 bool BotEntity::FightsWithoutPlayers() {
     return fightsWithoutPlayers;
@@ -76,8 +115,9 @@ BotEntity* BotEntity::BotTemplate() {
 }
 
 CharacterEntity* BotEntity::FindEnemy() const {
-    Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch);
+    Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch, EnemyLayers());
     for (Collider* collider : overlapScratch) {
+        if (&collider->Object() == &Object()) continue;  // its own body
         auto* other = collider->Object().GetComponent<CharacterEntity>();
         if (other != nullptr && other != this && other->Hp() > 0) return other;
     }

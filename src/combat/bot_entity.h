@@ -36,6 +36,10 @@ public:
     static bool FightsWithoutPlayers();
     static void SetFightsWithoutPlayers(bool value);
 
+    /// Told by every character as it is created, before it moves to the catalog's character
+    /// layer: its colliders may be filed under either until the next physics step.
+    static void NoteCharacterLayer(int layer);
+
     /// The first living other character near the bot; null when none.
     CharacterEntity* FindEnemy() const;
     bool IsReachedTargetPosition() const;

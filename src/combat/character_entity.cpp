@@ -98,7 +98,9 @@ CharacterEntity* CharacterEntity::PlayerTemplate() {
 // ---- life cycle ----
 
 void CharacterEntity::OnCreate() {
+    BotEntity::NoteCharacterLayer(Object().Layer());
     if (const GameInstance* catalog = GameInstance::Singleton()) Object().SetLayer(catalog->characterLayer);
+    BotEntity::NoteCharacterLayer(Object().Layer());
     Transform* own = &GetTransform();
     if (!damageLaunchTransform) damageLaunchTransform.Reset(own);
     if (!effectTransform) effectTransform.Reset(own);

@@ -251,6 +251,22 @@ TEST_F(BotTest, FindEnemySkipsItselfTheDeadAndTheFar) {
     EXPECT_EQ(bot->FindEnemy(), far) << "the first in query order, not the nearest";
 }
 
+TEST_F(BotTest, FindsAnEnemyMovedToAnotherLayer) {
+    // The search leaves out layers without characters; a character's layer is never one of them,
+    // while the physics world still has it under the old one and once it has the new one.
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.detectEnemyDistance = 2; });
+    CharacterEntity* enemy = SpawnEnemy({1, 0, 0});
+    ASSERT_EQ(bot->FindEnemy(), enemy);
+    enemy->Object().SetLayer(13);
+    EXPECT_EQ(bot->FindEnemy(), enemy) << "before the physics world moves it";
+    Physics::SyncTransforms();
+    EXPECT_EQ(bot->FindEnemy(), enemy) << "after";
+    enemy->Object().SetLayer(14);
+    Step();  // the decision step runs before the physics step moves it
+    EXPECT_GE(bot->attackingActionId.Get(), 0);
+    EXPECT_EQ(bot->FindEnemy(), enemy);
+}
+
 TEST_F(BotTest, TurnsPartOfTheWayTowardTheEnemyAndFacesItInTheEnd) {
     BotEntity* bot = SpawnBot([](BotEntity& b) {
         b.turnSpeed = 5;
