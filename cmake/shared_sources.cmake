@@ -1,15 +1,18 @@
-# Test helpers that several test programs, test peers and benchmarks list among their sources are
-# compiled once: each becomes an object library whose objects those programs take instead.
-# Objects, not an archive: the helpers register types from static initialisers.
+# Test helpers that several test programs, test peers and benchmarks list among their sources, and
+# program sources that a program's tests compile too, are compiled once: each becomes an object
+# library whose objects those programs take instead. Objects, not an archive: the helpers register
+# types from static initialisers.
 
 # arena_share_test_source(<file> DEPS <target>...): <file> (from the repository root) compiled
-# once against DEPS, for every program under tests/ and bench/ that lists it.
+# once against DEPS, for every program under tests/, bench/ and apps/ that lists it.
 function(arena_share_test_source file)
   cmake_parse_arguments(S "" "" "DEPS" ${ARGN})
   set(file ${CMAKE_SOURCE_DIR}/${file})
   set(users)
   get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-  foreach(dir ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+  get_property(programs DIRECTORY ${CMAKE_SOURCE_DIR}/apps PROPERTY SUBDIRECTORIES)
+  list(APPEND added ${programs})
+  foreach(dir ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench ${programs})
     if(NOT dir IN_LIST added)
       continue()
     endif()
@@ -69,4 +72,16 @@ arena_share_test_source(tests/engine/net/net_test_objects.cpp DEPS arena_engine_
 if(TARGET arena_engine_platform_sdl)
   arena_share_test_source(tests/engine/platform/sdl/xvfb_display.cpp
     DEPS arena_engine_platform_sdl arena_test_support)
+endif()
+# The programs' own sources that their tests compile, built as the programs build them.
+foreach(src server_options)
+  arena_share_test_source(apps/arena-server/${src}.cpp DEPS arena_engine arena_game)
+endforeach()
+foreach(src headless_options headless_behaviour headless_client headless_profile headless_battle_royale)
+  arena_share_test_source(apps/arena-headless/${src}.cpp DEPS arena_engine arena_game)
+endforeach()
+if(TARGET arena_engine_platform_sdl)
+  foreach(src client_options client_autoplay client_overlay client_session)
+    arena_share_test_source(apps/arena/${src}.cpp DEPS arena_engine arena_game arena_engine_platform_sdl)
+  endforeach()
 endif()
