@@ -4,8 +4,10 @@
 #
 # GCC only: it quietly reads the header text instead when a copy does not fit (-Winvalid-pch
 # says so), where clang would stop. The fuzz pass builds with clang and without them, so one pass
-# still compiles sources that way and shows an include a file forgot.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# still compiles sources that way and shows an include a file forgot. Off under ccache, which
+# does not cache a file built with a precompiled header unless told to be sloppy about it: a
+# warm cache beats them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(arena_pch_default ON)
 else()
   set(arena_pch_default OFF)
