@@ -22,7 +22,8 @@ set(ARENA_PCH_HEADERS
 # -pthread, _XOPEN_SOURCE): a family is the set of them a target links.
 set(ARENA_PCH_KEYS fmt::fmt GTest::gtest PkgConfig::SDL2 PkgConfig::SDL2_MIXER Threads::Threads)
 
-# _arena_pch_closure(<target> <visited-var>): every target <target> links, directly or not.
+# _arena_pch_closure(<target> <out>): <target> and every target it links, directly or not (names
+# of targets imported in other folders included).
 function(_arena_pch_closure target out)
   set(seen ${${out}})
   set(todo ${target})
