@@ -6,8 +6,11 @@
 #include "apps/arena/client_autoplay.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
+#include "engine/physics/box_collider.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/render/screen.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
 #include "src/input/input_manager.h"
 #include "tests/support/engine_test.h"
 
@@ -124,6 +127,61 @@ TEST(WalkKeys, EightDirectionsFromTheScreenDirection) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WalkKeys(c.direction), c.keys) << c.direction.x << "," << c.direction.y;
+}
+
+TEST(Engage, ClosesInAndHoldsFireUntilTheEnemyIsCloseAndInSight) {
+    const struct {
+        float distance;
+        float reach;
+        bool clearShot;
+        bool approach;
+        bool fire;
+    } cases[] = {
+        // A rifle reaches far, but a shot from across the arena misses a moving body: close in.
+        {30, 36, true, true, true},
+        {20, 36, true, true, true},
+        {7, 36, true, false, true},
+        // Behind a wall: no shot wasted into it, walk until it is in sight, however close.
+        {20, 36, false, true, false},
+        {3, 36, false, true, false},
+        // A short reach stands off at part of it and fires only within it.
+        {5, 6, true, true, true},
+        {3, 6, true, false, true},
+        {7, 6, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const Engagement e = Engage(c.distance, c.reach, c.clearShot);
+        EXPECT_EQ(e.approach, c.approach) << c.distance << " of " << c.reach << " clear=" << c.clearShot;
+        EXPECT_EQ(e.fire, c.fire) << c.distance << " of " << c.reach << " clear=" << c.clearShot;
+    }
+}
+
+TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
+    // A cover as the arena has one: a scaled, turned unit box tagged as a wall.
+    SceneObject* cover = SceneObject::Create("cover");
+    cover->SetTag("Wall");
+    cover->AddComponent<BoxCollider>();
+    cover->GetTransform().SetLocalScale({8, 3, 1});
+    cover->GetTransform().SetPositionAndRotation({0, 1.5f, 10}, Quaternion::Euler(0, 90, 0));
+    SceneObject* crate = SceneObject::Create("crate");
+    crate->AddComponent<BoxCollider>();  // untagged: bodies and props do not hide anyone
+    crate->GetTransform().SetPosition({20, 1, 0});
+    const struct {
+        Vector3 from, to;
+        bool clear;
+    } cases[] = {
+        {{-5, 1, 10}, {5, 1, 10}, false},  // straight through it
+        {{-5, 1, 6}, {5, 1, 14}, false},   // across it at a slant
+        {{-5, 1, 10}, {-1, 1, 10}, true},  // stops short of it
+        {{-5, 1, 13}, {5, 1, 13}, false},  // turned, it runs along z
+        {{1, 1, 10}, {4, 1, 10}, true},    // and is thin along x
+        {{-5, 4, 10}, {5, 4, 10}, true},   // over its top
+        {{15, 1, 0}, {25, 1, 0}, true},    // through a box that is no wall
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClearShot(c.from, c.to), c.clear)
+            << "(" << c.from.x << "," << c.from.y << "," << c.from.z << ") to (" << c.to.x << "," << c.to.y
+            << "," << c.to.z << ")";
 }
 
 }  // namespace
