@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/math_util.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/physics/box_collider.h"
@@ -27,6 +28,8 @@ constexpr float kFallbackReach = 6;
 constexpr float kMaxStandOff = 8;
 /// Height above the feet that a shot is checked at: a body's chest, under the cover's top.
 constexpr float kShotHeight = 1;
+/// Pixels from the character to the pointer: only its way counts.
+constexpr float kAimPixels = 100;
 
 void PushKey(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -105,6 +108,14 @@ bool ClearShot(Vector3 from, Vector3 to) {
     return true;
 }
 
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target) {
+    const Vector3 onScreen = camera.WorldToScreenPoint(self);
+    const Vector2 way = Flat(target - self);
+    if (way.Magnitude() == 0) return {onScreen.x, onScreen.y};
+    const float yaw = std::atan2(way.x, way.y) - camera.GetTransform().EulerAngles().y * math::kDeg2Rad;
+    return Vector2{onScreen.x, onScreen.y} + Vector2{std::sin(yaw), std::cos(yaw)} * kAimPixels;
+}
+
 void ClientAutoplay::OnFrame() {
     if (tappedScancode != 0) {
         PushKey(static_cast<SDL_Scancode>(tappedScancode), false);
@@ -159,7 +170,7 @@ void ClientAutoplay::OnFrame() {
         lastPosition = position;
         lastMovedAt = now;
     }
-    const Vector2 pointer{aim.x, aim.y};
+    const Vector2 pointer = AimPointer(*camera, position, target->TempTransform().Position());
     PushPointer(SDL_MOUSEMOTION, pointer);
     SetFire(engage.fire, pointer);
 }

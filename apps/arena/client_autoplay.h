@@ -11,6 +11,10 @@
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
 
+namespace arena {
+class Camera;
+}
+
 namespace arena::client {
 
 /// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up):
@@ -26,6 +30,11 @@ struct Engagement {
 /// From the flat distance to the enemy, the weapon's reach (world units) and whether a wall
 /// stands between them: approach until close and in sight, fire only in reach and in sight.
 Engagement Engage(float distance, float reach, bool clearShot);
+
+/// Where to put the pointer for a shot from `self` at `target`. The character reads the pointer's
+/// way from its own place on screen as a heading on the ground turned by the camera's yaw, which
+/// under a tilted camera is not the way to the target's own place on screen.
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target);
 
 /// False when a wall (a solid box collider on an object tagged "Wall") crosses the segment.
 bool ClearShot(Vector3 from, Vector3 to);

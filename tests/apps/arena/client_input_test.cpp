@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "apps/arena/client_autoplay.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
+#include "engine/base/math_util.h"
 #include "engine/physics/box_collider.h"
 #include "engine/platform/sdl/sdl_input.h"
+#include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -182,6 +186,30 @@ TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
         EXPECT_EQ(ClearShot(c.from, c.to), c.clear)
             << "(" << c.from.x << "," << c.from.y << "," << c.from.z << ") to (" << c.to.x << "," << c.to.y
             << "," << c.to.z << ")";
+}
+
+TEST_F(ClientInputTest, ThePointerTurnsTheCharacterToItsTargetUnderATiltedCamera) {
+    // The arena's follow camera: behind and above, looking down at 45 degrees; once turned too.
+    for (const float cameraYaw : {0.0f, 30.0f}) {
+        SceneObject* view = SceneObject::Create("camera");
+        Camera* camera = view->AddComponent<Camera>();
+        const Vector3 self{3, 0, -2};
+        const Quaternion turn = Quaternion::Euler(0, cameraYaw, 0);
+        view->GetTransform().SetPositionAndRotation(self + turn * Vector3{0, 12, -12},
+                                                    Quaternion::Euler(45, cameraYaw, 0));
+        for (const Vector3 way : {Vector3{0, 0, 5}, Vector3{5, 0, 5}, Vector3{-6, 0, 2}, Vector3{4, 0, -4},
+                                  Vector3{-1, 0, -7}, Vector3{7, 0, 1}}) {
+            const Vector2 pointer = AimPointer(*camera, self, self + way);
+            const Vector3 onScreen = camera->WorldToScreenPoint(self);
+            // The character's own rule: the pointer's way on screen, plus the camera's yaw.
+            const float heading =
+                std::atan2(pointer.x - onScreen.x, pointer.y - onScreen.y) * math::kRad2Deg + cameraYaw;
+            const float wanted = std::atan2(way.x, way.z) * math::kRad2Deg;
+            const float error = std::remainder(heading - wanted, 360.0f);
+            EXPECT_LT(std::abs(error), 1.0f)
+                << "camera yaw " << cameraYaw << ", way " << way.x << "," << way.z;
+        }
+    }
 }
 
 }  // namespace
