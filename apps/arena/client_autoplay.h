@@ -1,10 +1,10 @@
 #pragma once
 // ClientAutoplay: a built-in player for tests and demos that plays through the same device path a
 // person does. Each frame it decides like a simple fighter (walk towards the nearest living
-// enemy until it is close and in sight, aim the pointer at it, hold the left button while it is in
-// reach and in sight, press R on an empty clip, Space to respawn) and pushes the matching key,
-// mouse and button events into SDL's queue, which SdlInput then reads as it reads a real keyboard
-// and mouse.
+// enemy until it is close and in sight, put the pointer where the character then faces it, hold
+// the left button while it is in reach and in sight, press R on an empty clip, Space to respawn)
+// and pushes the matching key, mouse and button events into SDL's queue, which SdlInput then reads
+// as it reads a real keyboard and mouse.
 
 #include <array>
 
