@@ -157,9 +157,8 @@ void ClientAutoplay::OnFrame() {
     if (!me->isReloading && slot.currentAmmo == 0 && slot.CanReload()) Tap(SDL_SCANCODE_R);
 
     const float reach = me->GetAttackRange() > 0 ? me->GetAttackRange() : kFallbackReach;
-    const Vector3 self = camera->WorldToScreenPoint(position);
-    const Vector3 aim = camera->WorldToScreenPoint(target->TempTransform().Position());
-    const Vector2 toTarget{aim.x - self.x, aim.y - self.y};
+    // WASD walk along the ground's own axes; a far enemy behind the camera has no way on screen.
+    const Vector2 toTarget = Flat(target->TempTransform().Position() - position);
     const Vector3 up{0, kShotHeight, 0};
     const Engagement engage =
         Engage(nearest, reach, ClearShot(position + up, target->TempTransform().Position() + up));

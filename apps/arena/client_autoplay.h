@@ -17,8 +17,9 @@ class Camera;
 
 namespace arena::client {
 
-/// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up):
-/// a key for each component of at least 0.38 of the length, so eight directions.
+/// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up,
+/// which the keys turn into the ground's x and z): a key for each component of at least 0.38 of
+/// the length, so eight directions.
 std::array<bool, 4> WalkKeys(Vector2 screenDirection);
 
 /// What the built-in player does about its nearest enemy this frame.
