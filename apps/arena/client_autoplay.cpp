@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "engine/base/math_util.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
+#include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
@@ -20,6 +23,13 @@ namespace {
 
 constexpr SDL_Scancode kWalkScancodes[4] = {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D};
 constexpr float kFallbackReach = 6;
+/// The farthest the player stands off to shoot: a long weapon's spread misses a moving body at
+/// two thirds of its reach, and bots only answer within a couple of units.
+constexpr float kMaxStandOff = 8;
+/// Height above the feet that a shot is checked at: a body's chest, under the cover's top.
+constexpr float kShotHeight = 1;
+/// Pixels from the character to the pointer: only its way counts.
+constexpr float kAimPixels = 100;
 
 void PushKey(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -59,6 +69,51 @@ std::array<bool, 4> WalkKeys(Vector2 screenDirection) {
     const Vector2 d = screenDirection / length;
     constexpr float kShare = 0.38f;
     return {d.y >= kShare, d.x <= -kShare, d.y <= -kShare, d.x >= kShare};
+}
+
+Engagement Engage(float distance, float reach, bool clearShot) {
+    const float standOff = std::min(reach * 0.6f, kMaxStandOff);
+    return {!clearShot || distance > standOff, clearShot && distance <= reach};
+}
+
+bool ClearShot(Vector3 from, Vector3 to) {
+    for (BoxCollider* box : World::Get().FindAllOfType<BoxCollider>()) {
+        if (box->IsTrigger() || !box->Object().CompareTag("Wall")) continue;
+        // The segment in the box's own frame, where the box is centre +- half size on each axis.
+        const Transform& frame = box->GetTransform();
+        const Vector3 a = frame.InverseTransformPoint(from) - box->Center();
+        const Vector3 b = frame.InverseTransformPoint(to) - box->Center();
+        const Vector3 size = box->Size();
+        const float starts[3] = {a.x, a.y, a.z};
+        const float ends[3] = {b.x, b.y, b.z};
+        const float halves[3] = {size.x / 2, size.y / 2, size.z / 2};
+        float enter = 0;
+        float leave = 1;
+        for (int axis = 0; axis < 3 && enter <= leave; ++axis) {
+            const float start = starts[axis];
+            const float delta = ends[axis] - start;
+            const float half = halves[axis];
+            if (delta == 0) {
+                if (std::abs(start) > half) leave = -1;
+                continue;
+            }
+            float t0 = (-half - start) / delta;
+            float t1 = (half - start) / delta;
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (enter <= leave) return false;
+    }
+    return true;
+}
+
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target) {
+    const Vector3 onScreen = camera.WorldToScreenPoint(self);
+    const Vector2 way = Flat(target - self);
+    if (way.Magnitude() == 0) return {onScreen.x, onScreen.y};
+    const float yaw = std::atan2(way.x, way.y) - camera.GetTransform().EulerAngles().y * math::kDeg2Rad;
+    return Vector2{onScreen.x, onScreen.y} + Vector2{std::sin(yaw), std::cos(yaw)} * kAimPixels;
 }
 
 void ClientAutoplay::OnFrame() {
@@ -102,19 +157,21 @@ void ClientAutoplay::OnFrame() {
     if (!me->isReloading && slot.currentAmmo == 0 && slot.CanReload()) Tap(SDL_SCANCODE_R);
 
     const float reach = me->GetAttackRange() > 0 ? me->GetAttackRange() : kFallbackReach;
-    const Vector3 self = camera->WorldToScreenPoint(position);
-    const Vector3 aim = camera->WorldToScreenPoint(target->TempTransform().Position());
-    const Vector2 toTarget{aim.x - self.x, aim.y - self.y};
-    if (nearest > reach * 0.6f) {
+    // WASD walk along the ground's own axes; a far enemy behind the camera has no way on screen.
+    const Vector2 toTarget = Flat(target->TempTransform().Position() - position);
+    const Vector3 up{0, kShotHeight, 0};
+    const Engagement engage =
+        Engage(nearest, reach, ClearShot(position + up, target->TempTransform().Position() + up));
+    if (engage.approach) {
         HoldKeys(Walk(position, toTarget, now));
     } else {
         HoldKeys({});
         lastPosition = position;
         lastMovedAt = now;
     }
-    const Vector2 pointer{aim.x, aim.y};
+    const Vector2 pointer = AimPointer(*camera, position, target->TempTransform().Position());
     PushPointer(SDL_MOUSEMOTION, pointer);
-    SetFire(nearest <= reach, pointer);
+    SetFire(engage.fire, pointer);
 }
 
 void ClientAutoplay::OnDestroy() {

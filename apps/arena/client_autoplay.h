@@ -1,20 +1,44 @@
 #pragma once
 // ClientAutoplay: a built-in player for tests and demos that plays through the same device path a
 // person does. Each frame it decides like a simple fighter (walk towards the nearest living
-// enemy, aim the pointer at it, hold the left button while it is in reach, press R on an empty
-// clip, Space to respawn) and pushes the matching key, mouse and button events into SDL's queue,
-// which SdlInput then reads as it reads a real keyboard and mouse.
+// enemy until it is close and in sight, put the pointer where the character then faces it, hold
+// the left button while it is in reach and in sight, press R on an empty clip, Space to respawn)
+// and pushes the matching key, mouse and button events into SDL's queue, which SdlInput then reads
+// as it reads a real keyboard and mouse.
 
 #include <array>
 
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
 
+namespace arena {
+class Camera;
+}
+
 namespace arena::client {
 
-/// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up):
-/// a key for each component of at least 0.38 of the length, so eight directions.
+/// The WASD keys (W, A, S, D order) to hold for a walk along `screenDirection` (x right, y up,
+/// which the keys turn into the ground's x and z): a key for each component of at least 0.38 of
+/// the length, so eight directions.
 std::array<bool, 4> WalkKeys(Vector2 screenDirection);
+
+/// What the built-in player does about its nearest enemy this frame.
+struct Engagement {
+    bool approach = false;  ///< walk towards it
+    bool fire = false;      ///< hold the left button
+};
+
+/// From the flat distance to the enemy, the weapon's reach (world units) and whether a wall
+/// stands between them: approach until close and in sight, fire only in reach and in sight.
+Engagement Engage(float distance, float reach, bool clearShot);
+
+/// Where to put the pointer for a shot from `self` at `target`. The character reads the pointer's
+/// way from its own place on screen as a heading on the ground turned by the camera's yaw, which
+/// under a tilted camera is not the way to the target's own place on screen.
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target);
+
+/// False when a wall (a solid box collider on an object tagged "Wall") crosses the segment.
+bool ClearShot(Vector3 from, Vector3 to);
 
 class ClientAutoplay : public SceneComponent {
     ARENA_OBJECT(ClientAutoplay, SceneComponent)

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "apps/arena/client_autoplay.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
+#include "engine/base/math_util.h"
+#include "engine/physics/box_collider.h"
 #include "engine/platform/sdl/sdl_input.h"
+#include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
 #include "src/input/input_manager.h"
 #include "tests/support/engine_test.h"
 
@@ -124,6 +131,85 @@ TEST(WalkKeys, EightDirectionsFromTheScreenDirection) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WalkKeys(c.direction), c.keys) << c.direction.x << "," << c.direction.y;
+}
+
+TEST(Engage, ClosesInAndHoldsFireUntilTheEnemyIsCloseAndInSight) {
+    const struct {
+        float distance;
+        float reach;
+        bool clearShot;
+        bool approach;
+        bool fire;
+    } cases[] = {
+        // A rifle reaches far, but a shot from across the arena misses a moving body: close in.
+        {30, 36, true, true, true},
+        {20, 36, true, true, true},
+        {7, 36, true, false, true},
+        // Behind a wall: no shot wasted into it, walk until it is in sight, however close.
+        {20, 36, false, true, false},
+        {3, 36, false, true, false},
+        // A short reach stands off at part of it and fires only within it.
+        {5, 6, true, true, true},
+        {3, 6, true, false, true},
+        {7, 6, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const Engagement e = Engage(c.distance, c.reach, c.clearShot);
+        EXPECT_EQ(e.approach, c.approach) << c.distance << " of " << c.reach << " clear=" << c.clearShot;
+        EXPECT_EQ(e.fire, c.fire) << c.distance << " of " << c.reach << " clear=" << c.clearShot;
+    }
+}
+
+TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
+    // A cover as the arena has one: a scaled, turned unit box tagged as a wall.
+    SceneObject* cover = SceneObject::Create("cover");
+    cover->SetTag("Wall");
+    cover->AddComponent<BoxCollider>();
+    cover->GetTransform().SetLocalScale({8, 3, 1});
+    cover->GetTransform().SetPositionAndRotation({0, 1.5f, 10}, Quaternion::Euler(0, 90, 0));
+    SceneObject* crate = SceneObject::Create("crate");
+    crate->AddComponent<BoxCollider>();  // untagged: bodies and props do not hide anyone
+    crate->GetTransform().SetPosition({20, 1, 0});
+    const struct {
+        Vector3 from, to;
+        bool clear;
+    } cases[] = {
+        {{-5, 1, 10}, {5, 1, 10}, false},  // straight through it
+        {{-5, 1, 6}, {5, 1, 14}, false},   // across it at a slant
+        {{-5, 1, 10}, {-1, 1, 10}, true},  // stops short of it
+        {{-5, 1, 13}, {5, 1, 13}, false},  // turned, it runs along z
+        {{1, 1, 10}, {4, 1, 10}, true},    // and is thin along x
+        {{-5, 4, 10}, {5, 4, 10}, true},   // over its top
+        {{15, 1, 0}, {25, 1, 0}, true},    // through a box that is no wall
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClearShot(c.from, c.to), c.clear)
+            << "(" << c.from.x << "," << c.from.y << "," << c.from.z << ") to (" << c.to.x << "," << c.to.y
+            << "," << c.to.z << ")";
+}
+
+TEST_F(ClientInputTest, ThePointerTurnsTheCharacterToItsTargetUnderATiltedCamera) {
+    // The arena's follow camera: behind and above, looking down at 45 degrees; once turned too.
+    for (const float cameraYaw : {0.0f, 30.0f}) {
+        SceneObject* view = SceneObject::Create("camera");
+        Camera* camera = view->AddComponent<Camera>();
+        const Vector3 self{3, 0, -2};
+        const Quaternion turn = Quaternion::Euler(0, cameraYaw, 0);
+        view->GetTransform().SetPositionAndRotation(self + turn * Vector3{0, 12, -12},
+                                                    Quaternion::Euler(45, cameraYaw, 0));
+        for (const Vector3 way : {Vector3{0, 0, 5}, Vector3{5, 0, 5}, Vector3{-6, 0, 2}, Vector3{4, 0, -4},
+                                  Vector3{-1, 0, -7}, Vector3{7, 0, 1}}) {
+            const Vector2 pointer = AimPointer(*camera, self, self + way);
+            const Vector3 onScreen = camera->WorldToScreenPoint(self);
+            // The character's own rule: the pointer's way on screen, plus the camera's yaw.
+            const float heading =
+                std::atan2(pointer.x - onScreen.x, pointer.y - onScreen.y) * math::kRad2Deg + cameraYaw;
+            const float wanted = std::atan2(way.x, way.z) * math::kRad2Deg;
+            const float error = std::remainder(heading - wanted, 360.0f);
+            EXPECT_LT(std::abs(error), 1.0f)
+                << "camera yaw " << cameraYaw << ", way " << way.x << "," << way.z;
+        }
+    }
 }
 
 }  // namespace

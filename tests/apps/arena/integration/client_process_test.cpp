@@ -38,7 +38,8 @@ TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
     ASSERT_TRUE(client.WaitFor("joined", {"name=carol"}, 20));
     const auto spawned = client.WaitFor("spawned", {"name=carol"}, 10);
     ASSERT_TRUE(spawned);
-    // Three bots, so one is near wherever carol spawns; a few seconds on a quiet machine.
+    // Bots only fight within a couple of units of their corner, so carol walks to the nearest
+    // one, round cover, and shoots from close: a few seconds, or tens after a death of her own.
     const auto kill = client.WaitFor("killed", {}, 50);
     ASSERT_TRUE(kill) << "carol kills a bot with the mouse and keys";
     EXPECT_TRUE(server.WaitFor("kill", {"killer=carol"}, 5)) << "the server decided it";
