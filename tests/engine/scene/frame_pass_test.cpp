@@ -163,14 +163,15 @@ TEST_F(FramePassTest, ComponentsAddedDuringAPassWaitAndRemovedOnesLeaveEveryList
     Step(1, 0.02f);
     EXPECT_EQ(passCalls, (Calls{"l.Physics", "f.Frame", "l.Frame", "new.Frame", "l.Late"}));
 
-    // Slots renumbered by the compaction above must still name the right components.
+    // The compaction above moved "new" down a slot; removing it must not take the one now
+    // behind it.
     passCalls.clear();
-    Destroy(f);
-    world().ProcessDestroys();
     auto* tail = SceneObject::Create("tail")->AddComponent<LeafProbe>();
     tail->label = "t";
+    Destroy(late);
+    world().ProcessDestroys();
     Step(1, 0.02f);
-    EXPECT_EQ(passCalls, (Calls{"l.Physics", "t.Physics", "l.Frame", "new.Frame", "t.Frame", "l.Late", "t.Late"}));
+    EXPECT_EQ(passCalls, (Calls{"l.Physics", "t.Physics", "f.Frame", "l.Frame", "t.Frame", "l.Late", "t.Late"}));
 }
 
 }  // namespace
