@@ -152,6 +152,12 @@ void WriteFields(const TypeInfo& type, const void* object, Json& out);
 /// Copies every described field from `src` to `dst` (both of type `type`).
 void CopyFields(const TypeInfo& type, void* dst, const void* src, CloneContext& ctx);
 
+/// A chain root specializes this to read facts from a type's own members that the type does not
+/// publish (which hooks it overrides); every ARENA_OBJECT type befriends each specialization.
+/// The primary one knows nothing.
+template <typename T>
+struct MemberProbe {};
+
 namespace detail {
 
 template <typename T>
@@ -175,6 +181,7 @@ TypeInfo MakeTypeInfo(const char* name, TypeKind rootKind = TypeKind::Record) {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         info.create = []() -> void* { return new T(); };
     }
+    if constexpr (requires { MemberProbe<T>::declaredHooks; }) info.declaredHooks = MemberProbe<T>::declaredHooks;
     DescribeInto<T>(info);
     return info;
 }
@@ -193,6 +200,8 @@ public:                                                                         
     using Base = BaseType;                                                        \
     static const ::arena::TypeInfo& StaticType();                                 \
     const ::arena::TypeInfo& GetType() const override { return StaticType(); }    \
+    template <typename>                                                           \
+    friend struct ::arena::MemberProbe;                                           \
                                                                                   \
 private:
 

@@ -2,6 +2,7 @@
 // Run-time type descriptions of components, data assets and plain records: the type name used in
 // asset files, the base type, a factory, and the described fields (see fields.h).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct TypeInfo {
     const TypeInfo* (*baseGetter)() = nullptr;  ///< null at the root of a chain
     void* (*toBase)(void*) = nullptr;           ///< converts a pointer to this type into its base
     void* (*create)() = nullptr;                ///< null for abstract types
+    /// Which of its chain root's overridable hooks the type or a base declares, one bit each as
+    /// the root numbers them; all set when that cannot be told.
+    uint32_t declaredHooks = ~0u;
     std::vector<std::unique_ptr<FieldBase>> ownFields;
 
     const TypeInfo* Base() const { return baseGetter ? baseGetter() : nullptr; }

@@ -3,7 +3,11 @@
 // order of the frame loop; all run on the main thread. Hooks may create, clone, activate,
 // deactivate and destroy objects (destruction always waits for the end of the frame).
 
+#include <array>
+#include <concepts>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "engine/reflect/fields.h"
 #include "engine/scene/ref.h"
@@ -15,6 +19,13 @@ class SceneObject;
 class Transform;
 class Collider;
 struct Contact;
+
+/// The per-frame hook passes of the world. A component is in a pass only when its class, or a
+/// base between it and SceneComponent, declares that pass's hook.
+enum class FramePass : uint8_t { Frame, LateFrame, PhysicsStep };
+inline constexpr size_t kFramePassCount = 3;
+constexpr uint32_t FramePassBit(FramePass pass) { return 1u << static_cast<uint32_t>(pass); }
+inline constexpr uint32_t kAllFramePasses = (1u << kFramePassCount) - 1;
 
 class SceneComponent {
 public:
@@ -75,15 +86,32 @@ private:
     friend class ComponentsByType;
     friend class RoutineRunner;
     SceneObject* object = nullptr;
+    uint32_t framePasses = kAllFramePasses;  ///< FramePassBit of each pass it is in
     bool enabled = true;
     bool created = false;
     bool started = false;
     bool destroying = false;
-    int32_t worldIndex = -1;  ///< slot in the world's component list
+    std::array<int32_t, kFramePassCount> passSlots{-1, -1, -1};  ///< slot in each world pass list
     int32_t typeGroup = -1;   ///< group and slot in the world's index by type
     int32_t typeSlot = -1;
     int32_t routineRecords = 0;  ///< records the routine runner holds for this component
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+};
+
+/// The frame passes a component class declares the hook of. A hook counts as not declared only
+/// when the member T names is SceneComponent's own; whatever cannot be seen from here (a class
+/// without ARENA_OBJECT hides its protected overrides, an overload set) counts as declared.
+template <typename T>
+    requires std::derived_from<T, SceneComponent>
+struct MemberProbe<T> {
+    using Inherited = void (SceneComponent::*)();
+    static constexpr uint32_t declaredHooks =
+        (requires { requires std::is_same_v<decltype(&T::OnFrame), Inherited>; } ? 0u : FramePassBit(FramePass::Frame)) |
+        (requires { requires std::is_same_v<decltype(&T::OnLateFrame), Inherited>; } ? 0u
+                                                                                     : FramePassBit(FramePass::LateFrame)) |
+        (requires { requires std::is_same_v<decltype(&T::OnPhysicsStep), Inherited>; }
+             ? 0u
+             : FramePassBit(FramePass::PhysicsStep));
 };
 
 }  // namespace arena

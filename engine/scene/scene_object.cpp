@@ -31,8 +31,9 @@ void SceneObject::SetSurviveSceneLoads(bool survive) {
     root.surviveSceneLoads = survive;
 }
 
-void SceneObject::Attach(std::unique_ptr<SceneComponent> component) {
+void SceneObject::Attach(std::unique_ptr<SceneComponent> component, uint32_t framePasses) {
     component->object = this;
+    component->framePasses = framePasses & kAllFramePasses;
     SceneComponent& c = *component;
     components.push_back(std::move(component));
     World::Get().OnComponentAttached(c);
@@ -43,7 +44,8 @@ SceneComponent* SceneObject::AddComponent(const TypeInfo& type) {
     void* p = type.create();
     for (const TypeInfo* t = &type; t->Base(); t = t->Base()) p = t->toBase(p);
     auto* c = static_cast<SceneComponent*>(p);
-    Attach(std::unique_ptr<SceneComponent>(c));
+    // `create` makes exactly `type`, so its hooks are the ones registered with it.
+    Attach(std::unique_ptr<SceneComponent>(c), type.declaredHooks);
     return c;
 }
 

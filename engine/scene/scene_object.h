@@ -12,6 +12,8 @@
 namespace arena {
 
 class SceneComponent;
+template <typename T>
+struct MemberProbe;
 
 class SceneObject {
 public:
@@ -53,7 +55,7 @@ public:
     T* AddComponent() {
         auto c = std::make_unique<T>();
         T* raw = c.get();
-        Attach(std::move(c));
+        Attach(std::move(c), MemberProbe<T>::declaredHooks);
         return raw;
     }
     /// Adds a component by type description (asset loading); null for abstract or non-component types.
@@ -89,7 +91,8 @@ private:
     friend class World;
     friend class SceneComponent;
     SceneObject(std::string objectName, uint64_t id);
-    void Attach(std::unique_ptr<SceneComponent> component);
+    /// `framePasses`: the FramePassBit of each frame hook the component's class declares.
+    void Attach(std::unique_ptr<SceneComponent> component, uint32_t framePasses);
 
     std::string name;
     std::string tag = "Untagged";

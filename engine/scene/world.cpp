@@ -35,7 +35,7 @@ void World::Reset() {
     }
     w.routines.Clear();
     w.objects.clear();
-    w.components.clear();
+    for (auto& list : w.passes) list.clear();
     w.pendingStart.clear();
     w.pendingDestroys.clear();
     w.byType.Clear();
@@ -63,8 +63,11 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
 SceneObject* World::CreateTemplate(std::string name) { return NewObject(std::move(name), true); }
 
 void World::OnComponentAttached(SceneComponent& c) {
-    c.worldIndex = static_cast<int32_t>(components.size());
-    components.push_back(&c);
+    for (size_t p = 0; p < kFramePassCount; ++p) {
+        if (!(c.framePasses & FramePassBit(static_cast<FramePass>(p)))) continue;
+        c.passSlots[p] = static_cast<int32_t>(passes[p].size());
+        passes[p].push_back(&c);
+    }
     SceneObject& o = *c.object;
     if (!o.isTemplate) byType.Add(c);
     if (!o.activeInHierarchy) return;
@@ -255,7 +258,7 @@ void World::DestroyNow(SceneObject& object) {
     }
     for (auto& c : object.components) {
         routines.StopAllOf(c.get());
-        if (c->worldIndex >= 0) components[static_cast<size_t>(c->worldIndex)] = nullptr;
+        Unlist(*c);
         byType.Remove(*c);
     }
     // Frees the object; its pending starts read as empty from here on.
@@ -269,7 +272,7 @@ void World::DestroyComponentNow(SceneComponent& c) {
     routines.StopAllOf(&c);
     if (c.created && c.enabled && o.activeInHierarchy) c.OnDisable();
     if (c.created) c.OnDestroy();
-    if (c.worldIndex >= 0) components[static_cast<size_t>(c.worldIndex)] = nullptr;
+    Unlist(c);
     byType.Remove(c);
     auto& list = o.components;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; }), list.end());
@@ -281,11 +284,23 @@ void World::Compact() {
     needsCompact = false;
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     for (size_t i = 0; i < objects.size(); ++i) objects[i]->worldSlot = static_cast<int32_t>(i);
-    components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
-    for (size_t i = 0; i < components.size(); ++i) components[i]->worldIndex = static_cast<int32_t>(i);
+    for (size_t p = 0; p < kFramePassCount; ++p) {
+        auto& list = passes[p];
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        for (size_t i = 0; i < list.size(); ++i) list[i]->passSlots[p] = static_cast<int32_t>(i);
+    }
     byType.Compact();
     // Starts of freed components are dropped here, once per pass, not searched for per destroy.
     std::erase_if(pendingStart, [](const Ref<SceneComponent>& c) { return !c; });
+}
+
+void World::Unlist(SceneComponent& c) {
+    // A null slot keeps a running pass's indices valid; Compact closes the gaps.
+    for (size_t p = 0; p < kFramePassCount; ++p) {
+        if (c.passSlots[p] < 0) continue;
+        passes[p][static_cast<size_t>(c.passSlots[p])] = nullptr;
+        c.passSlots[p] = -1;
+    }
 }
 
 void World::DestroySceneObjects() {
@@ -313,25 +328,27 @@ void World::RunStarts() {
 }
 
 template <typename Fn>
-void World::ForEachLive(Fn&& fn) {
+void World::ForEachLive(FramePass pass, Fn&& fn) {
     // Components added during the pass wait for the next one; removed ones leave a null slot.
-    size_t n = components.size();
+    // Indexed, not iterated: a hook may add components and so grow the list.
+    const auto& list = passes[static_cast<size_t>(pass)];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        SceneComponent* c = components[i];
+        SceneComponent* c = list[i];
         if (c && c->started && c->enabled && c->object->activeInHierarchy) fn(*c);
     }
 }
 
 void World::RunFrame() {
-    ForEachLive([](SceneComponent& c) { c.OnFrame(); });
+    ForEachLive(FramePass::Frame, [](SceneComponent& c) { c.OnFrame(); });
 }
 
 void World::RunLateFrame() {
-    ForEachLive([](SceneComponent& c) { c.OnLateFrame(); });
+    ForEachLive(FramePass::LateFrame, [](SceneComponent& c) { c.OnLateFrame(); });
 }
 
 void World::RunPhysicsStep() {
-    ForEachLive([](SceneComponent& c) { c.OnPhysicsStep(); });
+    ForEachLive(FramePass::PhysicsStep, [](SceneComponent& c) { c.OnPhysicsStep(); });
 }
 
 SceneObject* World::FindObject(std::string_view name) const {

@@ -2,6 +2,7 @@
 // World: owns every scene object and template, runs the component lifecycle, defers destruction
 // and owns the routines. One per process; tests reset it.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,11 +85,13 @@ private:
     void DestroyNow(SceneObject& object);
     void DestroyComponentNow(SceneComponent& c);
     void Compact();
+    void Unlist(SceneComponent& c);
     template <typename Fn>
-    void ForEachLive(Fn&& fn);
+    void ForEachLive(FramePass pass, Fn&& fn);
 
     std::vector<std::unique_ptr<SceneObject>> objects;  ///< creation order
-    std::vector<SceneComponent*> components;           ///< creation order; null = removed
+    /// Per frame pass, the components whose class declares its hook, in creation order; null = removed.
+    std::array<std::vector<SceneComponent*>, kFramePassCount> passes;
     std::vector<Ref<SceneComponent>> pendingStart;  ///< destroyed ones read as empty
     ComponentsByType byType;
     std::vector<PendingDestroy> pendingDestroys;
