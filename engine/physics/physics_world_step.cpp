@@ -467,4 +467,30 @@ int PhysicsWorld::OverlapSphere(Vector3 center, float radius, uint32_t layerMask
     return static_cast<int>(out.size());
 }
 
+bool PhysicsWorld::PlacementOf(const Collider& c, Collider::Placement& out) {
+    const ColliderBinding* b = c.binding.get();
+    if (!b || b->pending) return false;
+    btVector3 center;
+    if (const Rigidbody* rb = b->body) {
+        const BodyBinding& body = *rb->binding;
+        if (b->object)
+            center = b->object->getWorldTransform().getOrigin();  // a trigger riding on the body
+        else if (body.compound)
+            center = body.body->getWorldTransform() * b->localFrame.getOrigin();
+        else
+            center = body.body->getWorldTransform().getOrigin();  // the body's frame is the shape's
+        out.layer = body.layer;
+    } else {
+        center = b->object->getWorldTransform().getOrigin();
+        out.layer = b->layer;
+    }
+    out.center = FromBt(center);
+    out.builtScale = b->builtScale;
+    return true;
+}
+
+bool Collider::PlacementInPhysicsWorld(Placement& out) const {
+    return PhysicsWorld::PlacementOf(*this, out);
+}
+
 }  // namespace arena

@@ -39,11 +39,22 @@ uint32_t characterLayers = 0;
 int64_t characterLayersFrame = -1;
 double characterLayersStep = -1;
 
+// Every character made so far with the colliders on its own object (looked up again when its
+// components change). The destroyed read as empty and are dropped as the search meets them;
+// those marked for destruction stay until they go, as their colliders do.
+struct KnownCharacter {
+    Ref<CharacterEntity> character;
+    size_t componentCount = SIZE_MAX;
+    std::vector<Ref<Collider>> colliders;
+};
+std::vector<KnownCharacter> characters;
+
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     fightsWithoutPlayers = false;
     characterLayers = 0;
     characterLayersFrame = -1;
     characterLayersStep = -1;
+    characters.clear();
 });
 
 uint32_t LayerBit(int layer) {
@@ -76,6 +87,13 @@ int HumanPlayerCount() {
 
 void BotEntity::NoteCharacterLayer(int layer) {
     characterLayers |= LayerBit(layer);
+}
+
+void BotEntity::NoteCharacter(CharacterEntity& character) {
+    // Before the list grows, the gone go (a server without bots never searches).
+    if (characters.size() == characters.capacity())
+        std::erase_if(characters, [](const KnownCharacter& k) { return k.character.Get() == nullptr; });
+    characters.push_back({Ref<CharacterEntity>(&character), SIZE_MAX, {}});
 }
 
 bool BotEntity::FightsWithoutPlayers() {
@@ -114,8 +132,92 @@ BotEntity* BotEntity::BotTemplate() {
     return bot;
 }
 
+namespace {
+
+/// Farthest any point of the collider's shape, built at `scale`, lies from the shape's centre.
+float BoundingRadius(const Collider& collider, Vector3 scale) {
+    const ColliderShape s = collider.Shape();
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float r = 0;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box:
+            r = s.halfExtents.Magnitude();
+            break;
+        case ColliderShape::Kind::Sphere:
+            r = s.radius;
+            break;
+        case ColliderShape::Kind::Capsule:
+            r = std::max(s.radius, 0.5f * s.height);
+            break;
+    }
+    return r * largest + 1e-3f;  // the physics world's smallest shape
+}
+
+enum class Reach { Outside, Unsure, Inside };
+
+/// Where a collider lies against the search sphere as the physics world has it, told from its
+/// centre and bounds. Unsure is one near the sphere's edge: the query decides those, so that the
+/// answer stays the query's.
+Reach ReachOf(const Collider& collider, Vector3 center, float radius, uint32_t mask) {
+    Collider::Placement placed;
+    if (!collider.PlacementInPhysicsWorld(placed) || !(mask & LayerBit(placed.layer))) return Reach::Outside;
+    const float d = (placed.center - center).Magnitude();
+    // Well beyond the query's touch distance and its shapes' precision.
+    const float edge = 0.01f + radius * 1e-4f;
+    // The centre lies inside the shape: within the sphere, they overlap.
+    if (d <= radius - edge) return Reach::Inside;
+    if (d - BoundingRadius(collider, placed.builtScale) <= radius + edge) return Reach::Unsure;
+    return Reach::Outside;
+}
+
+}  // namespace
+
 CharacterEntity* BotEntity::FindEnemy() const {
-    Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch, EnemyLayers());
+    // The answer is the sphere query's: the living other character owning the first collider in
+    // creation order that touches the sphere. Colliders well inside or well clear are told from
+    // their bounds; the query runs only when one near the edge could come first.
+    const Vector3 center = GetTransform().Position();
+    const float radius = detectEnemyDistance;
+    if (!(radius >= 0)) return nullptr;  // the query finds nothing either
+    const uint32_t mask = EnemyLayers();
+    CharacterEntity* best = nullptr;
+    uint64_t bestOrder = UINT64_MAX;
+    uint64_t unsureOrder = UINT64_MAX;  // the first edge collider
+    size_t kept = 0;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        KnownCharacter& known = characters[i];
+        CharacterEntity* other = known.character.Get();
+        if (other == nullptr) continue;
+        if (kept != i) characters[kept] = std::move(known);
+        KnownCharacter& entry = characters[kept++];
+        const SceneObject& object = other->Object();
+        if (other == this || &object == &Object() || other->Hp() <= 0) continue;
+        const auto& components = object.Components();
+        if (entry.componentCount != components.size()) {
+            entry.componentCount = components.size();
+            entry.colliders.clear();
+            for (const auto& component : components)
+                if (auto* collider = dynamic_cast<Collider*>(component.get())) entry.colliders.emplace_back(collider);
+        }
+        for (const Ref<Collider>& ref : entry.colliders) {
+            const Collider* collider = ref.Get();
+            if (collider == nullptr || !collider->IsInPhysicsWorld()) continue;
+            const uint64_t order = collider->CreationOrder();
+            if (order >= bestOrder || order >= unsureOrder) continue;
+            const Reach reach = ReachOf(*collider, center, radius, mask);
+            // The query's result names the first character on the collider's object.
+            if (reach == Reach::Outside || object.GetComponent<CharacterEntity>() != other) continue;
+            if (reach == Reach::Inside) {
+                best = other;
+                bestOrder = order;
+            } else {
+                unsureOrder = order;
+            }
+        }
+    }
+    characters.resize(kept);
+    if (!(unsureOrder < bestOrder)) return best;
+    Physics::OverlapSphere(center, radius, overlapScratch, mask);
     for (Collider* collider : overlapScratch) {
         if (&collider->Object() == &Object()) continue;  // its own body
         auto* other = collider->Object().GetComponent<CharacterEntity>();
