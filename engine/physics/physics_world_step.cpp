@@ -21,6 +21,7 @@ using detail::ToBt;
 // --- The step -----------------------------------------------------------------------------
 
 void PhysicsWorld::PushPoses() {
+    ++placementVersion;
     if (layerMatrixVersion != Physics::layerMatrixVersion) RefilterAll();
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody& rb = *bodies[i];
@@ -81,6 +82,7 @@ void PhysicsWorld::PushPoses() {
 }
 
 void PhysicsWorld::PullPoses() {
+    ++placementVersion;
     for (Rigidbody* rb : bodies) {
         BodyBinding& b = *rb->binding;
         if (b.sleeping) {
@@ -104,6 +106,7 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
+    ++placementVersion;
     const auto started = std::chrono::steady_clock::now();
     PushPoses();
     fastTriggers.clear();

@@ -48,6 +48,25 @@ struct KnownCharacter {
     std::vector<Ref<Collider>> colliders;
 };
 std::vector<KnownCharacter> characters;
+uint64_t charactersVersion = 0;  ///< grows with every character made
+
+// The characters' colliders where the physics world has them, by the x of their centres. It
+// holds while the physics world's placements, the characters and the layers searched stay.
+struct PlacedCollider {
+    Vector3 center;
+    float bound = 0;  ///< bounding radius
+    uint64_t order = 0;
+    Ref<Collider> collider;
+    Ref<CharacterEntity> character;
+};
+struct PlacedColliders {
+    uint64_t placementVersion = UINT64_MAX;
+    uint64_t charactersVersion = UINT64_MAX;
+    uint32_t mask = 0;
+    float largestBound = 0;
+    std::vector<PlacedCollider> list;
+};
+PlacedColliders placed;
 
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     fightsWithoutPlayers = false;
@@ -55,6 +74,8 @@ std::vector<KnownCharacter> characters;
     characterLayersFrame = -1;
     characterLayersStep = -1;
     characters.clear();
+    charactersVersion = 0;
+    placed = PlacedColliders{};
 });
 
 uint32_t LayerBit(int layer) {
@@ -94,6 +115,7 @@ void BotEntity::NoteCharacter(CharacterEntity& character) {
     if (characters.size() == characters.capacity())
         std::erase_if(characters, [](const KnownCharacter& k) { return k.character.Get() == nullptr; });
     characters.push_back({Ref<CharacterEntity>(&character), SIZE_MAX, {}});
+    ++charactersVersion;
 }
 
 bool BotEntity::FightsWithoutPlayers() {
@@ -153,21 +175,40 @@ float BoundingRadius(const Collider& collider, Vector3 scale) {
     return r * largest + 1e-3f;  // the physics world's smallest shape
 }
 
-enum class Reach { Outside, Unsure, Inside };
-
-/// Where a collider lies against the search sphere as the physics world has it, told from its
-/// centre and bounds. Unsure is one near the sphere's edge: the query decides those, so that the
-/// answer stays the query's.
-Reach ReachOf(const Collider& collider, Vector3 center, float radius, uint32_t mask) {
-    Collider::Placement placed;
-    if (!collider.PlacementInPhysicsWorld(placed) || !(mask & LayerBit(placed.layer))) return Reach::Outside;
-    const float d = (placed.center - center).Magnitude();
-    // Well beyond the query's touch distance and its shapes' precision.
-    const float edge = 0.01f + radius * 1e-4f;
-    // The centre lies inside the shape: within the sphere, they overlap.
-    if (d <= radius - edge) return Reach::Inside;
-    if (d - BoundingRadius(collider, placed.builtScale) <= radius + edge) return Reach::Unsure;
-    return Reach::Outside;
+const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {
+    if (placed.placementVersion == Physics::PlacementVersion() && placed.charactersVersion == charactersVersion &&
+        placed.mask == mask)
+        return placed;
+    placed.placementVersion = Physics::PlacementVersion();
+    placed.charactersVersion = charactersVersion;
+    placed.mask = mask;
+    placed.largestBound = 0;
+    placed.list.clear();
+    std::erase_if(characters, [](const KnownCharacter& k) { return k.character.Get() == nullptr; });
+    for (KnownCharacter& known : characters) {
+        CharacterEntity* character = known.character.Get();
+        const SceneObject& object = character->Object();
+        // The query's result names the first character on the collider's object.
+        if (object.GetComponent<CharacterEntity>() != character) continue;
+        const auto& components = object.Components();
+        if (known.componentCount != components.size()) {
+            known.componentCount = components.size();
+            known.colliders.clear();
+            for (const auto& component : components)
+                if (auto* collider = dynamic_cast<Collider*>(component.get())) known.colliders.emplace_back(collider);
+        }
+        for (const Ref<Collider>& ref : known.colliders) {
+            Collider* collider = ref.Get();
+            Collider::Placement at;
+            if (collider == nullptr || !collider->PlacementInPhysicsWorld(at) || !(mask & LayerBit(at.layer))) continue;
+            const float bound = BoundingRadius(*collider, at.builtScale);
+            placed.largestBound = std::max(placed.largestBound, bound);
+            placed.list.push_back({at.center, bound, collider->CreationOrder(), ref, known.character});
+        }
+    }
+    std::sort(placed.list.begin(), placed.list.end(),
+              [](const PlacedCollider& a, const PlacedCollider& b) { return a.center.x < b.center.x; });
+    return placed;
 }
 
 }  // namespace
@@ -175,47 +216,37 @@ Reach ReachOf(const Collider& collider, Vector3 center, float radius, uint32_t m
 CharacterEntity* BotEntity::FindEnemy() const {
     // The answer is the sphere query's: the living other character owning the first collider in
     // creation order that touches the sphere. Colliders well inside or well clear are told from
-    // their bounds; the query runs only when one near the edge could come first.
+    // their placed centres and bounds; the query runs only when one near the edge could come first.
     const Vector3 center = GetTransform().Position();
     const float radius = detectEnemyDistance;
     if (!(radius >= 0)) return nullptr;  // the query finds nothing either
     const uint32_t mask = EnemyLayers();
+    const PlacedColliders& all = PlacedCharacterColliders(mask);
+    // Well beyond the query's touch distance and its shapes' precision.
+    const float edge = 0.01f + radius * 1e-4f;
+    const float reach = radius + all.largestBound + edge;
+    auto first = std::lower_bound(all.list.begin(), all.list.end(), center.x - reach,
+                                  [](const PlacedCollider& p, float x) { return p.center.x < x; });
     CharacterEntity* best = nullptr;
     uint64_t bestOrder = UINT64_MAX;
     uint64_t unsureOrder = UINT64_MAX;  // the first edge collider
-    size_t kept = 0;
-    for (size_t i = 0; i < characters.size(); ++i) {
-        KnownCharacter& known = characters[i];
-        CharacterEntity* other = known.character.Get();
-        if (other == nullptr) continue;
-        if (kept != i) characters[kept] = std::move(known);
-        KnownCharacter& entry = characters[kept++];
-        const SceneObject& object = other->Object();
-        if (other == this || &object == &Object() || other->Hp() <= 0) continue;
-        const auto& components = object.Components();
-        if (entry.componentCount != components.size()) {
-            entry.componentCount = components.size();
-            entry.colliders.clear();
-            for (const auto& component : components)
-                if (auto* collider = dynamic_cast<Collider*>(component.get())) entry.colliders.emplace_back(collider);
-        }
-        for (const Ref<Collider>& ref : entry.colliders) {
-            const Collider* collider = ref.Get();
-            if (collider == nullptr || !collider->IsInPhysicsWorld()) continue;
-            const uint64_t order = collider->CreationOrder();
-            if (order >= bestOrder || order >= unsureOrder) continue;
-            const Reach reach = ReachOf(*collider, center, radius, mask);
-            // The query's result names the first character on the collider's object.
-            if (reach == Reach::Outside || object.GetComponent<CharacterEntity>() != other) continue;
-            if (reach == Reach::Inside) {
-                best = other;
-                bestOrder = order;
-            } else {
-                unsureOrder = order;
-            }
+    for (auto it = first; it != all.list.end() && it->center.x <= center.x + reach; ++it) {
+        if (it->order >= bestOrder || it->order >= unsureOrder) continue;
+        const float d = (it->center - center).Magnitude();
+        if (d - it->bound > radius + edge) continue;
+        CharacterEntity* other = it->character.Get();
+        const Collider* collider = it->collider.Get();
+        if (other == nullptr || collider == nullptr || other == this || &collider->Object() == &Object() ||
+            other->Hp() <= 0)
+            continue;
+        // The centre lies inside the shape: within the sphere, they overlap.
+        if (d <= radius - edge) {
+            best = other;
+            bestOrder = it->order;
+        } else {
+            unsureOrder = it->order;
         }
     }
-    characters.resize(kept);
     if (!(unsureOrder < bestOrder)) return best;
     Physics::OverlapSphere(center, radius, overlapScratch, mask);
     for (Collider* collider : overlapScratch) {
