@@ -40,8 +40,8 @@ int64_t characterLayersFrame = -1;
 double characterLayersStep = -1;
 
 // Every character made so far with the colliders on its own object (looked up again when its
-// components change). The destroyed read as empty and are dropped as the search meets them;
-// those marked for destruction stay until they go, as their colliders do.
+// components change). The destroyed read as empty and are dropped when the placed list below is
+// built again; those marked for destruction stay until they go, as their colliders do.
 struct KnownCharacter {
     Ref<CharacterEntity> character;
     size_t componentCount = SIZE_MAX;
