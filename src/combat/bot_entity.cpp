@@ -176,8 +176,8 @@ float BoundingRadius(const Collider& collider, Vector3 scale) {
 }
 
 const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {
-    if (placed.placementVersion == Physics::PlacementVersion() && placed.charactersVersion == charactersVersion &&
-        placed.mask == mask)
+    if (placed.placementVersion == Physics::PlacementVersion() &&
+        placed.charactersVersion == charactersVersion && placed.mask == mask)
         return placed;
     placed.placementVersion = Physics::PlacementVersion();
     placed.charactersVersion = charactersVersion;
@@ -195,12 +195,14 @@ const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {
             known.componentCount = components.size();
             known.colliders.clear();
             for (const auto& component : components)
-                if (auto* collider = dynamic_cast<Collider*>(component.get())) known.colliders.emplace_back(collider);
+                if (auto* collider = dynamic_cast<Collider*>(component.get()))
+                    known.colliders.emplace_back(collider);
         }
         for (const Ref<Collider>& ref : known.colliders) {
             Collider* collider = ref.Get();
             Collider::Placement at;
-            if (collider == nullptr || !collider->PlacementInPhysicsWorld(at) || !(mask & LayerBit(at.layer))) continue;
+            if (collider == nullptr || !collider->PlacementInPhysicsWorld(at) || !(mask & LayerBit(at.layer)))
+                continue;
             const float bound = BoundingRadius(*collider, at.builtScale);
             placed.largestBound = std::max(placed.largestBound, bound);
             placed.list.push_back({at.center, bound, collider->CreationOrder(), ref, known.character});

@@ -79,7 +79,8 @@ void CharacterEntity::UpdateOverhead() {
     const int32_t total = showsHp ? TotalHp() : 0;
     if (Image* fill = hpFillImage.Get())
         fill->SetFillAmount(total > 0 ? static_cast<float>(hp.Get()) / static_cast<float>(total) : 0.0f);
-    if (Text* t = hpText.Get(); t && (shownHpText.Get() != t || shownHp != hp.Get() || shownTotalHp != total)) {
+    if (Text* t = hpText.Get();
+        t && (shownHpText.Get() != t || shownHp != hp.Get() || shownTotalHp != total)) {
         t->SetText(std::to_string(hp.Get()) + "/" + std::to_string(total));
         shownHpText.Reset(t);
         shownHp = hp.Get();

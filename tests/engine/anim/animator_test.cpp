@@ -141,7 +141,7 @@ TEST_F(AnimatorTest, ParametersByIdFollowEachControllersOwnOrder) {
     for (int frame = 0; frame < 3; ++frame) {
         animator->SetBool(ground, true);
         animator->SetFloat(speed, 1.5f);
-        animator->SetBool(dead, true);  // not in this controller
+        animator->SetBool(dead, true);   // not in this controller
         animator->SetBool(speed, true);  // a float written as a bool
     }
     EXPECT_TRUE(animator->GetBool("IsGround"));

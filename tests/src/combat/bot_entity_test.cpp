@@ -302,27 +302,46 @@ TEST_F(BotTest, FindEnemyAnswersAsTheSphereQueryDoes) {
         {"an edge enemy made first comes first", then(at({2.35f, 0, 0}), at({0.5f, 0, 0})), 0},
         {"an edge enemy made later does not", then(at({0.5f, 0, 0}), at({0, 0, -2.35f})), 0},
         {"the dead are passed over",
-         then(then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) { e[0]->SetHp(0); }), at({0, 0, 1.5f})), 1},
+         then(then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) { e[0]->SetHp(0); }),
+              at({0, 0, 1.5f})),
+         1},
         {"hidden (inactive) is not there",
          then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) { e[0]->Object().SetActive(false); }), -1},
         {"moved since the step: where the physics world has it",
-         then(at({1, 0, 0}), [this](std::vector<CharacterEntity*>& e) { e[0]->GetTransform().SetPosition(home + Vector3{6, 0, 0}); }), 0},
+         then(at({1, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  e[0]->GetTransform().SetPosition(home + Vector3{6, 0, 0});
+              }),
+         0},
         {"moved in since the step: not yet there",
-         then(at({6, 0, 0}), [this](std::vector<CharacterEntity*>& e) { e[0]->GetTransform().SetPosition(home + Vector3{1, 0, 0}); }), -1},
-        {"on another layer", then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) {
-             e[0]->Object().SetLayer(13);
-             Physics::SyncTransforms();
-         }), 0},
-        {"a large box far off centre reaching in", then(at({3.9f, 0, 0}), [](std::vector<CharacterEntity*>& e) {
-             e[0]->Object().AddComponent<BoxCollider>()->SetSize({4.2f, 1, 1});  // reaches in to 1.8
-             Physics::SyncTransforms();
-         }), 0},
-        {"a collider on a child is nobody's", then(at({6, 0, 0}), [this](std::vector<CharacterEntity*>& e) {
-             SceneObject* child = World::Get().CreateObject("Part", &e[0]->GetTransform());
-             child->GetTransform().SetPosition(home + Vector3{1, 0, 0});
-             child->AddComponent<SphereCollider>()->SetRadius(0.4f);
-             Physics::SyncTransforms();
-         }), -1},
+         then(at({6, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  e[0]->GetTransform().SetPosition(home + Vector3{1, 0, 0});
+              }),
+         -1},
+        {"on another layer",
+         then(at({1, 0, 0}),
+              [](std::vector<CharacterEntity*>& e) {
+                  e[0]->Object().SetLayer(13);
+                  Physics::SyncTransforms();
+              }),
+         0},
+        {"a large box far off centre reaching in",
+         then(at({3.9f, 0, 0}),
+              [](std::vector<CharacterEntity*>& e) {
+                  e[0]->Object().AddComponent<BoxCollider>()->SetSize({4.2f, 1, 1});  // reaches in to 1.8
+                  Physics::SyncTransforms();
+              }),
+         0},
+        {"a collider on a child is nobody's",
+         then(at({6, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  SceneObject* child = World::Get().CreateObject("Part", &e[0]->GetTransform());
+                  child->GetTransform().SetPosition(home + Vector3{1, 0, 0});
+                  child->AddComponent<SphereCollider>()->SetRadius(0.4f);
+                  Physics::SyncTransforms();
+              }),
+         -1},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -350,7 +369,8 @@ TEST_F(BotTest, FindEnemyAgreesWithTheQueryAroundTheEdge) {
         enemies.push_back(e);
     }
     auto around = [] {
-        const Vector3 d = Vector3{Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f)};
+        const Vector3 d =
+            Vector3{Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f)};
         return kBotHome + d.Normalized() * Random::Range(1.9f, 3.3f);
     };
     int found = 0;
