@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -29,7 +30,27 @@ void WarnOnce(const AnimatorController* controller, std::string_view name, std::
                  controller ? controller->Name() : std::string("(none)"));
 }
 
+/// Interned parameter names; ids are never given back, so ids kept in statics stay right.
+struct ParameterNames {
+    std::vector<std::string> byId;
+    std::unordered_map<std::string, int> ids;
+};
+ParameterNames& Names() {
+    static ParameterNames names;
+    return names;
+}
+
 }  // namespace
+
+int Animator::ParameterId(std::string_view name) {
+    ParameterNames& n = Names();
+    std::string key(name);
+    if (auto it = n.ids.find(key); it != n.ids.end()) return it->second;
+    const int id = static_cast<int>(n.byId.size());
+    n.byId.push_back(key);
+    n.ids.emplace(std::move(key), id);
+    return id;
+}
 
 void Animator::OnCreate() {
     Bind();
@@ -43,6 +64,7 @@ void Animator::Bind() const {
     if (bound == controller && (controller || values.empty())) return;
     bound = controller;
     values.clear();
+    indexById.clear();
     stateIndex = -1;
     if (!controller) return;
     for (const AnimatorParameter& p : controller->parameters) {
@@ -62,6 +84,24 @@ Animator::Value* Animator::Find(std::string_view name, AnimatorParameterType typ
         WarnOnce(controller, name, "no parameter");
         return nullptr;
     }
+    return At(index, name, type);
+}
+
+Animator::Value* Animator::Find(int id, AnimatorParameterType type) const {
+    Bind();
+    const std::vector<std::string>& names = Names().byId;
+    if (id < 0 || static_cast<size_t>(id) >= names.size()) return nullptr;
+    if (indexById.size() <= static_cast<size_t>(id)) indexById.resize(names.size(), kUnresolved);
+    int& index = indexById[static_cast<size_t>(id)];
+    if (index == kUnresolved) {
+        index = controller ? controller->ParameterIndex(names[static_cast<size_t>(id)]) : -1;
+        // Warned once here; later writes of a missing name cost nothing.
+        if (index < 0) WarnOnce(controller, names[static_cast<size_t>(id)], "no parameter");
+    }
+    return index < 0 ? nullptr : At(index, names[static_cast<size_t>(id)], type);
+}
+
+Animator::Value* Animator::At(int index, std::string_view name, AnimatorParameterType type) const {
     if (controller->parameters[static_cast<size_t>(index)].type != type) {
         WarnOnce(controller, name,
                  std::string("not a ") + std::string(ParameterTypeName(type)) + " parameter:");
@@ -112,6 +152,37 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
     if (Value* v = Find(name, AnimatorParameterType::Trigger)) v->flag = false;
+}
+
+bool Animator::GetBool(int id) const {
+    const Value* v = Find(id, AnimatorParameterType::Bool);
+    return v && v->flag;
+}
+
+int Animator::GetInteger(int id) const {
+    const Value* v = Find(id, AnimatorParameterType::Int);
+    return v ? v->integer : 0;
+}
+
+float Animator::GetFloat(int id) const {
+    const Value* v = Find(id, AnimatorParameterType::Float);
+    return v ? v->number : 0;
+}
+
+void Animator::SetBool(int id, bool value) {
+    if (Value* v = Find(id, AnimatorParameterType::Bool)) v->flag = value;
+}
+
+void Animator::SetInteger(int id, int value) {
+    if (Value* v = Find(id, AnimatorParameterType::Int)) v->integer = value;
+}
+
+void Animator::SetFloat(int id, float value) {
+    if (Value* v = Find(id, AnimatorParameterType::Float)) v->number = value;
+}
+
+void Animator::SetTrigger(int id) {
+    if (Value* v = Find(id, AnimatorParameterType::Trigger)) v->flag = true;
 }
 
 void Animator::Play(std::string_view stateName) {

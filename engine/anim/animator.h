@@ -37,6 +37,17 @@ public:
     void SetTrigger(std::string_view name);
     void ResetTrigger(std::string_view name);
 
+    /// The id of a parameter name: the same in every controller for the whole run. Code that
+    /// writes parameters every frame keeps the ids and skips the lookup by name.
+    static int ParameterId(std::string_view name);
+    bool GetBool(int id) const;
+    int GetInteger(int id) const;
+    float GetFloat(int id) const;
+    void SetBool(int id, bool value);
+    void SetInteger(int id, int value);
+    void SetFloat(int id, float value);
+    void SetTrigger(int id);
+
     /// Enters a state from its start at once (whatever the transitions say).
     void Play(std::string_view stateName);
     /// The current state; null without a controller or states.
@@ -82,11 +93,17 @@ private:
     void Bind() const;
     /// The value of a parameter of this type, or null (with the warning) when there is none.
     Value* Find(std::string_view name, AnimatorParameterType type) const;
+    Value* Find(int id, AnimatorParameterType type) const;
+    /// The value at a parameter index when of this type; warns (once) otherwise.
+    Value* At(int index, std::string_view name, AnimatorParameterType type) const;
     bool Holds(const AnimatorCondition& c) const;
     void Enter(int state);
 
     mutable const AnimatorController* bound = nullptr;
     mutable std::vector<Value> values;
+    /// The bound controller's parameter index by name id, -1 for none, kUnresolved until asked.
+    mutable std::vector<int> indexById;
+    static constexpr int kUnresolved = -2;
     mutable int stateIndex = -1;
     float stateTime = 0;
 };

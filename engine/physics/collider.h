@@ -47,6 +47,15 @@ public:
     uint64_t CreationOrder() const { return creationOrder; }
     /// True while enabled on an active object (the physics world knows it).
     bool IsInPhysicsWorld() const { return binding != nullptr; }
+    /// Where queries see the shape now (the pose of the last step or SyncTransforms): its centre
+    /// in world space, the layer it is filed under and the scale it was built with. False while
+    /// not in the physics world or waiting for its body.
+    struct Placement {
+        Vector3 center;
+        Vector3 builtScale;
+        int layer = 0;
+    };
+    bool PlacementInPhysicsWorld(Placement& out) const;
 
     virtual ColliderShape Shape() const = 0;
 

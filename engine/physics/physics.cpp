@@ -62,6 +62,10 @@ int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>&
     return w ? w->OverlapSphere(center, radius, layerMask, results) : 0;
 }
 
+uint64_t Physics::PlacementVersion() {
+    return PhysicsWorld::placementVersion;
+}
+
 void Physics::SyncTransforms() {
     if (PhysicsWorld* w = PhysicsWorld::Existing()) w->SyncTransforms();
 }

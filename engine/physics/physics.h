@@ -41,6 +41,10 @@ public:
     /// Queries see the poses and layers of the last fixed step; this brings in transforms and
     /// layers that game code changed since, at once.
     static void SyncTransforms();
+    /// Changes whenever what the queries see may have changed (a step, a sync, a collider or
+    /// body added, removed or rebuilt): a result worked out from the physics world's placements
+    /// holds while it stays the same.
+    static uint64_t PlacementVersion();
 
     /// Creates the physics world and adds it to the frame loop (colliders and bodies do this
     /// themselves when they first need it).

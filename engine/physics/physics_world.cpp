@@ -46,6 +46,7 @@ void PhysicsWorld::Drop() {
 }
 
 PhysicsWorld::PhysicsWorld() {
+    ++placementVersion;
     world.setGravity(ToBt(Physics::Gravity()));
     // Static objects keep their bounds until we move them (UpdateStatic does it).
     world.setForceUpdateAllAabbs(false);
@@ -62,6 +63,7 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    ++placementVersion;
     // Components still in the world leave silently: their bindings must not outlive it.
     tracker.Clear();
     for (Collider* c : colliders) {
@@ -165,6 +167,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool silent) {
 }
 
 void PhysicsWorld::RefreshCollider(Collider& c) {
+    ++placementVersion;
     if (!c.binding) return;
     // A pair cannot turn from trigger to contact: it ends and starts again at the next step.
     if (c.IsTrigger() != c.binding->trigger) tracker.EndPairsOf(c, false);
@@ -237,6 +240,7 @@ static bool BodyComing(const Collider& c) {
 }
 
 void PhysicsWorld::AttachCollider(Collider& c, bool mayWait) {
+    ++placementVersion;
     ColliderBinding& b = *c.binding;
     b.parent = c.GetTransform().Parent();
     if (mayWait && BodyComing(c)) {
@@ -261,6 +265,7 @@ void PhysicsWorld::AttachCollider(Collider& c, bool mayWait) {
 }
 
 void PhysicsWorld::DetachCollider(Collider& c) {
+    ++placementVersion;
     ColliderBinding& b = *c.binding;
     if (b.object) {
         RemoveFromBullet(*b.object);
@@ -297,6 +302,7 @@ void PhysicsWorld::MakeStatic(Collider& c) {
 // --- Bodies -------------------------------------------------------------------------------
 
 void PhysicsWorld::AddBody(Rigidbody& rb) {
+    ++placementVersion;
     assert(!rb.binding && "rigid body added twice");
     rb.binding = std::make_unique<BodyBinding>();
     BodyBinding& b = *rb.binding;
@@ -317,6 +323,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+    ++placementVersion;
     if (!rb.binding) return;
     BodyBinding& b = *rb.binding;
     if (!b.kinematic) {
@@ -369,6 +376,7 @@ bool PhysicsWorld::ResolveSubtree(Rigidbody& rb) {
 }
 
 void PhysicsWorld::RebuildBody(Rigidbody& rb) {
+    ++placementVersion;
     BodyBinding& b = *rb.binding;
     btRigidBody& body = *b.body;
     RemoveFromBullet(body);

@@ -143,6 +143,10 @@ public:
     void SyncTransforms();
 
     int OverlapSphere(Vector3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out);
+    /// See Collider::PlacementInPhysicsWorld.
+    static bool PlacementOf(const Collider& c, Collider::Placement& out);
+    /// See Physics::PlacementVersion; shared by every world, so a new world never repeats one.
+    static inline uint64_t placementVersion = 0;
 
     /// The collider behind a Bullet object and compound child index; null when unknown.
     Collider* ColliderAt(const btCollisionObject* object, int childIndex) const;

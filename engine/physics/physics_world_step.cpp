@@ -21,6 +21,7 @@ using detail::ToBt;
 // --- The step -----------------------------------------------------------------------------
 
 void PhysicsWorld::PushPoses() {
+    ++placementVersion;
     if (layerMatrixVersion != Physics::layerMatrixVersion) RefilterAll();
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody& rb = *bodies[i];
@@ -81,6 +82,7 @@ void PhysicsWorld::PushPoses() {
 }
 
 void PhysicsWorld::PullPoses() {
+    ++placementVersion;
     for (Rigidbody* rb : bodies) {
         BodyBinding& b = *rb->binding;
         if (b.sleeping) {
@@ -104,6 +106,7 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::PhysicsStep(float fixedDeltaTime) {
+    ++placementVersion;
     const auto started = std::chrono::steady_clock::now();
     PushPoses();
     fastTriggers.clear();
@@ -465,6 +468,32 @@ int PhysicsWorld::OverlapSphere(Vector3 center, float radius, uint32_t layerMask
               [](const Collider* a, const Collider* b) { return a->CreationOrder() < b->CreationOrder(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return static_cast<int>(out.size());
+}
+
+bool PhysicsWorld::PlacementOf(const Collider& c, Collider::Placement& out) {
+    const ColliderBinding* b = c.binding.get();
+    if (!b || b->pending) return false;
+    btVector3 center;
+    if (const Rigidbody* rb = b->body) {
+        const BodyBinding& body = *rb->binding;
+        if (b->object)
+            center = b->object->getWorldTransform().getOrigin();  // a trigger riding on the body
+        else if (body.compound)
+            center = body.body->getWorldTransform() * b->localFrame.getOrigin();
+        else
+            center = body.body->getWorldTransform().getOrigin();  // the body's frame is the shape's
+        out.layer = body.layer;
+    } else {
+        center = b->object->getWorldTransform().getOrigin();
+        out.layer = b->layer;
+    }
+    out.center = FromBt(center);
+    out.builtScale = b->builtScale;
+    return true;
+}
+
+bool Collider::PlacementInPhysicsWorld(Placement& out) const {
+    return PhysicsWorld::PlacementOf(*this, out);
 }
 
 }  // namespace arena

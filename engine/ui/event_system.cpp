@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
 #include "engine/base/static_reset.h"
@@ -271,8 +272,12 @@ bool EventSystem::IsTextInputFocused() {
 
 void EventSystem::Process() {
     State& s = S();
+    // A dedicated server or batch run has no pointing device: no pointer, no ray through the
+    // canvases it still keeps (overhead bars and names).
+    const bool pointerDevice = !Application::IsHeadless();
+    if (!pointerDevice && s.pointers.empty()) return;
     for (auto& p : s.pointers) p.seen = false;
-    const std::vector<Touch> touches = Input::Touches();
+    const std::vector<Touch> touches = pointerDevice ? Input::Touches() : std::vector<Touch>{};
     std::vector<int> ended;
     for (const Touch& t : touches) {
         PointerState& p = PointerById(t.fingerId);
@@ -287,7 +292,7 @@ void EventSystem::Process() {
             ended.push_back(t.fingerId);
         }
     }
-    if (s.mouseEnabled && touches.empty()) {
+    if (pointerDevice && s.mouseEnabled && touches.empty()) {
         PointerState& mouse = PointerById(kMousePointerId);
         const bool wasPressed = mouse.pressed;
         const bool down = Input::GetMouseButtonDown(0);

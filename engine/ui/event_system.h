@@ -43,7 +43,8 @@ public:
     /// A text field has the keyboard, so keys should not also drive the game.
     static bool IsTextInputFocused();
 
-    /// Reads the input snapshot and sends this frame's pointer events.
+    /// Reads the input snapshot and sends this frame's pointer events. A headless process has
+    /// no pointing device: no pointers and no raycasts (those it had end, cancelled).
     static void Process();
     /// Adds the event system to the frame loop after the input slot (again after a reset).
     static void Install();

@@ -39,11 +39,43 @@ uint32_t characterLayers = 0;
 int64_t characterLayersFrame = -1;
 double characterLayersStep = -1;
 
+// Every character made so far with the colliders on its own object (looked up again when its
+// components change). The destroyed read as empty and are dropped when the placed list below is
+// built again; those marked for destruction stay until they go, as their colliders do.
+struct KnownCharacter {
+    Ref<CharacterEntity> character;
+    size_t componentCount = SIZE_MAX;
+    std::vector<Ref<Collider>> colliders;
+};
+std::vector<KnownCharacter> characters;
+uint64_t charactersVersion = 0;  ///< grows with every character made
+
+// The characters' colliders where the physics world has them, by the x of their centres. It
+// holds while the physics world's placements, the characters and the layers searched stay.
+struct PlacedCollider {
+    Vector3 center;
+    float bound = 0;  ///< bounding radius
+    uint64_t order = 0;
+    Ref<Collider> collider;
+    Ref<CharacterEntity> character;
+};
+struct PlacedColliders {
+    uint64_t placementVersion = UINT64_MAX;
+    uint64_t charactersVersion = UINT64_MAX;
+    uint32_t mask = 0;
+    float largestBound = 0;
+    std::vector<PlacedCollider> list;
+};
+PlacedColliders placed;
+
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     fightsWithoutPlayers = false;
     characterLayers = 0;
     characterLayersFrame = -1;
     characterLayersStep = -1;
+    characters.clear();
+    charactersVersion = 0;
+    placed = PlacedColliders{};
 });
 
 uint32_t LayerBit(int layer) {
@@ -76,6 +108,14 @@ int HumanPlayerCount() {
 
 void BotEntity::NoteCharacterLayer(int layer) {
     characterLayers |= LayerBit(layer);
+}
+
+void BotEntity::NoteCharacter(CharacterEntity& character) {
+    // Before the list grows, the gone go (a server without bots never searches).
+    if (characters.size() == characters.capacity())
+        std::erase_if(characters, [](const KnownCharacter& k) { return k.character.Get() == nullptr; });
+    characters.push_back({Ref<CharacterEntity>(&character), SIZE_MAX, {}});
+    ++charactersVersion;
 }
 
 bool BotEntity::FightsWithoutPlayers() {
@@ -114,8 +154,103 @@ BotEntity* BotEntity::BotTemplate() {
     return bot;
 }
 
+namespace {
+
+/// Farthest any point of the collider's shape, built at `scale`, lies from the shape's centre.
+float BoundingRadius(const Collider& collider, Vector3 scale) {
+    const ColliderShape s = collider.Shape();
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float r = 0;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box:
+            r = s.halfExtents.Magnitude();
+            break;
+        case ColliderShape::Kind::Sphere:
+            r = s.radius;
+            break;
+        case ColliderShape::Kind::Capsule:
+            r = std::max(s.radius, 0.5f * s.height);
+            break;
+    }
+    return r * largest + 1e-3f;  // the physics world's smallest shape
+}
+
+const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {
+    if (placed.placementVersion == Physics::PlacementVersion() &&
+        placed.charactersVersion == charactersVersion && placed.mask == mask)
+        return placed;
+    placed.placementVersion = Physics::PlacementVersion();
+    placed.charactersVersion = charactersVersion;
+    placed.mask = mask;
+    placed.largestBound = 0;
+    placed.list.clear();
+    std::erase_if(characters, [](const KnownCharacter& k) { return k.character.Get() == nullptr; });
+    for (KnownCharacter& known : characters) {
+        CharacterEntity* character = known.character.Get();
+        const SceneObject& object = character->Object();
+        // The query's result names the first character on the collider's object.
+        if (object.GetComponent<CharacterEntity>() != character) continue;
+        const auto& components = object.Components();
+        if (known.componentCount != components.size()) {
+            known.componentCount = components.size();
+            known.colliders.clear();
+            for (const auto& component : components)
+                if (auto* collider = dynamic_cast<Collider*>(component.get()))
+                    known.colliders.emplace_back(collider);
+        }
+        for (const Ref<Collider>& ref : known.colliders) {
+            Collider* collider = ref.Get();
+            Collider::Placement at;
+            if (collider == nullptr || !collider->PlacementInPhysicsWorld(at) || !(mask & LayerBit(at.layer)))
+                continue;
+            const float bound = BoundingRadius(*collider, at.builtScale);
+            placed.largestBound = std::max(placed.largestBound, bound);
+            placed.list.push_back({at.center, bound, collider->CreationOrder(), ref, known.character});
+        }
+    }
+    std::sort(placed.list.begin(), placed.list.end(),
+              [](const PlacedCollider& a, const PlacedCollider& b) { return a.center.x < b.center.x; });
+    return placed;
+}
+
+}  // namespace
+
 CharacterEntity* BotEntity::FindEnemy() const {
-    Physics::OverlapSphere(GetTransform().Position(), detectEnemyDistance, overlapScratch, EnemyLayers());
+    // The answer is the sphere query's: the living other character owning the first collider in
+    // creation order that touches the sphere. Colliders well inside or well clear are told from
+    // their placed centres and bounds; the query runs only when one near the edge could come first.
+    const Vector3 center = GetTransform().Position();
+    const float radius = detectEnemyDistance;
+    if (!(radius >= 0)) return nullptr;  // the query finds nothing either
+    const uint32_t mask = EnemyLayers();
+    const PlacedColliders& all = PlacedCharacterColliders(mask);
+    // Well beyond the query's touch distance and its shapes' precision.
+    const float edge = 0.01f + radius * 1e-4f;
+    const float reach = radius + all.largestBound + edge;
+    auto first = std::lower_bound(all.list.begin(), all.list.end(), center.x - reach,
+                                  [](const PlacedCollider& p, float x) { return p.center.x < x; });
+    CharacterEntity* best = nullptr;
+    uint64_t bestOrder = UINT64_MAX;
+    uint64_t unsureOrder = UINT64_MAX;  // the first edge collider
+    for (auto it = first; it != all.list.end() && it->center.x <= center.x + reach; ++it) {
+        if (it->order >= bestOrder || it->order >= unsureOrder) continue;
+        const float d = (it->center - center).Magnitude();
+        if (d - it->bound > radius + edge) continue;
+        CharacterEntity* other = it->character.Get();
+        const Collider* collider = it->collider.Get();
+        if (other == nullptr || collider == nullptr || other == this || &collider->Object() == &Object() ||
+            other->Hp() <= 0)
+            continue;
+        // The centre lies inside the shape: within the sphere, they overlap.
+        if (d <= radius - edge) {
+            best = other;
+            bestOrder = it->order;
+        } else {
+            unsureOrder = it->order;
+        }
+    }
+    if (!(unsureOrder < bestOrder)) return best;
+    Physics::OverlapSphere(center, radius, overlapScratch, mask);
     for (Collider* collider : overlapScratch) {
         if (&collider->Object() == &Object()) continue;  // its own body
         auto* other = collider->Object().GetComponent<CharacterEntity>();

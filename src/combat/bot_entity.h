@@ -39,6 +39,8 @@ public:
     /// Told by every character as it is created, before it moves to the catalog's character
     /// layer: its colliders may be filed under either until the next physics step.
     static void NoteCharacterLayer(int layer);
+    /// Told by every character as it is created: the enemy search looks at these.
+    static void NoteCharacter(CharacterEntity& character);
 
     /// The first living other character near the bot; null when none.
     CharacterEntity* FindEnemy() const;

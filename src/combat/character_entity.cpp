@@ -98,6 +98,7 @@ CharacterEntity* CharacterEntity::PlayerTemplate() {
 // ---- life cycle ----
 
 void CharacterEntity::OnCreate() {
+    BotEntity::NoteCharacter(*this);
     BotEntity::NoteCharacterLayer(Object().Layer());
     if (const GameInstance* catalog = GameInstance::Singleton()) Object().SetLayer(catalog->characterLayer);
     BotEntity::NoteCharacterLayer(Object().Layer());

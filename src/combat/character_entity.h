@@ -337,6 +337,12 @@ private:
     Ref<Transform> tempTransform;
     Ref<Rigidbody> tempRigidbody;
     bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
+    /// The values the overhead texts show: formatted again only when these or the texts change.
+    Ref<Text> shownHpText;
+    int32_t shownHp = 0;
+    int32_t shownTotalHp = 0;
+    Ref<Text> shownLevelText;
+    int32_t shownLevel = 0;
 };
 
 }  // namespace arena

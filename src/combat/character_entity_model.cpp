@@ -79,8 +79,18 @@ void CharacterEntity::UpdateOverhead() {
     const int32_t total = showsHp ? TotalHp() : 0;
     if (Image* fill = hpFillImage.Get())
         fill->SetFillAmount(total > 0 ? static_cast<float>(hp.Get()) / static_cast<float>(total) : 0.0f);
-    if (Text* t = hpText.Get()) t->SetText(std::to_string(hp.Get()) + "/" + std::to_string(total));
-    if (Text* t = levelText.Get()) t->SetText(text::FormatN0(level.Get()));
+    if (Text* t = hpText.Get();
+        t && (shownHpText.Get() != t || shownHp != hp.Get() || shownTotalHp != total)) {
+        t->SetText(std::to_string(hp.Get()) + "/" + std::to_string(total));
+        shownHpText.Reset(t);
+        shownHp = hp.Get();
+        shownTotalHp = total;
+    }
+    if (Text* t = levelText.Get(); t && (shownLevelText.Get() != t || shownLevel != level.Get())) {
+        t->SetText(text::FormatN0(level.Get()));
+        shownLevelText.Reset(t);
+        shownLevel = level.Get();
+    }
 }
 
 }  // namespace arena

@@ -33,6 +33,16 @@ bool AttackAllowed(CharacterEntity& character) {
     return gameplay == nullptr || gameplay->CanAttack(character);
 }
 
+// Written every frame: by id, not by name.
+const int kIsDead = Animator::ParameterId("IsDead");
+const int kJumpSpeed = Animator::ParameterId("JumpSpeed");
+const int kMoveSpeed = Animator::ParameterId("MoveSpeed");
+const int kIsGround = Animator::ParameterId("IsGround");
+const int kIsDash = Animator::ParameterId("IsDash");
+const int kWeaponAnimId = Animator::ParameterId("WeaponAnimId");
+const int kDoAction = Animator::ParameterId("DoAction");
+const int kIsIdle = Animator::ParameterId("IsIdle");
+
 }  // namespace
 
 void CharacterEntity::UpdateAnimation() {
@@ -40,23 +50,23 @@ void CharacterEntity::UpdateAnimation() {
     Animator* animator = model != nullptr ? model->TempAnimator() : nullptr;
     if (animator == nullptr) return;
     if (hp <= 0) {
-        animator->SetBool("IsDead", true);
-        animator->SetFloat("JumpSpeed", 0);
-        animator->SetFloat("MoveSpeed", 0);
-        animator->SetBool("IsGround", true);
-        animator->SetBool("IsDash", false);
+        animator->SetBool(kIsDead, true);
+        animator->SetFloat(kJumpSpeed, 0);
+        animator->SetFloat(kMoveSpeed, 0);
+        animator->SetBool(kIsGround, true);
+        animator->SetBool(kIsDash, false);
     } else {
         const Rigidbody* body = TempRigidbody();
         const Vector3 velocity = body != nullptr ? body->Velocity() : Vector3{};
-        animator->SetBool("IsDead", false);
-        animator->SetFloat("JumpSpeed", velocity.y);
-        animator->SetFloat("MoveSpeed", Vector3{velocity.x, 0, velocity.z}.Magnitude());
-        animator->SetBool("IsGround", std::abs(velocity.y) < 0.5f);
-        animator->SetBool("IsDash", isDashing);
+        animator->SetBool(kIsDead, false);
+        animator->SetFloat(kJumpSpeed, velocity.y);
+        animator->SetFloat(kMoveSpeed, Vector3{velocity.x, 0, velocity.z}.Magnitude());
+        animator->SetBool(kIsGround, std::abs(velocity.y) < 0.5f);
+        animator->SetBool(kIsDash, isDashing);
     }
-    if (const WeaponData* weapon = GetWeaponData()) animator->SetInteger("WeaponAnimId", weapon->weaponAnimId);
-    const bool busy = animator->GetBool("IsDead") || animator->GetBool("DoAction");
-    animator->SetBool("IsIdle", !busy && animator->GetBool("IsGround"));
+    if (const WeaponData* weapon = GetWeaponData()) animator->SetInteger(kWeaponAnimId, weapon->weaponAnimId);
+    const bool busy = animator->GetBool(kIsDead) || animator->GetBool(kDoAction);
+    animator->SetBool(kIsIdle, !busy && animator->GetBool(kIsGround));
     if (attackingActionId >= 0 && !isPlayingAttackAnim)
         attackRoutine = StartRoutine(AttackRoutine(attackingActionId));
 }

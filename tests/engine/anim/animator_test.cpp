@@ -113,6 +113,48 @@ TEST_F(AnimatorTest, UnknownNamesAndWrongTypesWarnOncePerNameAndChangeNothing) {
     EXPECT_TRUE(bare->CurrentPose().empty());
 }
 
+TEST_F(AnimatorTest, ParametersByIdFollowEachControllersOwnOrder) {
+    const int speed = Animator::ParameterId("MoveSpeed");
+    const int dead = Animator::ParameterId("IsDead");
+    const int ground = Animator::ParameterId("IsGround");
+    EXPECT_EQ(Animator::ParameterId("MoveSpeed"), speed) << "one id per name";
+    EXPECT_NE(speed, dead);
+
+    animator->SetFloat(speed, 2.5f);
+    animator->SetBool(dead, true);
+    EXPECT_FLOAT_EQ(animator->GetFloat("MoveSpeed"), 2.5f) << "the id and the name reach one value";
+    EXPECT_TRUE(animator->GetBool(dead));
+    EXPECT_EQ(animator->GetInteger(Animator::ParameterId("ActionID")), 2) << "its default";
+
+    // Another controller with the parameters in another order, and one of them missing.
+    AnimatorController other;
+    other.SetName("Other");
+    for (auto [name, type] : {std::pair{"IsGround", Type::Bool}, std::pair{"MoveSpeed", Type::Float}}) {
+        AnimatorParameter p;
+        p.name = name;
+        p.type = type;
+        other.parameters.push_back(p);
+    }
+    LogCapture log;
+    animator->controller = &other;
+    EXPECT_FLOAT_EQ(animator->GetFloat(speed), 0) << "a new controller starts from its defaults";
+    for (int frame = 0; frame < 3; ++frame) {
+        animator->SetBool(ground, true);
+        animator->SetFloat(speed, 1.5f);
+        animator->SetBool(dead, true);   // not in this controller
+        animator->SetBool(speed, true);  // a float written as a bool
+    }
+    EXPECT_TRUE(animator->GetBool("IsGround"));
+    EXPECT_FLOAT_EQ(animator->GetFloat("MoveSpeed"), 1.5f);
+    EXPECT_FALSE(animator->GetBool(dead));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2) << "once per name and controller, as by name";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no parameter \"IsDead\" in controller 'Other'"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "not a Bool parameter: \"MoveSpeed\""));
+    animator->SetFloat(-1, 3);  // no such id: ignored
+    animator->SetFloat(1 << 20, 3);
+    EXPECT_FLOAT_EQ(animator->GetFloat(speed), 1.5f);
+}
+
 TEST_F(AnimatorTest, ConditionsMoveBetweenStatesAndAnyStateDoesNotReenter) {
     animator->SetFloat("MoveSpeed", 0.1f);
     animator->Step(0.02f);

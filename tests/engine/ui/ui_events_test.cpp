@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
@@ -308,7 +309,9 @@ class TestDisc : public Graphic {
 public:
     int segments = 8;
     int populated = 0;
+    mutable int hitTests = 0;
     bool HitTest(Vector2 p) const override {
+        ++hitTests;
         const arena::Rect r = LaidOutRect()->ScreenRectAsLaidOut();
         return (p - r.Center()).Magnitude() <= r.width / 2;
     }
@@ -344,6 +347,30 @@ TEST_F(UiEventsTest, AGraphicWithItsOwnMeshRefinesItsHitAndRebuildsWhenMarked) {
     disc->SetVerticesDirty();
     EXPECT_EQ(disc->Mesh().TriangleCount(), 16);
     EXPECT_EQ(disc->populated, 2);
+}
+
+TEST_F(UiEventsTest, AHeadlessProcessHasNoPointerAndTestsNoTarget) {
+    auto* disc = Add<TestDisc>(*canvas, "disc", {0, 0, 100, 100});
+    disc->Object().AddComponent<PointerRecorder>();
+    Mouse({50, 50}, false);
+    EXPECT_EQ(TakeLog(), (Strings{"disc:enter:-1"})) << "with a pointing device the mouse is a pointer";
+    EXPECT_GT(disc->hitTests, 0);
+
+    Application::SetHeadless(true);
+    Mouse({50, 50}, true);
+    EXPECT_EQ(TakeLog(), (Strings{"disc:exit:-1"})) << "the pointer it had ends; no press";
+    EXPECT_FALSE(EventSystem::IsAnyPointerOverUi());
+    disc->hitTests = 0;
+    Input::WriteTouch(0, {50, 50}, TouchPhase::Began);
+    Mouse({60, 60}, false);
+    Input::WriteTouch(0, {50, 50}, TouchPhase::Ended);
+    Mouse({50, 50}, false);
+    EXPECT_EQ(disc->hitTests, 0) << "no ray through the canvases";
+    EXPECT_EQ(TakeLog(), Strings{});
+
+    Application::SetHeadless(false);
+    Mouse({50, 50}, true);
+    EXPECT_EQ(TakeLog(), (Strings{"disc:enter:-1", "disc:down:-1"}));
 }
 
 }  // namespace

@@ -267,6 +267,130 @@ TEST_F(BotTest, FindsAnEnemyMovedToAnotherLayer) {
     EXPECT_EQ(bot->FindEnemy(), enemy);
 }
 
+/// The rule the search keeps: one sphere query, the first living other character in its order.
+CharacterEntity* QueryEnemy(const BotEntity& bot) {
+    for (Collider* c : Physics::OverlapSphere(bot.GetTransform().Position(), bot.detectEnemyDistance)) {
+        if (&c->Object() == &bot.Object()) continue;
+        auto* other = c->Object().GetComponent<CharacterEntity>();
+        if (other != nullptr && other != &bot && other->Hp() > 0) return other;
+    }
+    return nullptr;
+}
+
+TEST_F(BotTest, FindEnemyAnswersAsTheSphereQueryDoes) {
+    // The bot's reach is 2; the enemies' spheres have radius 0.4, so an enemy touches the reach
+    // with its centre up to 2.4 away. Each case makes enemies in order and names the one found.
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<CharacterEntity*>&)> make;
+        int expected;  ///< index of the enemy found, -1 for none
+    };
+    using Make = std::function<void(std::vector<CharacterEntity*>&)>;
+    auto at = [this](Vector3 offset) -> Make {
+        return [this, offset](std::vector<CharacterEntity*>& e) { e.push_back(SpawnEnemy(offset)); };
+    };
+    auto then = [](Make a, Make b) -> Make {
+        return [a, b](std::vector<CharacterEntity*>& e) { a(e), b(e); };
+    };
+    const std::vector<Case> cases = {
+        {"centre well inside", at({1, 0, 0}), 0},
+        {"only its surface inside", at({0, 0, 2.35f}), 0},
+        {"surface just clear", at({2.45f, 0, 0}), -1},
+        {"above the bot, surface inside", at({0, 2.3f, 0}), 0},
+        {"far", at({6, 0, 0}), -1},
+        {"creation order, not distance", then(at({0, 0, 1.9f}), at({0.5f, 0, 0})), 0},
+        {"an edge enemy made first comes first", then(at({2.35f, 0, 0}), at({0.5f, 0, 0})), 0},
+        {"an edge enemy made later does not", then(at({0.5f, 0, 0}), at({0, 0, -2.35f})), 0},
+        {"the dead are passed over",
+         then(then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) { e[0]->SetHp(0); }),
+              at({0, 0, 1.5f})),
+         1},
+        {"hidden (inactive) is not there",
+         then(at({1, 0, 0}), [](std::vector<CharacterEntity*>& e) { e[0]->Object().SetActive(false); }), -1},
+        {"moved since the step: where the physics world has it",
+         then(at({1, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  e[0]->GetTransform().SetPosition(home + Vector3{6, 0, 0});
+              }),
+         0},
+        {"moved in since the step: not yet there",
+         then(at({6, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  e[0]->GetTransform().SetPosition(home + Vector3{1, 0, 0});
+              }),
+         -1},
+        {"on another layer",
+         then(at({1, 0, 0}),
+              [](std::vector<CharacterEntity*>& e) {
+                  e[0]->Object().SetLayer(13);
+                  Physics::SyncTransforms();
+              }),
+         0},
+        {"a large box far off centre reaching in",
+         then(at({3.9f, 0, 0}),
+              [](std::vector<CharacterEntity*>& e) {
+                  e[0]->Object().AddComponent<BoxCollider>()->SetSize({4.2f, 1, 1});  // reaches in to 1.8
+                  Physics::SyncTransforms();
+              }),
+         0},
+        {"a collider on a child is nobody's",
+         then(at({6, 0, 0}),
+              [this](std::vector<CharacterEntity*>& e) {
+                  SceneObject* child = World::Get().CreateObject("Part", &e[0]->GetTransform());
+                  child->GetTransform().SetPosition(home + Vector3{1, 0, 0});
+                  child->AddComponent<SphereCollider>()->SetRadius(0.4f);
+                  Physics::SyncTransforms();
+              }),
+         -1},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        home = kBotHome + Vector3{0, 0, 40.0f * static_cast<float>(i)};  // each case on its own
+        BotEntity* bot = SpawnBot([](BotEntity& b) { b.detectEnemyDistance = 2; });
+        std::vector<CharacterEntity*> enemies;
+        c.make(enemies);
+        CharacterEntity* expected = c.expected < 0 ? nullptr : enemies[static_cast<size_t>(c.expected)];
+        EXPECT_EQ(QueryEnemy(*bot), expected) << c.what << " (the query itself)";
+        EXPECT_EQ(bot->FindEnemy(), expected) << c.what;
+        for (CharacterEntity* e : enemies) e->Object().SetActive(false);
+        bot->Object().SetActive(false);
+    }
+}
+
+TEST_F(BotTest, FindEnemyAgreesWithTheQueryAroundTheEdge) {
+    // Enemies scattered over the shell where the bounds cannot tell, in random creation orders,
+    // some of them boxes, dead or moved since the physics world last took their poses.
+    Random::Seed(11);
+    BotEntity* bot = SpawnBot([](BotEntity& b) { b.detectEnemyDistance = 2; });
+    std::vector<CharacterEntity*> enemies;
+    for (int i = 0; i < 4; ++i) {
+        CharacterEntity* e = SpawnEnemy({10, 0, 0});
+        if (i % 3 == 0) e->Object().AddComponent<BoxCollider>()->SetSize({0.6f, 1.2f, 0.6f});
+        enemies.push_back(e);
+    }
+    auto around = [] {
+        const Vector3 d =
+            Vector3{Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f)};
+        return kBotHome + d.Normalized() * Random::Range(1.9f, 3.3f);
+    };
+    int found = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (CharacterEntity* e : enemies) {
+            e->GetTransform().SetPosition(around());
+            e->GetTransform().SetRotation(Quaternion::Euler(0, Random::Range(0.f, 360.f), 0));
+            e->SetHp(Random::Range(0.f, 1.f) < 0.2f ? 0 : 100);
+        }
+        Physics::SyncTransforms();
+        for (CharacterEntity* e : enemies)
+            if (Random::Range(0.f, 1.f) < 0.2f) e->GetTransform().SetPosition(around());
+        CharacterEntity* expected = QueryEnemy(*bot);
+        found += expected != nullptr;
+        ASSERT_EQ(bot->FindEnemy(), expected) << "round " << round;
+    }
+    EXPECT_GT(found, 30) << "the shell should hold enemies in reach often";
+    EXPECT_LT(found, 290) << "and often none";
+}
+
 TEST_F(BotTest, TurnsPartOfTheWayTowardTheEnemyAndFacesItInTheEnd) {
     BotEntity* bot = SpawnBot([](BotEntity& b) {
         b.turnSpeed = 5;

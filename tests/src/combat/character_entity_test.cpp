@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_layer_messages.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/transform.h"
+#include "engine/scene/world.h"
+#include "engine/ui/text.h"
 #include "src/combat/character_model.h"
 #include "src/data/character_data.h"
 #include "src/data/head_data.h"
@@ -188,6 +191,38 @@ TEST_F(ServerCharacterTest, ExperienceBuysLevelsAndKeepsTheRest) {
     character->SetExp(1 << 30);
     EXPECT_EQ(character->level.Get(), 4) << "no level past the cap";
     EXPECT_EQ(character->Exp(), 1 << 30) << "experience keeps growing at the cap";
+}
+
+TEST_F(ServerCharacterTest, OverheadTextsFollowHitPointsTheirTotalAndLevel) {
+    auto text = [](const char* name) { return World::Get().CreateObject(name)->AddComponent<Text>(); };
+    Text* hp = text("hp");
+    Text* level = text("level");
+    character->hpText.Reset(hp);
+    character->levelText.Reset(level);
+    character->SetHp(40);
+    auto frame = [] { FrameLoop::StepFrames(1, 0.02f); };
+    frame();
+    const std::string total = std::to_string(character->TotalHp());
+    EXPECT_EQ(hp->GetText(), "40/" + total);
+    EXPECT_EQ(level->GetText(), "1");
+
+    character->SetHp(39);
+    character->SetExp(gameplay->GetExp(1) + gameplay->GetExp(2));
+    frame();
+    EXPECT_EQ(hp->GetText(), "39/" + total);
+    EXPECT_EQ(level->GetText(), "3");
+
+    CharacterStats more;
+    more.addMaxHp = 7;
+    character->addStats = more;  // the total alone changes
+    frame();
+    EXPECT_EQ(hp->GetText(), "39/" + std::to_string(character->TotalHp()));
+    ASSERT_NE(std::to_string(character->TotalHp()), total);
+
+    Text* other = text("other");  // a new text shows the same values at once
+    character->hpText.Reset(other);
+    frame();
+    EXPECT_EQ(other->GetText(), hp->GetText());
 }
 
 TEST_F(ServerCharacterTest, TotalsAddTheStatsAndCapTheThreeRates) {
