@@ -13,6 +13,7 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "apps/arena-headless/headless_client.h"
+#include "src/client/line_of_sight.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/pickup_entity.h"
 #include "src/data/weapon_data.h"
@@ -174,8 +175,11 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
         return;
     }
     const Vector2 toward = Flat(toTarget).Normalized();
+    // Chest high, as a wall hides a body: a shot into cover is wasted, so walk round or in.
+    const Vector3 chest{0, 1, 0};
+    const bool clearShot = client::ClearShot(position + chest, target->TempTransform().Position() + chest);
     Vector2 move;
-    if (nearest > reach * preferredRangeShare) {
+    if (!clearShot || nearest > reach * preferredRangeShare) {
         move = toward;
     } else {
         // In reach: circle the target so it is harder to hit, now and then the other way round.
@@ -187,7 +191,7 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
         if (nearest < reach * preferredRangeShare * 0.5f) move = (move - toward).Normalized();
     }
     Walk(me, move, now);
-    if (nearest <= reach)
+    if (clearShot && nearest <= reach)
         Aim(me, toTarget);
     else
         Aim(me, Vector3::Zero());

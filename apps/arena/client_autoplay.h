@@ -10,6 +10,7 @@
 
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
+#include "src/client/line_of_sight.h"
 
 namespace arena {
 class Camera;
@@ -36,9 +37,6 @@ Engagement Engage(float distance, float reach, bool clearShot);
 /// way from its own place on screen as a heading on the ground turned by the camera's yaw, which
 /// under a tilted camera is not the way to the target's own place on screen.
 Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target);
-
-/// False when a wall (a solid box collider on an object tagged "Wall") crosses the segment.
-bool ClearShot(Vector3 from, Vector3 to);
 
 class ClientAutoplay : public SceneComponent {
     ARENA_OBJECT(ClientAutoplay, SceneComponent)

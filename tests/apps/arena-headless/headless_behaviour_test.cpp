@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/app/application.h"
+#include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -165,6 +166,25 @@ TEST_F(HeadlessPickups, AFighterWithNothingLeftToFirePutsTheGunAwayForTheNextSlo
     Hold(*knife, 0, 0);
     Frames(3);
     EXPECT_EQ(me->selectWeaponIndex.Get(), 2) << "a melee weapon is never dry";
+}
+
+// A shot into cover is wasted: with a wall between, the fighter holds fire and walks in.
+TEST_F(HeadlessPickups, AFighterHoldsFireAtAnEnemyBehindAWallAndWalksIn) {
+    behaviour->behaviour = Behaviour::Fight;
+    const Vector3 at = me->TempTransform().Position();
+    SpawnCharacter(at + Vector3{0, 0, 4}, true);
+    SceneObject* wall = SceneObject::Create("Cover");
+    wall->SetTag("Wall");
+    wall->GetTransform().SetPosition(at + Vector3{0, 1, 2});
+    wall->AddComponent<BoxCollider>()->SetSize({3, 3, 0.5f});
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "behind the wall" : "in the open");
+        wall->SetActive(hidden);
+        Frames(3);
+        const Vector2 aim{InputManager::GetAxis("Mouse X", true), InputManager::GetAxis("Mouse Y", true)};
+        EXPECT_EQ(aim.Magnitude() > 0, !hidden);
+        if (hidden) EXPECT_GT(InputManager::GetAxis("Vertical", true), 0.5f) << "straight at it";
+    }
 }
 
 }  // namespace
