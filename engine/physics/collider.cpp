@@ -1,6 +1,7 @@
 #include "engine/physics/collider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
@@ -8,6 +9,23 @@
 #include "engine/physics/sphere_collider.h"
 
 namespace arena {
+
+float ColliderShape::BoundingRadius(Vector3 scale) const {
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float r = 0;
+    switch (kind) {
+        case Kind::Box:
+            r = halfExtents.Magnitude();
+            break;
+        case Kind::Sphere:
+            r = radius;
+            break;
+        case Kind::Capsule:
+            r = std::max(radius, 0.5f * height);
+            break;
+    }
+    return r * largest + 1e-3f;  // the physics world's smallest shape
+}
 
 ARENA_REGISTER(Collider)
 ARENA_REGISTER(BoxCollider)

@@ -27,6 +27,10 @@ struct ColliderShape {
     float radius = 0;     ///< sphere and capsule
     float height = 0;     ///< capsule: total length along its axis, caps included
     int axis = 1;         ///< capsule: 0 = X, 1 = Y, 2 = Z
+
+    /// Farthest any point of the shape, built at `scale`, lies from its centre (with the physics
+    /// world's smallest-shape margin).
+    float BoundingRadius(Vector3 scale) const;
 };
 
 class Collider : public SceneComponent {

@@ -156,23 +156,8 @@ BotEntity* BotEntity::BotTemplate() {
 
 namespace {
 
-/// Farthest any point of the collider's shape, built at `scale`, lies from the shape's centre.
 float BoundingRadius(const Collider& collider, Vector3 scale) {
-    const ColliderShape s = collider.Shape();
-    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-    float r = 0;
-    switch (s.kind) {
-        case ColliderShape::Kind::Box:
-            r = s.halfExtents.Magnitude();
-            break;
-        case ColliderShape::Kind::Sphere:
-            r = s.radius;
-            break;
-        case ColliderShape::Kind::Capsule:
-            r = std::max(s.radius, 0.5f * s.height);
-            break;
-    }
-    return r * largest + 1e-3f;  // the physics world's smallest shape
+    return collider.Shape().BoundingRadius(scale);
 }
 
 const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {

@@ -27,25 +27,9 @@ bool IsBot(const CharacterEntity& character) {
     return false;
 }
 
-/// Farthest any point of the collider's shape, as the physics world builds it, lies from the
-/// shape's centre.
+/// As the physics world builds the shape, at the transform's scale.
 float BoundingRadius(const Collider& collider) {
-    const ColliderShape s = collider.Shape();
-    const Vector3 scale = collider.GetTransform().LossyScale();
-    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-    float r = 0;
-    switch (s.kind) {
-        case ColliderShape::Kind::Box:
-            r = s.halfExtents.Magnitude();
-            break;
-        case ColliderShape::Kind::Sphere:
-            r = s.radius;
-            break;
-        case ColliderShape::Kind::Capsule:
-            r = std::max(s.radius, 0.5f * s.height);
-            break;
-    }
-    return r * largest + 1e-3f;  // the physics world's smallest shape
+    return collider.Shape().BoundingRadius(collider.GetTransform().LossyScale());
 }
 
 enum class Reach { Outside, Unsure, Inside };
