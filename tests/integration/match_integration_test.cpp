@@ -63,8 +63,11 @@ TEST_F(MatchProcesses, ReadyClientGetsScoresRuleAndStatusThenBothOnceASecond) {
     // The once-a-second table and status may reach a ready client in the frame before its ready
     // answer; that answer itself is the table, the rule, then the status.
     ASSERT_TRUE(client.WaitFor("game_rule", {"name=Deathmatch", "known=1", "current=Deathmatch"}, 15));
-    ASSERT_TRUE(WaitForCount(client, "match_status", 2));
     const size_t rule = Find(client, "game_rule", {"name=Deathmatch", "known=1", "current=Deathmatch"}).at(0);
+    // The once-a-second ones may have come before the rule: wait for one more than those.
+    const std::vector<size_t> early = Find(client, "match_status");
+    const auto beforeRule = std::count_if(early.begin(), early.end(), [rule](size_t s) { return s < rule; });
+    ASSERT_TRUE(WaitForCount(client, "match_status", std::max<size_t>(2, static_cast<size_t>(beforeRule) + 1)));
     const std::vector<size_t> tables = Find(client, "scores");
     const std::vector<size_t> statuses = Find(client, "match_status", {"ended=0"});
     ASSERT_FALSE(tables.empty());
