@@ -58,6 +58,7 @@ PhysicsWorld::PhysicsWorld() {
     // New pairs are found once per step, tree against tree, instead of by a walk of both trees
     // for each moving object that left its bounds: fast damage entities do that every step.
     broadphase.m_deferedcollide = true;
+    shapePairs.RegisterWith(dispatcher);
     queryObject.setCollisionShape(&queryShape);
     layerMatrixVersion = Physics::layerMatrixVersion;
 }

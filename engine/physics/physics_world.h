@@ -20,6 +20,7 @@
 #include "engine/base/vector.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact_tracker.h"
+#include "engine/physics/shape_pairs.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
@@ -225,6 +226,7 @@ private:
     void SweepSphere(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
                      btCollisionWorld::ConvexResultCallback& callback);
 
+    detail::ShapePairs shapePairs;  ///< outlives the dispatcher that calls it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
