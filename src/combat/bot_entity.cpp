@@ -46,6 +46,7 @@ struct KnownCharacter {
     Ref<CharacterEntity> character;
     size_t componentCount = SIZE_MAX;
     std::vector<Ref<Collider>> colliders;
+    bool firstOnObject = false;  ///< the first character among its object's components
 };
 std::vector<KnownCharacter> characters;
 uint64_t charactersVersion = 0;  ///< grows with every character made
@@ -173,16 +174,17 @@ const PlacedColliders& PlacedCharacterColliders(uint32_t mask) {
     for (KnownCharacter& known : characters) {
         CharacterEntity* character = known.character.Get();
         const SceneObject& object = character->Object();
-        // The query's result names the first character on the collider's object.
-        if (object.GetComponent<CharacterEntity>() != character) continue;
         const auto& components = object.Components();
         if (known.componentCount != components.size()) {
             known.componentCount = components.size();
+            // The query's result names the first character on the collider's object.
+            known.firstOnObject = object.GetComponent<CharacterEntity>() == character;
             known.colliders.clear();
             for (const auto& component : components)
                 if (auto* collider = dynamic_cast<Collider*>(component.get()))
                     known.colliders.emplace_back(collider);
         }
+        if (!known.firstOnObject) continue;
         for (const Ref<Collider>& ref : known.colliders) {
             Collider* collider = ref.Get();
             Collider::Placement at;
@@ -217,7 +219,8 @@ CharacterEntity* BotEntity::FindEnemy() const {
     CharacterEntity* best = nullptr;
     uint64_t bestOrder = UINT64_MAX;
     uint64_t unsureOrder = UINT64_MAX;  // the first edge collider
-    for (auto it = first; it != all.list.end() && it->center.x <= center.x + reach; ++it) {
+    auto it = first;
+    for (; it != all.list.end() && it->center.x <= center.x + reach; ++it) {
         if (it->order >= bestOrder || it->order >= unsureOrder) continue;
         const float d = (it->center - center).Magnitude();
         if (d - it->bound > radius + edge) continue;
@@ -235,10 +238,14 @@ CharacterEntity* BotEntity::FindEnemy() const {
         }
     }
     if (!(unsureOrder < bestOrder)) return best;
+    const auto last = it;  // the slice within reach is [first, last)
     Physics::OverlapSphere(center, radius, overlapScratch, mask);
     for (Collider* collider : overlapScratch) {
         if (&collider->Object() == &Object()) continue;  // its own body
-        auto* other = collider->Object().GetComponent<CharacterEntity>();
+        // A character's collider is in the slice with its character; anything else is asked.
+        const auto known = std::find_if(first, last, [&](const PlacedCollider& p) { return p.collider == collider; });
+        CharacterEntity* other = known != last ? known->character.Get() : nullptr;
+        if (other == nullptr) other = collider->Object().GetComponent<CharacterEntity>();
         if (other != nullptr && other != this && other->Hp() > 0) return other;
     }
     return nullptr;
