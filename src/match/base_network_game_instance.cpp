@@ -103,6 +103,10 @@ void BaseNetworkGameInstance::ConfigureDedicatedServer(BaseNetworkGameManager& m
         }
         const int32_t botCount = GameArgs::ReadArgsInt(&args, ARG_SERVER_BOT_COUNT, 0);
         if (rule != nullptr) rule->botCount = botCount;
+        // A mode that brings its own bots (battle royale fills the room) takes no count.
+        if (rule != nullptr && botCount > 0 && !rule->HasOptionBotCount())
+            Log::Warning("[BaseNetworkGameInstance] game rule '{}' adds its own bots; -gameBotCount {} is not used",
+                         ruleName, botCount);
         manager.gameRule = rule;
         // Without a scene on the command line, a rule that the default scene's map does not
         // offer is played on the first map that does (battle royale has its own island).

@@ -149,6 +149,24 @@ TEST_F(InstanceTest, DedicatedConfigurationFollowsTheCommandLine) {
     }
 }
 
+TEST_F(InstanceTest, ABotCountForARuleThatBringsItsOwnBotsIsReported) {
+    MakeInstance({Map("A", "Arena", {first, second})});
+    first->optionBotCount = true;  // Second keeps the default: no bot-count option
+    const auto warnings = [&](const Args& args) {
+        RecordingManager* manager = MakeManager("m");
+        LogCapture log;
+        BaseNetworkGameInstance::Singleton()->ConfigureDedicatedServer(*manager, args);
+        std::vector<std::string> lines;
+        for (const LogLine& line : log.Lines())
+            if (line.level == LogLevel::Warning) lines.push_back(line.text);
+        return lines;
+    };
+    EXPECT_EQ(warnings({"-gameRule", "Second", "-gameBotCount", "99"}),
+              Args{"[BaseNetworkGameInstance] game rule 'Second' adds its own bots; -gameBotCount 99 is not used"});
+    EXPECT_TRUE(warnings({"-gameRule", "Second"}).empty());
+    EXPECT_TRUE(warnings({"-gameRule", "First", "-gameBotCount", "4"}).empty());
+}
+
 TEST_F(InstanceTest, WithoutRulesTheManagersRuleStays) {
     MakeInstance({Map("A", "Arena", {})});
     RecordingManager* manager = MakeManager("m", third);
