@@ -211,6 +211,9 @@ public:
     virtual void Move(Vector3 direction);
     virtual void UpdateMovements();
     void Rotate(Vector2 direction);
+    /// Desktop aim from the pointer: the way from the character to the point the pointer shows at
+    /// the height its shots fly, turned into the camera's yaw as Rotate reads it; zero on itself.
+    Vector2 PointerAim(const Camera& camera);
     float CalculateJumpVerticalSpeed() const;
     virtual void OnCollisionBegin(const Contact& contact);
     virtual void OnCollisionStay(const Contact& contact);
