@@ -297,6 +297,40 @@ TEST_F(MovementTest, AnotherPlayersDashShowsOnThisProcessForTheDashDuration) {
     EXPECT_FALSE(runner->isDashing) << "the owner's own dash is its own to start";
 }
 
+TEST_F(MovementTest, AClientsReloadKeyAndEmptyClipReloadOnTheServerAndPlayOnTheClient) {
+    WeaponData* rifle = AddWeapon("Rifle", 0, 5, 20);
+    rifle->reloadDuration = 0.4f;
+    LifeGameManager* server = StartServer();
+    LifeGameManager* client = StartClient(*server, "shooter");
+    CharacterEntity* me = WaitForLocalCharacter(*client);
+    ASSERT_NE(me, nullptr);
+    CharacterEntity* onServer = CharacterOf(*server, me->GetNetId());
+    ASSERT_NE(onServer, nullptr);
+    onServer->SetSelectWeapons("Rifle");
+    // The clip as the server leaves it; the client reads its own copy.
+    const auto setClip = [&](int32_t ammo) {
+        EquippedWeapon slot = onServer->equippedWeapons[0];
+        slot.currentAmmo = ammo;
+        onServer->WriteSlot(0, slot);
+        return StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == ammo; });
+    };
+
+    ASSERT_TRUE(setClip(2));
+    LifeTest::StepFor(0.2);
+    EXPECT_FALSE(onServer->isReloading) << "a clip with rounds left waits for the key";
+    Press(KeyCode::R);
+    Input::SetKey(KeyCode::R, false);
+    ASSERT_TRUE(StepUntil([&] { return me->isReloading; })) << "the server's reload plays on the client";
+    EXPECT_TRUE(onServer->isReloading);
+    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }));
+    EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 17);
+
+    ASSERT_TRUE(setClip(0));
+    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }))
+        << "an empty clip reloads by itself";
+    EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 12);
+}
+
 TEST_F(MovementTest, TheServerTakesPosesAtTheCharactersSpeedAndPutsBackFasterOnes) {
     LifeGameManager* server = StartServer();
     LifeGameManager* client = StartClient(*server, "runner");
