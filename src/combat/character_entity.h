@@ -136,7 +136,7 @@ public:
     int32_t defaultWeaponIndex = -1;  ///< loadout slot with the lowest equip position
     bool isMobileInput = false;
     Vector2 inputMove;
-    Vector2 inputDirection;
+    Vector2 inputDirection;  ///< aim, turned into the camera's yaw (x right, y ahead); zero: none
     bool inputAttack = false;
     bool inputJump = false;
     bool isDashing = false;
