@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/base/math_util.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
@@ -27,8 +26,6 @@ constexpr float kFallbackReach = 6;
 constexpr float kMaxStandOff = 8;
 /// Height above the feet that a shot is checked at: a body's chest, under the cover's top.
 constexpr float kShotHeight = 1;
-/// Pixels from the character to the pointer: only its way counts.
-constexpr float kAimPixels = 100;
 
 void PushKey(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -75,12 +72,27 @@ Engagement Engage(float distance, float reach, bool clearShot) {
     return {!clearShot || distance > standOff, clearShot && distance <= reach};
 }
 
-Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target) {
-    const Vector3 onScreen = camera.WorldToScreenPoint(self);
-    const Vector2 way = Flat(target - self);
-    if (way.Magnitude() == 0) return {onScreen.x, onScreen.y};
-    const float yaw = std::atan2(way.x, way.y) - camera.GetTransform().EulerAngles().y * math::kDeg2Rad;
-    return Vector2{onScreen.x, onScreen.y} + Vector2{std::sin(yaw), std::cos(yaw)} * kAimPixels;
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target, float shotHeight) {
+    const Vector3 from{self.x, shotHeight, self.z};
+    const Vector3 way = Vector3{target.x, shotHeight, target.z} - from;
+    const Rect view = camera.PixelRect();
+    const auto shown = [&](float along) {
+        const Vector3 p = camera.WorldToScreenPoint(from + way * along);
+        return p.z > 0 && view.Contains({p.x, p.y});
+    };
+    // A line on the shots' plane stays a line on screen, so any point of it between the two aims
+    // the same way: the farthest one the window shows.
+    float along = 1;
+    if (!shown(along)) {
+        float lo = 0;
+        for (int i = 0; i < 20; ++i) {
+            const float mid = (lo + along) / 2;
+            (shown(mid) ? lo : along) = mid;
+        }
+        along = lo;
+    }
+    const Vector3 p = camera.WorldToScreenPoint(from + way * along);
+    return {p.x, p.y};
 }
 
 void ClientAutoplay::OnFrame() {
@@ -136,7 +148,8 @@ void ClientAutoplay::OnFrame() {
         lastPosition = position;
         lastMovedAt = now;
     }
-    const Vector2 pointer = AimPointer(*camera, position, target->TempTransform().Position());
+    const Vector2 pointer = AimPointer(*camera, position, target->TempTransform().Position(),
+                                       me->GetDamageLaunchTransform(false)->Position().y);
     PushPointer(SDL_MOUSEMOTION, pointer);
     SetFire(engage.fire, pointer);
 }

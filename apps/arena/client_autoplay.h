@@ -33,10 +33,10 @@ struct Engagement {
 /// stands between them: approach until close and in sight, fire only in reach and in sight.
 Engagement Engage(float distance, float reach, bool clearShot);
 
-/// Where to put the pointer for a shot from `self` at `target`. The character reads the pointer's
-/// way from its own place on screen as a heading on the ground turned by the camera's yaw, which
-/// under a tilted camera is not the way to the target's own place on screen.
-Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target);
+/// Where to put the pointer for a shot from `self` at `target`: on the target at `shotHeight`,
+/// the height the character's shots fly at (which is where the character aims the pointer's ray),
+/// or on the way to it at the window's edge when the target is out of view.
+Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target, float shotHeight);
 
 class ClientAutoplay : public SceneComponent {
     ARENA_OBJECT(ClientAutoplay, SceneComponent)

@@ -12,6 +12,13 @@ namespace arena {
 
 ARENA_REGISTER(Camera)
 
+std::optional<Vector3> Ray::PointAtHeight(float height) const {
+    if (direction.y == 0) return std::nullopt;
+    const float distance = (height - origin.y) / direction.y;
+    if (distance < 0) return std::nullopt;
+    return GetPoint(distance);
+}
+
 int Camera::TargetWidth() const {
     return targetTexture ? targetTexture->Width() : Screen::Width();
 }

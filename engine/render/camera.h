@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/base/color.h"
 #include "engine/base/rect.h"
@@ -22,6 +23,9 @@ struct Ray {
     Vector3 origin;
     Vector3 direction;  ///< unit length
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+    /// Where the ray crosses the horizontal plane at `height`; none when it runs along the plane
+    /// or away from it.
+    std::optional<Vector3> PointAtHeight(float height) const;
 };
 
 class Camera : public SceneComponent {

@@ -136,7 +136,7 @@ public:
     int32_t defaultWeaponIndex = -1;  ///< loadout slot with the lowest equip position
     bool isMobileInput = false;
     Vector2 inputMove;
-    Vector2 inputDirection;
+    Vector2 inputDirection;  ///< aim, turned into the camera's yaw (x right, y ahead); zero: none
     bool inputAttack = false;
     bool inputJump = false;
     bool isDashing = false;
@@ -211,6 +211,9 @@ public:
     virtual void Move(Vector3 direction);
     virtual void UpdateMovements();
     void Rotate(Vector2 direction);
+    /// Desktop aim from the pointer: the way from the character to the point the pointer shows at
+    /// the height its shots fly, turned into the camera's yaw as Rotate reads it; zero on itself.
+    Vector2 PointerAim(const Camera& camera);
     float CalculateJumpVerticalSpeed() const;
     virtual void OnCollisionBegin(const Contact& contact);
     virtual void OnCollisionStay(const Contact& contact);

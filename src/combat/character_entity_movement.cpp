@@ -2,6 +2,7 @@
 // parameters every process writes.
 
 #include <cmath>
+#include <optional>
 
 #include "engine/anim/animator.h"
 #include "engine/app/application.h"
@@ -93,11 +94,7 @@ void CharacterEntity::UpdateInput() {
             inputDirection = {InputManager::GetAxis("Mouse X", false), InputManager::GetAxis("Mouse Y", false)};
             if (canAttack) inputAttack = inputDirection != Vector2::Zero();
         } else {
-            if (const Camera* camera = targetCamera.Get()) {
-                const Vector3 self = camera->WorldToScreenPoint(TempTransform().Position());
-                const Vector3 mouse = InputManager::MousePosition();
-                inputDirection = Vector2{mouse.x - self.x, mouse.y - self.y}.Normalized();
-            }
+            if (const Camera* camera = targetCamera.Get()) inputDirection = PointerAim(*camera);
             if (canAttack) inputAttack = InputManager::GetButton("Fire1");
         }
 
@@ -121,6 +118,20 @@ void CharacterEntity::UpdateInput() {
     if (Input::GetKeyDown(KeyCode::Alpha1)) CmdChangeWeapon(0);
     if (Input::GetKeyDown(KeyCode::Alpha2)) CmdChangeWeapon(1);
     if (Input::GetKeyDown(KeyCode::Alpha3)) CmdChangeWeapon(2);
+}
+
+Vector2 CharacterEntity::PointerAim(const Camera& camera) {
+    // The pointer's way on screen is not the way on the ground under a tilted camera: aim at the
+    // point the pointer shows, where its ray meets the plane the shots fly in.
+    const Vector3 self = TempTransform().Position();
+    const float shotHeight = GetDamageLaunchTransform(false)->Position().y;
+    const Ray ray = camera.ScreenPointToRay(InputManager::MousePosition());
+    const std::optional<Vector3> aimed = ray.PointAtHeight(shotHeight);
+    // Above the horizon the ray never comes down: face the way it looks.
+    const Vector2 way = aimed ? (*aimed - self).XZ() : ray.direction.XZ();
+    // Rotate adds the camera's yaw back.
+    const float cameraYaw = camera.GetTransform().EulerAngles().y;
+    return (Quaternion::Euler(0, -cameraYaw, 0) * way.ToXZ()).XZ().Normalized();
 }
 
 float CharacterEntity::GetMoveSpeed() const {

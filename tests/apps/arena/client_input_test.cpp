@@ -15,6 +15,7 @@
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "src/combat/character_entity.h"
 #include "src/input/input_manager.h"
 #include "tests/support/engine_test.h"
 
@@ -188,25 +189,38 @@ TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
             << "," << c.to.z << ")";
 }
 
-TEST_F(ClientInputTest, ThePointerTurnsTheCharacterToItsTargetUnderATiltedCamera) {
+TEST_F(ClientInputTest, ThePointerTheBuiltInPlayerSetsTurnsTheCharacterToItsTarget) {
+    // The character reads the pointer through the device path; shots leave at chest height.
+    const Vector3 self{3, 0, -2};
+    SceneObject* body = SceneObject::Create("me");
+    body->GetTransform().SetPosition(self);
+    auto* me = body->AddComponent<CharacterEntity>();
+    SceneObject* launch = SceneObject::Create("DamageLaunch", &body->GetTransform());
+    launch->GetTransform().SetLocalPosition({0, 1.2f, 0.6f});
+    me->damageLaunchTransform.Reset(&launch->GetTransform());
+    Camera* camera = SceneObject::Create("camera")->AddComponent<Camera>();
+    me->targetCamera.Reset(camera);
     // The arena's follow camera: behind and above, looking down at 45 degrees; once turned too.
     for (const float cameraYaw : {0.0f, 30.0f}) {
-        SceneObject* view = SceneObject::Create("camera");
-        Camera* camera = view->AddComponent<Camera>();
-        const Vector3 self{3, 0, -2};
         const Quaternion turn = Quaternion::Euler(0, cameraYaw, 0);
-        view->GetTransform().SetPositionAndRotation(self + turn * Vector3{0, 12, -12},
-                                                    Quaternion::Euler(45, cameraYaw, 0));
-        for (const Vector3 way : {Vector3{0, 0, 5}, Vector3{5, 0, 5}, Vector3{-6, 0, 2}, Vector3{4, 0, -4},
-                                  Vector3{-1, 0, -7}, Vector3{7, 0, 1}}) {
-            const Vector2 pointer = AimPointer(*camera, self, self + way);
-            const Vector3 onScreen = camera->WorldToScreenPoint(self);
-            // The character's own rule: the pointer's way on screen, plus the camera's yaw.
-            const float heading =
-                std::atan2(pointer.x - onScreen.x, pointer.y - onScreen.y) * math::kRad2Deg + cameraYaw;
+        camera->GetTransform().SetPositionAndRotation(self + turn * Vector3{0, 12, -12},
+                                                      Quaternion::Euler(45, cameraYaw, 0));
+        // Near ones on screen, and far ones beyond the window's edge.
+        for (const Vector3 way :
+             {Vector3{0, 0, 5}, Vector3{5, 0, 5}, Vector3{-6, 0, 2}, Vector3{4, 0, -4}, Vector3{-1, 0, -7},
+              Vector3{7, 0, 1}, Vector3{0, 0, 60}, Vector3{-40, 0, 30}}) {
+            const Vector2 pointer = AimPointer(*camera, self, self + way, 1.2f);
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = static_cast<int>(std::lround(pointer.x));
+            e.motion.y = static_cast<int>(std::lround(720 - pointer.y));
+            SDL_PushEvent(&e);
+            Step();
+            me->Rotate(me->PointerAim(*camera));
             const float wanted = std::atan2(way.x, way.z) * math::kRad2Deg;
-            const float error = std::remainder(heading - wanted, 360.0f);
-            EXPECT_LT(std::abs(error), 1.0f)
+            const float error = std::remainder(me->GetTransform().EulerAngles().y - wanted, 360.0f);
+            // The facing is cut to whole degrees.
+            EXPECT_LT(std::abs(error), 1.5f)
                 << "camera yaw " << cameraYaw << ", way " << way.x << "," << way.z;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,27 @@ TEST_F(CameraTest, ScreenPointsAndRaysRoundTripThroughTheWorld) {
                 EXPECT_NEAR(back.y, s.y, 0.01f) << setup->name << " at " << along;
             }
         }
+    }
+}
+
+TEST(Ray, MeetsAHorizontalPlaneOnlyAheadOfItsOrigin) {
+    const struct {
+        Ray ray;
+        float height;
+        std::optional<Vector3> expected;
+    } cases[] = {
+        {{{0, 10, 0}, Vector3{0, -1, 1}.Normalized()}, 0, Vector3{0, 0, 10}},  // down onto the floor
+        {{{2, 10, 0}, Vector3{0, -1, 1}.Normalized()}, 1.5f, Vector3{2, 1.5f, 8.5f}},
+        {{{0, 1, 0}, Vector3{0, 1, 0}}, 4, Vector3{0, 4, 0}},            // up to a plane above
+        {{{0, 10, 0}, Vector3{0, 1, 1}.Normalized()}, 0, std::nullopt},  // above the horizon
+        {{{0, 10, 0}, Vector3{1, 0, 0}}, 0, std::nullopt},               // along the plane
+    };
+    for (const auto& c : cases) {
+        const std::optional<Vector3> got = c.ray.PointAtHeight(c.height);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << "height " << c.height;
+        if (got)
+            EXPECT_TRUE(Vector3::ApproxEqual(*got, *c.expected, kTol))
+                << got->x << "," << got->y << "," << got->z;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "src/combat/character_model.h"
 #include "src/data/character_data.h"
@@ -223,6 +224,44 @@ TEST_F(ServerCharacterTest, OverheadTextsFollowHitPointsTheirTotalAndLevel) {
     character->hpText.Reset(other);
     frame();
     EXPECT_EQ(other->GetText(), hp->GetText());
+}
+
+TEST_F(ServerCharacterTest, OverheadBarHidesAtZeroFillsByItsShareAndGroupsTheLevel) {
+    SceneObject* bar = World::Get().CreateObject("HpBar");
+    auto* fill = World::Get().CreateObject("HpFill")->AddComponent<Image>();
+    Text* hp = World::Get().CreateObject("HpText")->AddComponent<Text>();
+    Text* level = World::Get().CreateObject("LevelText")->AddComponent<Text>();
+    character->hpBarContainer.Reset(&bar->GetTransform());
+    character->hpFillImage.Reset(fill);
+    character->hpText.Reset(hp);
+    character->levelText.Reset(level);
+    CharacterStats more;
+    more.addMaxHp = 20;  // 120 in all
+    character->addStats = more;
+    struct Case {
+        int32_t hp;
+        int32_t level;
+        bool barShown;
+        float fill;
+        const char* hpText;
+        const char* levelText;
+    };
+    const Case cases[] = {
+        {60, 1, true, 0.5f, "60/120", "1"},
+        {120, 999, true, 1.0f, "120/120", "999"},
+        {1, 1000, true, 1.0f / 120, "1/120", "1,000"},
+        {0, 1000, false, 0.0f, "0/120", "1,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hp << " hp at level " << c.level);
+        character->SetHp(c.hp);
+        character->level = c.level;
+        FrameLoop::StepFrames(1, 0.02f);
+        EXPECT_EQ(bar->ActiveSelf(), c.barShown);
+        EXPECT_FLOAT_EQ(fill->FillAmount(), c.fill);
+        EXPECT_EQ(hp->GetText(), c.hpText);
+        EXPECT_EQ(level->GetText(), c.levelText);
+    }
 }
 
 TEST_F(ServerCharacterTest, TotalsAddTheStatsAndCapTheThreeRates) {

@@ -119,9 +119,14 @@ TEST_F(CharacterLifeTest, AKillCreditsExperienceScoreCurrencyAndSendsTheNotice) 
     host = StartHost();
     CharacterEntity* player = WaitForLocalCharacter(*host);
     ASSERT_NE(player, nullptr);
+    // Rewards grow with the victim's level: level 3 of 5 is half way along each range.
+    gameplay->maxLevel = 5;
+    gameplay->exp = IntAttribute{1000, 1000, 1};  // no level gained here
+    gameplay->rewardExp = IntAttribute{10, 110, 1};
+    gameplay->killScore = IntAttribute{10, 50, 2};
     gameplay->rewardCurrencies.resize(2);
     gameplay->rewardCurrencies[0].currencyId = "GOLD";
-    gameplay->rewardCurrencies[0].amount = IntAttribute{7, 7, 1};
+    gameplay->rewardCurrencies[0].amount = IntAttribute{4, 12, 1};
     gameplay->rewardCurrencies[1].currencyId = "GOLD";
     gameplay->rewardCurrencies[1].amount = IntAttribute{3, 3, 1};
     CharacterStats rates;
@@ -129,15 +134,16 @@ TEST_F(CharacterLifeTest, AKillCreditsExperienceScoreCurrencyAndSendsTheNotice) 
     rates.addScoreRate = 1.0f;
     player->addStats = rates;
     victim = SpawnCharacter(*host, "victim");
+    victim->level = 3;
     StepFor(gameplay->invincibleDuration + 0.1);
 
     victim->ReceiveDamage(player, 1000);
     StepFor(0.1);
     EXPECT_EQ(player->killCount.Get(), 1);
     EXPECT_EQ(victim->dieCount.Get(), 1);
-    EXPECT_EQ(player->Exp(), static_cast<int32_t>(std::ceil(1.5f * gameplay->GetRewardExp(1))));
-    EXPECT_EQ(player->score.Get(), 2 * gameplay->GetKillScore(1));
-    EXPECT_EQ(MonetizationManager::Save()->GetCurrency("GOLD"), 10);
+    EXPECT_EQ(player->Exp(), 90);                                     // 1.5 x (10 + 0.5 x 100)
+    EXPECT_EQ(player->score.Get(), 40);                               // 2 x (10 + 0.5^2 x 40)
+    EXPECT_EQ(MonetizationManager::Save()->GetCurrency("GOLD"), 11);  // (4 + 0.5 x 8) + 3
     // No weapon held: the notice carries an empty weapon id.
     EXPECT_EQ(host->kills, (std::vector<std::string>{"host>victim:"}));
 
@@ -147,22 +153,32 @@ TEST_F(CharacterLifeTest, AKillCreditsExperienceScoreCurrencyAndSendsTheNotice) 
     player->ReceiveDamage(victim, 1000);
     StepFor(0.1);
     EXPECT_EQ(victim->killCount.Get(), 1);
-    EXPECT_EQ(MonetizationManager::Save()->GetCurrency("GOLD"), 10);
+    EXPECT_EQ(MonetizationManager::Save()->GetCurrency("GOLD"), 11);
 }
 
-TEST_F(CharacterLifeTest, OneGainCanRaiseSeveralLevelsKeepingTheRestAndTheHostStoresIt) {
+TEST_F(CharacterLifeTest, OneGainCanRaiseSeveralLevelsEachWithItsEffectKeepingTheRestAndTheHostStoresIt) {
+    SceneObject* effect = World::Get().CreateTemplate("LevelUp");
+    effect->AddComponent<EffectEntity>()->lifeTime = 5;
     host = StartHost();
     CharacterEntity* player = WaitForLocalCharacter(*host);
     ASSERT_NE(player, nullptr);
+    player->levelUpEffect = TemplateRef<SceneObject>(effect, "LevelUp");
     gameplay->exp = IntAttribute{100, 100, 1};
     gameplay->rewardExp = IntAttribute{350, 350, 1};
     gameplay->addingStatPoint = 2;
     victim = SpawnCharacter(*host, "victim");
+    const auto played = [] {
+        int n = 0;
+        for (EffectEntity* e : World::Get().FindAllOfType<EffectEntity>())
+            if (e->Object().Name().rfind("LevelUp", 0) == 0) ++n;
+        return n;
+    };
 
     player->KilledTarget(victim);
     EXPECT_EQ(player->level.Get(), 4);
     EXPECT_EQ(player->Exp(), 50);
     EXPECT_EQ(player->statPoint.Get(), 6);
+    EXPECT_EQ(played(), 3) << "one effect for each level gained";
     EXPECT_EQ(PlayerSave::GetLevel(), 4);
     EXPECT_EQ(PlayerSave::GetExp(), 50);
 
@@ -171,6 +187,9 @@ TEST_F(CharacterLifeTest, OneGainCanRaiseSeveralLevelsKeepingTheRestAndTheHostSt
     player->KilledTarget(victim);
     EXPECT_EQ(player->level.Get(), 5);
     EXPECT_EQ(player->Exp(), 300);
+    EXPECT_EQ(played(), 4);
+    player->KilledTarget(victim);
+    EXPECT_EQ(played(), 4) << "no level, no effect";
 }
 
 TEST_F(CharacterLifeTest, HealAddsToTheLivingUpToTheirTotalAndNeverRaisesTheDead) {
@@ -179,7 +198,7 @@ TEST_F(CharacterLifeTest, HealAddsToTheLivingUpToTheirTotalAndNeverRaisesTheDead
     victim->Heal(30);
     EXPECT_EQ(victim->Hp(), 70);
     victim->Heal(1000);
-    EXPECT_EQ(victim->Hp(), victim->TotalHp());
+    EXPECT_EQ(victim->Hp(), 100);
     victim->SetHp(0);
     victim->Heal(50);
     EXPECT_EQ(victim->Hp(), 0);
@@ -202,7 +221,7 @@ TEST_F(CharacterLifeTest, RespawnAsksTheRuleWithTheAdFlagAndSpawnsInvincibleWhen
     ASSERT_EQ(rule->asked.size(), 2u);
     ASSERT_EQ(rule->respawned.size(), 1u);
     EXPECT_EQ(rule->respawned[0], RespawnParams{true});
-    EXPECT_EQ(victim->Hp(), victim->TotalHp());
+    EXPECT_EQ(victim->Hp(), 100);
     EXPECT_FALSE(victim->isDead);
     EXPECT_TRUE(victim->isInvincible.Get());
     EXPECT_EQ(victim->Armor(), 20);  // armour is not restored

@@ -231,6 +231,53 @@ TEST_F(MovementTest, FacingIsAWholeDegreeYawRelativeToTheCamera) {
     }
 }
 
+TEST_F(MovementTest, ThePointerOnABodyAimsTheShotsAtItFromEveryBearingUnderATiltedCamera) {
+    CharacterEntity* player = HostPlayer();
+    ASSERT_NE(player, nullptr);
+    // Shots leave at chest height ahead of the body, as the shipped character's do.
+    SceneObject* launch = SceneObject::Create("DamageLaunch", &player->GetTransform());
+    launch->GetTransform().SetLocalPosition({0, 1.2f, 0.6f});
+    player->damageLaunchTransform.Reset(&launch->GetTransform());
+    Camera* camera = SceneObject::Create("FollowCamera")->AddComponent<Camera>();
+    player->targetCamera.Reset(camera);
+    const Vector3 self = player->GetTransform().Position();
+    // The camera as the arena's follow camera places it, 12 units back and 45 degrees up, and
+    // turned; each body at a bearing from the camera's forward, on the ground.
+    struct Case {
+        float bearing;  ///< degrees
+        float distance;
+    };
+    const Case cases[] = {{0, 8}, {45, 6}, {90, 10}, {135, 5}, {180, 7}, {-135, 9}, {-90, 4}, {-45, 8}};
+    for (const float cameraYaw : {0.0f, 30.0f}) {
+        const Quaternion turn = Quaternion::Euler(0, cameraYaw, 0);
+        camera->GetTransform().SetPositionAndRotation(self + turn * Vector3{0, 8.485f, -8.485f},
+                                                      Quaternion::Euler(45, cameraYaw, 0));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "camera yaw " << cameraYaw << ", bearing " << c.bearing);
+            const Vector3 way = turn * Quaternion::Euler(0, c.bearing, 0) * Vector3{0, 0, c.distance};
+            const Vector3 chest = self + way + Vector3{0, 1.2f, 0};
+            const Vector3 pointer = camera->WorldToScreenPoint(chest);
+            Input::SetMousePosition({pointer.x, pointer.y});
+            FrameLoop::StepFrames(2, 0.02f);  // read in one frame, turned to in the next physics step
+            // Shots fly along the facing: how far from the body's axis they pass.
+            const Vector2 facing = player->GetTransform().Forward().XZ().Normalized();
+            const Vector2 toBody = way.XZ();
+            const float miss = std::abs(facing.x * toBody.y - facing.y * toBody.x);
+            EXPECT_GT(facing.x * toBody.x + facing.y * toBody.y, 0) << "towards the body";
+            // Inside the body's 0.4 radius, with the slack of a whole-degree facing.
+            EXPECT_LT(miss, 0.2f);
+        }
+    }
+
+    // A low camera with the pointer above the horizon: the ray never meets the shots' plane, and the
+    // character faces the way the pointer looks.
+    const Quaternion low = Quaternion::Euler(15, 30, 0);
+    camera->GetTransform().SetPositionAndRotation(self + low * Vector3{0, 0, -12}, low);
+    Input::SetMousePosition({640, 715});
+    FrameLoop::StepFrames(2, 0.02f);
+    EXPECT_NEAR(player->GetTransform().EulerAngles().y, 30, 1.0f);
+}
+
 TEST_F(MovementTest, AnotherPlayersDashShowsOnThisProcessForTheDashDuration) {
     host = StartHost();
     ASSERT_NE(WaitForLocalCharacter(*host), nullptr);
@@ -248,6 +295,40 @@ TEST_F(MovementTest, AnotherPlayersDashShowsOnThisProcessForTheDashDuration) {
     LifeTest::StepFor(0.5);
     EXPECT_FALSE(onHost->isDashing);
     EXPECT_FALSE(runner->isDashing) << "the owner's own dash is its own to start";
+}
+
+TEST_F(MovementTest, AClientsReloadKeyAndEmptyClipReloadOnTheServerAndPlayOnTheClient) {
+    WeaponData* rifle = AddWeapon("Rifle", 0, 5, 20);
+    rifle->reloadDuration = 0.4f;
+    LifeGameManager* server = StartServer();
+    LifeGameManager* client = StartClient(*server, "shooter");
+    CharacterEntity* me = WaitForLocalCharacter(*client);
+    ASSERT_NE(me, nullptr);
+    CharacterEntity* onServer = CharacterOf(*server, me->GetNetId());
+    ASSERT_NE(onServer, nullptr);
+    onServer->SetSelectWeapons("Rifle");
+    // The clip as the server leaves it; the client reads its own copy.
+    const auto setClip = [&](int32_t ammo) {
+        EquippedWeapon slot = onServer->equippedWeapons[0];
+        slot.currentAmmo = ammo;
+        onServer->WriteSlot(0, slot);
+        return StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == ammo; });
+    };
+
+    ASSERT_TRUE(setClip(2));
+    LifeTest::StepFor(0.2);
+    EXPECT_FALSE(onServer->isReloading) << "a clip with rounds left waits for the key";
+    Press(KeyCode::R);
+    Input::SetKey(KeyCode::R, false);
+    ASSERT_TRUE(StepUntil([&] { return me->isReloading; })) << "the server's reload plays on the client";
+    EXPECT_TRUE(onServer->isReloading);
+    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }));
+    EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 17);
+
+    ASSERT_TRUE(setClip(0));
+    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }))
+        << "an empty clip reloads by itself";
+    EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 12);
 }
 
 TEST_F(MovementTest, TheServerTakesPosesAtTheCharactersSpeedAndPutsBackFasterOnes) {

@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/application.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clips.h"
 #include "engine/base/random.h"
+#include "engine/input/input.h"
+#include "src/audio/audio_manager.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/input/input_manager.h"
 #include "tests/src/combat/weapon_fixture.h"
 
 namespace arena::testing {
@@ -20,6 +28,29 @@ protected:
         return w;
     }
     size_t Launched() const { return RecordingDamageEntity::Started().size(); }
+    /// Sounds go to a recorder from here on; each clip a tenth of a second long.
+    void RecordSounds(std::initializer_list<const char*> clips) {
+        auto backend = std::make_unique<RecordingAudioBackend>();
+        sounds = backend.get();
+        Audio::SetBackend(std::move(backend));
+        for (const char* path : clips)
+            AudioClips::Add(AudioClip::FromSamples(path, 8000, 1, std::vector<int16_t>(800, 100)));
+        SceneObject::Create("Audio")->AddComponent<AudioManager>();
+    }
+    /// The clips played so far, in order.
+    std::vector<std::string> Played() const {
+        std::vector<std::string> paths;
+        for (const auto& call : sounds->Of(RecordingAudioBackend::Kind::Play)) paths.push_back(call.clipPath);
+        return paths;
+    }
+    /// Owner-side reloads as the match plays them: the scene's gameplay manager reloads by itself.
+    static GameplayManager* Gameplay(bool autoReload) {
+        auto* gameplay = SceneObject::Create("Gameplay")->AddComponent<GameplayManager>();
+        gameplay->autoReload = autoReload;
+        return gameplay;
+    }
+
+    RecordingAudioBackend* sounds = nullptr;
 };
 
 TEST_F(WeaponAttackTest, SwingLaunchesAndEndsOnGameTime) {
@@ -188,6 +219,132 @@ TEST_F(WeaponAttackTest, OneAtATimeChainRunsUntilFullOrUntilALateAttack) {
     ASSERT_TRUE(FramesUntil([&] { return c->attackingActionId >= 0; }, 1)) << "the chain ends with an attack";
     EXPECT_EQ(SlotOf(*c, *shotgun).currentReserveAmmo, 7) << "three units, no fourth request";
     EXPECT_FALSE(c->isReloading);
+}
+
+TEST_F(WeaponAttackTest, AnEmptyClipWithReserveReloadsByItselfAndAHeldAttackGoesOnUntilNoneIsLeft) {
+    Gameplay(true);
+    RecordSounds({"gun/out", "gun/in"});
+    WeaponData* gun = Gun("Gun", 0, 0.2f, 0.1f);
+    gun->maxAmmo = 2;
+    gun->reloadDuration = 0.5f;
+    gun->clipOutFx = {"gun/out"};
+    gun->clipInFx = {"gun/in"};
+    StartHost();
+    TestCharacter* c = Player();
+    Give(*c, *gun, 1, 2);
+    c->OnCmdAttack();
+    ASSERT_TRUE(FramesUntil([&] { return SlotOf(*c, *gun).currentAmmo == 0; }, 1));
+    EXPECT_TRUE(FramesUntil([&] { return c->isReloading; }, 0.1)) << "the owner asks without a key";
+    ASSERT_TRUE(FramesUntil([&] { return Launched() == 3; }, 2))
+        << "the held attack goes on with the new clip";
+    Frames(100);
+    EXPECT_EQ(Launched(), 3u);
+    EXPECT_EQ(SlotOf(*c, *gun).currentAmmo, 0);
+    EXPECT_EQ(SlotOf(*c, *gun).currentReserveAmmo, 0);
+    EXPECT_FALSE(c->isReloading);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"gun/out", "gun/in"}))
+        << "the last clip ran out unreloaded";
+}
+
+TEST_F(WeaponAttackTest, TheReloadKeyAndButtonAskForAReloadThatAutomaticReloadOffNeverDoes) {
+    Gameplay(false);
+    Input::Install();
+    InputManager::AddDeviceBindings();
+    WeaponData* gun = Gun("Gun", 0, 0.2f, 0.1f);
+    gun->maxAmmo = 5;
+    gun->reloadDuration = 0.3f;
+    StartHost();
+    TestCharacter* c = Player();
+    Give(*c, *gun, 0, 20);
+    Frames(30);
+    EXPECT_FALSE(c->isReloading) << "automatic reload is off";
+
+    const struct {
+        const char* what;
+        bool mobile;
+        int32_t clip;
+    } cases[] = {{"R on the keyboard", false, 0}, {"the on-screen button", true, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Application::SetMobilePlatform(k.mobile);
+        Give(*c, *gun, k.clip, 20);
+        if (k.mobile)
+            InputManager::SetButtonDown("Reload");
+        else
+            Input::SetKey(KeyCode::R, true);
+        // The on-screen button's press is read in the next frame.
+        ASSERT_TRUE(FramesUntil([&] { return c->isReloading; }, 0.1));
+        Input::SetKey(KeyCode::R, false);
+        InputManager::SetButtonUp("Reload");
+        ASSERT_TRUE(FramesUntil([&] { return !c->isReloading; }, 1));
+        EXPECT_EQ(SlotOf(*c, *gun).currentAmmo, 5);
+    }
+    Application::SetMobilePlatform(false);
+}
+
+TEST_F(WeaponAttackTest, ReloadSoundsMarkTheClipGoingOutAtTheStartAndInAtTheEnd) {
+    RecordSounds({"rifle/out", "rifle/in"});
+    WeaponData* rifle = Gun("Rifle", 0, 0.2f, 0.1f);
+    rifle->reloadDuration = 1;
+    rifle->clipOutFx = {"rifle/out"};
+    rifle->clipInFx = {"rifle/in"};
+    WeaponData* pistol = Gun("Pistol", 1, 0.2f, 0.1f);
+    StartHost();
+    TestCharacter* c = Player();
+    Give(*c, *pistol, 5, 5);
+    Give(*c, *rifle, 5, 50);
+
+    c->OnCmdReload();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"rifle/out"}));
+    const double start = Time::TimeSinceStart();
+    ASSERT_TRUE(FramesUntil([&] { return Played().size() == 2; }, 2));
+    EXPECT_NEAR(Time::TimeSinceStart() - start, 1.0, 0.03);
+    EXPECT_EQ(Played().back(), "rifle/in");
+    EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 30) << "the clip goes in with its sound";
+
+    // A reload cut short never puts a clip in.
+    sounds->Clear();
+    Give(*c, *rifle, 5, 50);
+    c->OnCmdReload();
+    Frames(25);
+    c->OnCmdChangeWeapon(1);
+    Frames(50);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"rifle/out"}));
+}
+
+TEST_F(WeaponAttackTest, EachLaunchPlaysOneAttackSoundThatIsNeverTheLastOfSeveral) {
+    RecordSounds({"shot/a", "shot/b", "shot/c", "knife/a"});
+    WeaponData* gun = Gun("Gun", 0, 0.2f, 0.1f);
+    gun->attackFx = {{"shot/a"}, {"shot/b"}, {"shot/c"}};
+    WeaponData* knife = Gun("Knife", 2, 0.2f, 0.1f);
+    knife->attackFx = {{"knife/a"}};
+    StartHost();
+    TestCharacter* c = Player();
+    Random::Seed(11);
+    Give(*c, *gun, 30, 0);
+    c->OnCmdAttack();
+    int mismatched = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        Frames(1);
+        if (static_cast<int>(Played().size()) != 30 - SlotOf(*c, *gun).currentAmmo) ++mismatched;
+    }
+    EXPECT_EQ(mismatched, 0) << "the sound comes with the launch's round";
+    const std::vector<std::string> played = Played();
+    ASSERT_GE(played.size(), 12u);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "shot/c"), 0);
+    EXPECT_GT(std::count(played.begin(), played.end(), "shot/a"), 0);
+    EXPECT_GT(std::count(played.begin(), played.end(), "shot/b"), 0);
+
+    c->OnCmdStopAttack();
+    Frames(20);
+    sounds->Clear();
+    RecordingDamageEntity::Started().clear();
+    Give(*c, *knife, 5, 0);
+    c->OnCmdAttack();
+    ASSERT_TRUE(FramesUntil([&] { return Launched() == 2; }, 1));
+    c->OnCmdStopAttack();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"knife/a", "knife/a"}))
+        << "a single clip is the one played";
 }
 
 // A client's commands arrive as these bodies on the server; whatever their rate, the server's
