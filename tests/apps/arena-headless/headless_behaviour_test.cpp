@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/physics/box_collider.h"
@@ -13,6 +16,8 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/data/character_attributes.h"
 #include "src/input/input_manager.h"
 #include "tests/src/combat/world_fixture.h"
 #include "tests/support/engine_test.h"
@@ -185,6 +190,49 @@ TEST_F(HeadlessPickups, AFighterHoldsFireAtAnEnemyBehindAWallAndWalksIn) {
         EXPECT_EQ(aim.Magnitude() > 0, !hidden);
         if (hidden) EXPECT_GT(InputManager::GetAxis("Vertical", true), 0.5f) << "straight at it";
     }
+}
+
+// Stat points are spent as the HUD's offer would have them: one attribute per point, a moment
+// between purchases, through the character's command.
+TEST_F(HeadlessPickups, AFighterSpendsEachStatPointOnAnOfferedAttribute) {
+    behaviour->behaviour = Behaviour::Fight;
+    CharacterAttributes vitality;
+    vitality.SetName("AttrVitality");
+    vitality.randomWeight = 1;
+    vitality.stats.addMaxHp = 20;
+    gameplay->attributes = {{"AttrVitality", &vitality}};
+    me->statPoint = 2;
+    ::testing::internal::CaptureStdout();
+    Frames(5);
+    EXPECT_EQ(me->statPoint.Get(), 1) << "one point a moment";
+    Frames(60);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(me->statPoint.Get(), 0);
+    EXPECT_EQ(me->addStats.Get().addMaxHp, 40);
+    EXPECT_NE(out.find("event=attribute name=AttrVitality stat_points=2"), std::string::npos) << out;
+    EXPECT_NE(out.find("event=attribute name=AttrVitality stat_points=1"), std::string::npos) << out;
+}
+
+TEST(HeadlessAttributes, TheOfferHoldsDifferentAttributesDrawnByWeight) {
+    CharacterAttributes a, b, c;
+    a.randomWeight = 5;
+    b.randomWeight = 3;
+    c.randomWeight = 1;
+    const OrderedMap<std::string, CharacterAttributes*> table{
+        {"A", &a}, {"B", &b}, {"C", &c}, {"Gone", nullptr}};
+    struct Case {
+        size_t count, offered;
+    };
+    for (const Case k : {Case{3, 3}, Case{2, 2}, Case{5, 3}, Case{0, 0}}) {
+        for (int draw = 0; draw < 20; ++draw) {
+            std::vector<std::string> offers = DealAttributeOffers(table, k.count);
+            ASSERT_EQ(offers.size(), k.offered) << k.count << " asked";
+            std::sort(offers.begin(), offers.end());
+            EXPECT_EQ(std::unique(offers.begin(), offers.end()), offers.end()) << "each offered once";
+            for (const std::string& name : offers) EXPECT_NE(table.Find(name), nullptr) << name;
+        }
+    }
+    EXPECT_TRUE(DealAttributeOffers({}, 3).empty());
 }
 
 }  // namespace
