@@ -108,6 +108,8 @@ void HeadlessClient::Start() {
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    // The stored balances as the run starts (after a reward an earlier run left has been credited).
+    ReportBalances();
     if (!options.discover) {
         Connect(options.host, options.port);
         return;

@@ -23,13 +23,14 @@ namespace arena::client {
 namespace {
 
 void EmitMatchReward(const char* state, const StoredMatchReward& reward) {
+    // ID:AMOUNT,... and ID,...: each id a token of its own, as the score rows do.
     std::string currencies;
     for (const InGameCurrency& c : reward.currencies)
-        currencies += (currencies.empty() ? "" : ",") + fmt::format("{}:{}", c.id, c.amount);
+        currencies += (currencies.empty() ? "" : ",") + fmt::format("{}:{}", Token(c.id), c.amount);
     std::string items;
-    for (const std::string& id : reward.items) items += (items.empty() ? "" : ",") + id;
+    for (const std::string& id : reward.items) items += (items.empty() ? "" : ",") + Token(id);
     Emit(fmt::format("event=match_reward state={} rank={} currencies={} items={}", state, reward.rank,
-                     Token(currencies.empty() ? "-" : currencies), Token(items.empty() ? "-" : items)));
+                     currencies.empty() ? "-" : currencies, items.empty() ? "-" : items));
 }
 
 void EmitRecorded(const StoredMatchReward& reward) {
