@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/data/character_attributes.h"
@@ -47,6 +48,29 @@ TEST_F(HeadlessAim, TheAimStickTurnsTheCharacterToFaceTheWorldDirectionWhateverT
         }
     }
     EXPECT_EQ(ScreenAim(Vector3{0, 3, 0}, 45), Vector2::Zero()) << "straight up is no aim: no shot";
+}
+
+// The character arrives alive (its first state block) before the server's spawn position does:
+// the line waits for the position, and comes once per spawn in either order.
+TEST_F(HeadlessAim, TheSpawnedLineWaitsForTheServersSpawnPositionAndComesOncePerSpawn) {
+    auto* me = SceneObject::Create("Fighter")->AddComponent<CharacterEntity>();
+    me->hp = 100;
+    client::SpawnLine line;
+    ::testing::internal::CaptureStdout();
+    line.Follow(*me, "alice");
+    me->TargetSpawn({12, 0, -7});
+    line.Follow(*me, "alice");
+    line.Follow(*me, "alice");
+    me->hp = 0;
+    line.Follow(*me, "alice");
+    me->TargetSpawn({3, 0, 4});  // the respawn's position first, its hit points after
+    line.Follow(*me, "alice");
+    me->hp = 100;
+    line.Follow(*me, "alice");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "event=spawned name=alice hp=100 x=12.0 z=-7.0\n"
+              "event=spawned name=alice hp=100 x=3.0 z=4.0\n");
 }
 
 /// A host whose own player holds a rifle (slot 0) and a knife (slot 2) and has no pistol; weapon
