@@ -8,9 +8,11 @@
 #include "apps/arena-headless/headless_behaviour.h"
 #include "apps/arena-headless/headless_client.h"
 #include "engine/base/random.h"
+#include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
 #include "src/combat/character_entity.h"
+#include "src/match/base_network_game_manager.h"
 
 namespace arena::headless {
 
@@ -58,6 +60,14 @@ Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position) {
 Vector2 HeadlessBehaviour::ZoneEscape(CharacterEntity& me) const {
     const BRGameplayManager* zone = BRGameplayManager::Singleton();
     return zone != nullptr ? headless::ZoneEscape(*zone, me.TempTransform().Position()) : Vector2::Zero();
+}
+
+int32_t BattleRoyaleRank(const CharacterEntity* me) {
+    const BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager == nullptr || dynamic_cast<const BattleRoyaleNetworkGameRule*>(manager->gameRule) == nullptr)
+        return -1;
+    const auto* extra = me != nullptr ? me->GetComponent<BRCharacterEntityExtra>() : nullptr;
+    return extra != nullptr ? extra->RankResult() : 0;
 }
 
 void HeadlessBehaviour::ReportSittingOut() {

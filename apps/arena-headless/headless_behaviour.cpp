@@ -153,6 +153,7 @@ void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
     }
     ReloadWhenEmpty(me);
     SwitchWhenDry(me, now);
+    SpendStatPoints(me, now);
     PickUp(me, now);
     Chat(now);
     if (const Vector2 escape = ZoneEscape(me); escape.Magnitude() > 0) {

@@ -10,15 +10,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "apps/arena-headless/headless_options.h"
 #include "engine/base/vector.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/data/ordered_map.h"
 
 namespace arena {
 
 class BRGameplayManager;
+class CharacterAttributes;
 class CharacterEntity;
 class PickupEntity;
 
@@ -38,6 +41,11 @@ Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
 /// in reserve. Taken or leaving pickups are not wanted.
 bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup);
 
+/// The HUD's attribute offer: up to `count` different attribute names drawn by weight, without
+/// putting one back (so each is offered once); fewer when the table has fewer.
+std::vector<std::string> DealAttributeOffers(const OrderedMap<std::string, CharacterAttributes*>& attributes,
+                                             size_t count);
+
 class HeadlessBehaviour : public SceneComponent {
     ARENA_OBJECT(HeadlessBehaviour, SceneComponent)
 public:
@@ -49,6 +57,8 @@ public:
     float preferredRangeShare = 0.6f;  ///< share of the weapon's reach to keep from the target
     float pickupSeekRadius = 20;       ///< world units: wanted pickups farther than this are ignored
     double pickupRetryDelay = 1;       ///< seconds before choosing a still-offered pickup again
+    size_t attributeOffers = 3;        ///< attribute cards dealt for each stat point
+    double attributeDelay = 1;         ///< seconds after a purchase before the next offer
 
     /// The character that was played this frame (null when none is alive and local).
     CharacterEntity* Played() const;
@@ -66,6 +76,9 @@ private:
     void WhileDead(CharacterEntity& me, double now);
     void Chat(double now);
     void ReloadWhenEmpty(CharacterEntity& me);
+    /// A fighter buys one of the attributes offered for each stat point it holds
+    /// (headless_attributes.cpp).
+    void SpendStatPoints(CharacterEntity& me, double now);
     /// The HUD's weapon button: a weapon with nothing left to fire, in the clip or in reserve, is
     /// put away for the next slot that can still hit (a melee weapon always can).
     void SwitchWhenDry(CharacterEntity& me, double now);
@@ -109,6 +122,7 @@ private:
     double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
     double switchPressedAt = -1e9;
+    double nextAttributeAt = 0;
     Ref<BRGameplayManager> sittingOutReported;  ///< the match whose sitting out was printed
 };
 

@@ -21,6 +21,7 @@
 #include "src/match/network_discovery_data.h"
 #include "src/match/op_msgs.h"
 #include "src/match/simple_lan_network_discovery.h"
+#include "src/rewards/match_reward_handler.h"
 
 namespace arena::headless {
 
@@ -72,12 +73,20 @@ void HeadlessClient::OnFrame() {
     }
     FollowLocalCharacter();
     CountTraffic();
+    if (matchEnded && !m->IsMatchEnded()) {
+        // The server's next match: the device passes from one match to the next here.
+        matchEnded = false;
+        (void)MatchRewardHandler::HandOut();
+    }
     if (!matchEnded && m->IsMatchEnded()) {
         matchEnded = true;
         const CharacterEntity* me = client::LocalCharacter();
-        Emit(fmt::format("event=match_ended rule={} rank={} score={} kills={} deaths={} level={}",
+        // rank: the place on the score table; br_rank: the place the battle royale decided.
+        const int32_t brRank = BattleRoyaleRank(me);
+        Emit(fmt::format("event=match_ended rule={} rank={}{} score={} kills={} deaths={} level={}",
                          Token(m->gameRule ? m->gameRule->Name() : ""), me ? me->rank : 0,
-                         me ? me->score.Get() : 0, me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0,
+                         brRank >= 0 ? fmt::format(" br_rank={}", brRank) : "", me ? me->score.Get() : 0,
+                         me ? me->killCount.Get() : 0, me ? me->dieCount.Get() : 0,
                          me ? me->level.Get() : 0));
         Emit(fmt::format("event=final_scores count={} rows={}", lastScores.size(), Rows(lastScores)));
         End(0);
@@ -99,6 +108,8 @@ void HeadlessClient::Start() {
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    // The stored balances as the run starts (after a reward an earlier run left has been credited).
+    ReportBalances();
     if (!options.discover) {
         Connect(options.host, options.port);
         return;
@@ -175,9 +186,8 @@ void HeadlessClient::FollowLocalCharacter() {
                          Token(me->selectWeapons)));
     }
     const bool nowAlive = me->hp > 0;
-    if (nowAlive && !alive) {
-        client::EmitSpawned(*me, playerName);
-    } else if (!nowAlive && alive) {
+    spawnLine.Follow(*me, playerName);
+    if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={} killer={} weapon={}", Token(playerName), Token(lastKiller),
                          Token(lastWeapon)));
         lastKiller.clear();

@@ -15,11 +15,13 @@
 #include "engine/net/net_manager.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/client/client_join.h"
 #include "src/client/event_line.h"
 #include "src/match/network_game_score.h"
 
 namespace arena {
 
+class CharacterEntity;
 class GameNetworkManager;
 class OpMsgKillNotify;
 
@@ -27,6 +29,10 @@ namespace headless {
 
 using client::Emit;
 using client::Token;
+
+/// The battle-royale rank this device was told for `me` (0 while none); -1 outside a battle
+/// royale (headless_battle_royale.cpp).
+int32_t BattleRoyaleRank(const CharacterEntity* me);
 
 class HeadlessClient : public SceneComponent {
     ARENA_OBJECT(HeadlessClient, SceneComponent)
@@ -65,6 +71,7 @@ private:
     std::string playerName;  ///< as the server registered it
     std::string lastKiller;  ///< of the last kill notice naming this player as victim
     std::string lastWeapon;
+    client::SpawnLine spawnLine;
     std::vector<NetworkGameScore> lastScores;
     int32_t lastScore = 0;                     ///< the local character's score as last reported
     std::map<std::string, int32_t> balances;  ///< as last reported, by currency id

@@ -15,6 +15,7 @@
 #include "src/data/player_save.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/op_msgs.h"
+#include "src/rewards/match_reward_handler.h"
 
 namespace arena::client {
 
@@ -66,6 +67,12 @@ void ClientSession::OnFrame() {
     }
     if (m->gameRule != nullptr) ruleName = m->gameRule->Name();
     FollowLocalCharacter();
+    if (matchEnded && !m->IsMatchEnded()) {
+        // The server's next match: one end line per match, and the device passes from one match
+        // to the next here, where its menu would have shown the last one's reward.
+        matchEnded = false;
+        (void)MatchRewardHandler::HandOut();
+    }
     if (!matchEnded && m->IsMatchEnded()) {
         matchEnded = true;
         const CharacterEntity* me = LocalCharacter();
@@ -152,9 +159,8 @@ void ClientSession::FollowLocalCharacter() {
                          Token(me->selectWeapons)));
     }
     const bool nowAlive = me->hp > 0;
-    if (nowAlive && !alive) {
-        EmitSpawned(*me, playerName);
-    } else if (!nowAlive && alive) {
+    spawnLine.Follow(*me, playerName);
+    if (!nowAlive && alive) {
         Emit(fmt::format("event=died name={}", Token(playerName)));
     }
     alive = nowAlive;

@@ -14,6 +14,7 @@
 #include "engine/base/event.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/client/client_join.h"
 #include "src/client/event_line.h"
 #include "src/match/network_game_score.h"
 
@@ -69,6 +70,7 @@ private:
     bool matchEnded = false;
     bool ended = false;
     std::string playerName;
+    SpawnLine spawnLine;
     std::string ruleName;
     std::vector<NetworkGameScore> scores;
     std::deque<KillFeedEntry> killFeed;

@@ -89,6 +89,16 @@ void BattleRoyaleNetworkGameRule::OnUpdate() {
     EndMatch();
 }
 
+void BattleRoyaleNetworkGameRule::OnCharacterLeft(BaseNetworkGameCharacter& character) {
+    BaseNetworkGameManager* manager = networkManager.Get();
+    auto* extra = character.GetComponent<BRCharacterEntityExtra>();
+    if (manager == nullptr || extra == nullptr || PlayersGather() || IsMatchEnded() || character.IsDead() ||
+        extra->DecidedRank() > 0)
+        return;
+    // Out of the registry already: one behind everyone still alive, as a death would be.
+    extra->SendRankResult(manager->CountAliveCharacters() + 1);
+}
+
 void BattleRoyaleNetworkGameRule::EndMatch() {
     // A rule is a shared asset and runs no routines: the countdown runs on the match's manager.
     if (BaseNetworkGameManager* manager = networkManager.Get()) manager->StartRoutine(EndMatchRoutine());

@@ -50,6 +50,8 @@ public:
     /// Server, every frame: ends the match once at most one character is alive and all dropped.
     void OnUpdate() override;
     void StartMatch(BaseNetworkGameManager& manager) override;
+    /// A player who leaves while in play is ranked as a death is, so no place goes missing.
+    void OnCharacterLeft(BaseNetworkGameCharacter& character) override;
 
 private:
     TimedRoutine EndMatchRoutine();

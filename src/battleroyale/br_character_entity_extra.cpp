@@ -257,6 +257,7 @@ void BRCharacterEntityExtra::RpcRankResult(int32_t rank) {
     if (auto* rule = manager != nullptr ? dynamic_cast<BattleRoyaleNetworkGameRule*>(manager->gameRule) : nullptr)
         rule->SetRewards(rank);
     // The winner hears rank 1 every frame until the match ends; the result is shown once.
+    if (rankResult == 0) rankResult = rank;
     if (rankShown) return;
     rankShown = true;
     StartRoutine(ShowRankResultRoutine(rank));

@@ -51,6 +51,8 @@ public:
 
     /// Server: the first rank sent to this character; 0 while none.
     int32_t DecidedRank() const { return decidedRank; }
+    /// The player's own device: the first rank it was told; 0 while none.
+    int32_t RankResult() const { return rankResult; }
 
     static void Describe(Fields<BRCharacterEntityExtra>& f);
 
@@ -101,6 +103,7 @@ private:
     Ref<CharacterEntity> tempCharacterEntity;
     Subscription deadSubscription;
     int32_t decidedRank = 0;
+    int32_t rankResult = 0;
     bool rankShown = false;
 };
 

@@ -47,6 +47,17 @@ void EmitSpawned(CharacterEntity& me, const std::string& playerName) {
                      p.z));
 }
 
+void SpawnLine::Follow(CharacterEntity& me, const std::string& playerName) {
+    if (character.Get() != &me) {
+        character.Reset(&me);
+        printed = 0;
+    }
+    // The spawn position is a target call, the hit points come with the state: either may be first.
+    if (me.hp.Get() <= 0 || me.spawnsHere <= printed) return;
+    printed = me.spawnsHere;
+    EmitSpawned(me, playerName);
+}
+
 void EmitKillLines(const OpMsgKillNotify& message, const std::string& playerName) {
     Emit(fmt::format("event=kill killer={} victim={} weapon={}", Token(message.killerName),
                      Token(message.victimName), Token(message.weaponId)));

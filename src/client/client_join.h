@@ -34,6 +34,17 @@ CharacterEntity* LocalCharacter();
 /// `event=spawned` for the local character `me`, registered as `playerName`.
 void EmitSpawned(CharacterEntity& me, const std::string& playerName);
 
+/// `event=spawned` once per spawn of the local character, when it is alive and the position the
+/// server spawned it at has reached this device: its object arrives alive before that, at 0, 0.
+class SpawnLine {
+public:
+    void Follow(CharacterEntity& me, const std::string& playerName);
+
+private:
+    Ref<CharacterEntity> character;
+    int32_t printed = 0;  ///< spawns of `character` printed
+};
+
 /// `event=kill` for every notice, and `event=killed` when `playerName` (empty: not joined yet)
 /// made the kill.
 void EmitKillLines(const OpMsgKillNotify& message, const std::string& playerName);

@@ -14,10 +14,34 @@
 #include "engine/ui/font_library.h"
 #include "src/client/event_line.h"
 #include "src/combat/game_network_manager.h"
+#include "src/rewards/match_reward_handler.h"
 
 namespace fs = std::filesystem;
 
 namespace arena::client {
+
+namespace {
+
+void EmitMatchReward(const char* state, const StoredMatchReward& reward) {
+    // ID:AMOUNT,... and ID,...: each id a token of its own, as the score rows do.
+    std::string currencies;
+    for (const InGameCurrency& c : reward.currencies)
+        currencies += (currencies.empty() ? "" : ",") + fmt::format("{}:{}", Token(c.id), c.amount);
+    std::string items;
+    for (const std::string& id : reward.items) items += (items.empty() ? "" : ",") + Token(id);
+    Emit(fmt::format("event=match_reward state={} rank={} currencies={} items={}", state, reward.rank,
+                     currencies.empty() ? "-" : currencies, items.empty() ? "-" : items));
+}
+
+void EmitRecorded(const StoredMatchReward& reward) {
+    EmitMatchReward("recorded", reward);
+}
+
+void EmitCredited(const StoredMatchReward& reward) {
+    EmitMatchReward("credited", reward);
+}
+
+}  // namespace
 
 fs::path ClientAssetsFolder(const std::string& flag, const char* installed) {
     if (!flag.empty()) return flag;
@@ -40,6 +64,8 @@ GameNetworkManager* LoadBootScene(const fs::path& folder, StartupError& error) {
         error = {"no_boot_scene", "no boot scene in " + folder.string()};
         return nullptr;
     }
+    MatchRewardHandler::onRecorded().Add(&EmitRecorded);
+    MatchRewardHandler::onCredited().Add(&EmitCredited);
     SceneManager::LoadScene(kBootScene);
     auto* manager = GameNetworkManager::Singleton();
     if (manager == nullptr) {
@@ -62,6 +88,7 @@ int FinishClientRun(int code) {
         m->OnApplicationQuit();
         if (m->IsServerActive()) m->StopServer();
     }
+    (void)MatchRewardHandler::HandOut();
     if (!PrefsStore::Default().Flush() && code == 0) code = 1;
     Emit(fmt::format("event=exit code={}", code));
     World::Reset();

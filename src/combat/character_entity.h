@@ -151,6 +151,7 @@ public:
     bool isReloading = false;
     bool hasAttackInterruptReload = false;
     float deathTime = 0;       ///< unscaled seconds of the last death
+    int32_t spawnsHere = 0;    ///< the owning device: spawn positions the server sent it (TargetSpawn)
     float invincibleTime = 0;  ///< unscaled seconds invincibility began
     bool isHidding = false;
 

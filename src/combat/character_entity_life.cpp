@@ -216,6 +216,7 @@ void CharacterEntity::TargetDead() {
 
 void CharacterEntity::TargetSpawn(Vector3 position) {
     TempTransform().SetPosition(position);
+    spawnsHere = spawnsHere + 1;
 }
 
 void CharacterEntity::TargetRewardCurrency(std::string currencyId, int32_t amount) {

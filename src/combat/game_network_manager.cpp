@@ -6,6 +6,7 @@
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/damage_entity.h"
+#include "src/combat/death_match_network_game_rule.h"
 #include "src/combat/io_network_game_rule.h"
 #include "src/data/player_save.h"
 
@@ -107,6 +108,13 @@ void GameNetworkManager::OnStartClient() {
     RegisterClientMessage<OpMsgCharacterAttack>(
         static_cast<MessageId>(OpMsgCharacterAttack::kOpId),
         [this](NetConnection&, const OpMsgCharacterAttack& m) { ReadMsgCharacterAttack(m); });
+}
+
+void GameNetworkManager::OnClientMatchEnded() {
+    // The final table came ahead of this status, so the local place is the final one.
+    auto* deathmatch = dynamic_cast<DeathMatchNetworkGameRule*>(gameRule);
+    auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    if (deathmatch != nullptr && local != nullptr && local->rank > 0) deathmatch->SetRewards(local->rank);
 }
 
 void GameNetworkManager::ReadMsgCharacterAttack(const OpMsgCharacterAttack& message) {

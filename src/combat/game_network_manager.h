@@ -44,6 +44,8 @@ protected:
     void OnClientConnect(NetConnection& connection) override;
     void OnClientSceneChanged(NetConnection& connection) override;
     void OnStartClient() override;
+    /// A deathmatch draws the local player's reward for its place on the final table.
+    void OnClientMatchEnded() override;
 
     /// Client: the display copy of a damage entity, made from an attack message.
     virtual void InstantiateDamageEntity(const OpMsgCharacterAttack& message);

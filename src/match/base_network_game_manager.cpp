@@ -130,8 +130,9 @@ void BaseNetworkGameManager::DestroyPlayersForConnection(NetConnection& connecti
         SceneObject* object = player.object.Get();
         auto* character = object != nullptr ? object->GetComponent<BaseNetworkGameCharacter>() : nullptr;
         if (character == nullptr) continue;
-        std::erase_if(characters,
-                      [&](const Ref<BaseNetworkGameCharacter>& r) { return r.Get() == character; });
+        const size_t registered = std::erase_if(
+            characters, [&](const Ref<BaseNetworkGameCharacter>& r) { return r.Get() == character; });
+        if (registered > 0 && gameRule != nullptr) gameRule->OnCharacterLeft(*character);
     }
     NetManager::DestroyPlayersForConnection(connection);
 }
@@ -303,6 +304,7 @@ void BaseNetworkGameManager::OnServerDisconnect(NetConnection& connection) {
 
 void BaseNetworkGameManager::OnStartClient() {
     SimpleLanNetworkManager::OnStartClient();
+    clientHeardMatchEnd = false;
     RegisterClientMessage<OpMsgSendScores>(
         Id(OpMsgSendScores::kOpId),
         [this](NetConnection&, const OpMsgSendScores& m) { ReadMsgSendScores(m); });
@@ -346,6 +348,10 @@ void BaseNetworkGameManager::ReadMsgMatchStatus(const OpMsgMatchStatus& message)
         isMatchEnded = false;
         matchEndedAt = 0;
     }
+    // Apart from isMatchEnded, which a host's server latches before its own client hears of it.
+    const bool heardEnd = message.isMatchEnded && !clientHeardMatchEnd;
+    clientHeardMatchEnd = message.isMatchEnded;
+    if (heardEnd) OnClientMatchEnded();
 }
 
 void BaseNetworkGameManager::ReadMsgKillNotify(const OpMsgKillNotify& message) {

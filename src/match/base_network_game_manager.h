@@ -99,6 +99,9 @@ public:
     virtual void ServerUpdate();
     /// Client frame step; the base does nothing.
     virtual void ClientUpdate() {}
+    /// Client (a host's own one too): the first match status that says the match has ended, after
+    /// the final score table. The base does nothing.
+    virtual void OnClientMatchEnded() {}
 
     // Client handlers of the match messages.
     void ReadMsgSendScores(const OpMsgSendScores& message);
@@ -144,6 +147,7 @@ private:
     float remainsMatchTime = 0;
     bool isMatchEnded = false;
     float matchEndedAt = 0;
+    bool clientHeardMatchEnd = false;  ///< the last status this client read said the match ended
 };
 
 }  // namespace arena

@@ -83,6 +83,10 @@ public:
     virtual void OnUpdateCharacter(BaseNetworkGameCharacter& character);
     /// Creates the mode's client-side objects for this process's client.
     virtual void InitialClientObjects(NetManager& client) = 0;
+    /// Server: a registered character left the match with its connection, already out of the
+    /// manager's registry, its object not yet destroyed. May send; must not destroy. The base does
+    /// nothing.
+    virtual void OnCharacterLeft(BaseNetworkGameCharacter& character) {}
 
     static void Describe(Fields<BaseNetworkGameRule>& f) {
         f("title", &BaseNetworkGameRule::title)("description", &BaseNetworkGameRule::description);

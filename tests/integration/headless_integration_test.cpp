@@ -8,10 +8,15 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <signal.h>
 
 #include "tests/integration/process_fixture.h"
 
@@ -122,6 +127,112 @@ TEST_F(HeadlessProcesses, AFightersKillReachesItsProcessAsNoticeScoreAndCoins) {
         if (paid <= coins) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_GT(paid, coins) << "the kill pays coins to the killer's device";
+}
+
+/// Amounts by currency of a "COIN:500,GEM:10" field ("-" is none).
+std::map<std::string, int> Amounts(const std::string& field) {
+    std::map<std::string, int> amounts;
+    std::stringstream list(field == "-" ? "" : field);
+    for (std::string entry; std::getline(list, entry, ',');) {
+        const size_t colon = entry.find(':');
+        amounts[entry.substr(0, colon)] += std::stoi(entry.substr(colon + 1));
+    }
+    return amounts;
+}
+
+/// The last balance of each currency the run printed.
+std::map<std::string, int> LastBalances(const ChildProcess& p) {
+    std::map<std::string, int> balances;
+    for (const std::string& line : p.Lines())
+        if (line.rfind("event=balance ", 0) == 0)
+            balances[ChildProcess::Field(line, "currency")] = std::stoi(ChildProcess::Field(line, "amount"));
+    return balances;
+}
+
+int CountLines(const ChildProcess& p, const std::string& start) {
+    int n = 0;
+    for (const std::string& line : p.Lines()) n += line.rfind(start, 0) == 0;
+    return n;
+}
+
+// Two players and no bots (a room of two): both rank rewards reach the stored balances once. One
+// player is stopped dead as soon as its rank is recorded, before its run would credit it; its next
+// start credits it. Starting again credits neither a second time.
+TEST_F(HeadlessProcesses, ABattleRoyalesRankRewardsAreCreditedOnceEachThoughADeviceIsKilledBeforeTheCredit) {
+    serverSeconds = "200";
+    StartServer({"-gameRule", "BattleRoyale", "-gameMaxConnections", "2", "--zone-time-scale", "0.2",
+                 "--exit-after-match"});
+    TempDir profiles;
+    std::vector<std::filesystem::path> dirs{profiles.Path() / "alice", profiles.Path() / "bob"};
+    std::vector<ChildProcess*> players;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        std::filesystem::create_directories(dirs[i]);
+        players.push_back(&StartHeadless("player" + std::to_string(i),
+                                         {"--connect", "127.0.0.1:" + port, "--profile", dirs[i].string(),
+                                          "--seed", std::to_string(i + 1)}));
+    }
+    for (ChildProcess* p : players) ASSERT_TRUE(p->WaitFor("joined", {}, 15));
+
+    // The first rank recorded is killed at once; the other plays to the end and leaves.
+    size_t first = players.size();
+    std::optional<std::string> recorded;
+    for (int i = 0; i < 3000 && first == players.size(); ++i) {
+        for (size_t k = 0; k < players.size() && first == players.size(); ++k) {
+            players[k]->Pump();
+            if ((recorded = players[k]->WaitFor("match_reward", {"state=recorded"}, 0))) first = k;
+        }
+        if (first == players.size()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_LT(first, players.size()) << "nobody was ranked";
+    ChildProcess& killed = *players[first];
+    ChildProcess& other = *players[1 - first];
+    kill(killed.Pid(), SIGKILL);
+    (void)killed.WaitExit(5);
+    killed.Pump();
+    const bool creditedBeforeDying = killed.Has("match_reward", {"state=credited"});
+
+    const auto otherEnd = other.WaitFor("match_ended", {"rule=BattleRoyale"}, 60);
+    ASSERT_TRUE(otherEnd);
+    const auto otherReward = other.WaitFor("match_reward", {"state=recorded"}, 1);
+    ASSERT_TRUE(otherReward);
+    EXPECT_EQ(ChildProcess::Field(*otherEnd, "br_rank"), ChildProcess::Field(*otherReward, "rank"));
+    EXPECT_EQ(other.WaitExit(10), 0);
+    EXPECT_TRUE(
+        other.Has("match_reward", {"state=credited", "rank=" + ChildProcess::Field(*otherReward, "rank")}))
+        << "credited as the run ends";
+    const std::set<std::string> ranks{ChildProcess::Field(*recorded, "rank"),
+                                      ChildProcess::Field(*otherReward, "rank")};
+    EXPECT_EQ(ranks, (std::set<std::string>{"1", "2"}));
+
+    // What each stored balance must be: the last one the match showed plus the reward.
+    std::vector<std::map<std::string, int>> expected(players.size());
+    for (size_t k = 0; k < players.size(); ++k) {
+        const std::string& line = k == first ? *recorded : *otherReward;
+        expected[k] = LastBalances(*players[k]);
+        for (const auto& [currency, amount] : Amounts(ChildProcess::Field(line, "currencies")))
+            expected[k][currency] += amount;
+    }
+
+    // Restarted with the same profiles, on a server of their own.
+    StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "0"});
+    for (int start = 0; start < 2; ++start) {
+        for (size_t k = 0; k < players.size(); ++k) {
+            SCOPED_TRACE("start " + std::to_string(start + 2) + " of player " + std::to_string(k));
+            ChildProcess& again = StartHeadless("again" + std::to_string(start) + std::to_string(k),
+                                                {"--connect", "127.0.0.1:" + port, "--profile",
+                                                 dirs[k].string(), "--behaviour", "idle", "--duration", "3"});
+            ASSERT_TRUE(again.WaitExit(20));
+            const bool owed = start == 0 && k == first && !creditedBeforeDying;
+            EXPECT_EQ(CountLines(again, "event=match_reward state=credited"), owed ? 1 : 0);
+            std::map<std::string, int> atStart;
+            for (const std::string& line : again.Lines())
+                if (line.rfind("event=balance ", 0) == 0)
+                    atStart.emplace(ChildProcess::Field(line, "currency"),
+                                    std::stoi(ChildProcess::Field(line, "amount")));
+            for (const auto& [currency, amount] : expected[k])
+                EXPECT_EQ(atStart[currency], amount) << currency;
+        }
+    }
 }
 
 TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/gameplay_manager.h"
+#include "src/data/character_attributes.h"
 #include "src/input/input_manager.h"
 #include "tests/src/combat/world_fixture.h"
 #include "tests/support/engine_test.h"
@@ -42,6 +48,29 @@ TEST_F(HeadlessAim, TheAimStickTurnsTheCharacterToFaceTheWorldDirectionWhateverT
         }
     }
     EXPECT_EQ(ScreenAim(Vector3{0, 3, 0}, 45), Vector2::Zero()) << "straight up is no aim: no shot";
+}
+
+// The character arrives alive (its first state block) before the server's spawn position does:
+// the line waits for the position, and comes once per spawn in either order.
+TEST_F(HeadlessAim, TheSpawnedLineWaitsForTheServersSpawnPositionAndComesOncePerSpawn) {
+    auto* me = SceneObject::Create("Fighter")->AddComponent<CharacterEntity>();
+    me->hp = 100;
+    client::SpawnLine line;
+    ::testing::internal::CaptureStdout();
+    line.Follow(*me, "alice");
+    me->TargetSpawn({12, 0, -7});
+    line.Follow(*me, "alice");
+    line.Follow(*me, "alice");
+    me->hp = 0;
+    line.Follow(*me, "alice");
+    me->TargetSpawn({3, 0, 4});  // the respawn's position first, its hit points after
+    line.Follow(*me, "alice");
+    me->hp = 100;
+    line.Follow(*me, "alice");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "event=spawned name=alice hp=100 x=12.0 z=-7.0\n"
+              "event=spawned name=alice hp=100 x=3.0 z=4.0\n");
 }
 
 /// A host whose own player holds a rifle (slot 0) and a knife (slot 2) and has no pistol; weapon
@@ -185,6 +214,49 @@ TEST_F(HeadlessPickups, AFighterHoldsFireAtAnEnemyBehindAWallAndWalksIn) {
         EXPECT_EQ(aim.Magnitude() > 0, !hidden);
         if (hidden) EXPECT_GT(InputManager::GetAxis("Vertical", true), 0.5f) << "straight at it";
     }
+}
+
+// Stat points are spent as the HUD's offer would have them: one attribute per point, a moment
+// between purchases, through the character's command.
+TEST_F(HeadlessPickups, AFighterSpendsEachStatPointOnAnOfferedAttribute) {
+    behaviour->behaviour = Behaviour::Fight;
+    CharacterAttributes vitality;
+    vitality.SetName("AttrVitality");
+    vitality.randomWeight = 1;
+    vitality.stats.addMaxHp = 20;
+    gameplay->attributes = {{"AttrVitality", &vitality}};
+    me->statPoint = 2;
+    ::testing::internal::CaptureStdout();
+    Frames(5);
+    EXPECT_EQ(me->statPoint.Get(), 1) << "one point a moment";
+    Frames(60);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(me->statPoint.Get(), 0);
+    EXPECT_EQ(me->addStats.Get().addMaxHp, 40);
+    EXPECT_NE(out.find("event=attribute name=AttrVitality stat_points=2"), std::string::npos) << out;
+    EXPECT_NE(out.find("event=attribute name=AttrVitality stat_points=1"), std::string::npos) << out;
+}
+
+TEST(HeadlessAttributes, TheOfferHoldsDifferentAttributesDrawnByWeight) {
+    CharacterAttributes a, b, c;
+    a.randomWeight = 5;
+    b.randomWeight = 3;
+    c.randomWeight = 1;
+    const OrderedMap<std::string, CharacterAttributes*> table{
+        {"A", &a}, {"B", &b}, {"C", &c}, {"Gone", nullptr}};
+    struct Case {
+        size_t count, offered;
+    };
+    for (const Case k : {Case{3, 3}, Case{2, 2}, Case{5, 3}, Case{0, 0}}) {
+        for (int draw = 0; draw < 20; ++draw) {
+            std::vector<std::string> offers = DealAttributeOffers(table, k.count);
+            ASSERT_EQ(offers.size(), k.offered) << k.count << " asked";
+            std::sort(offers.begin(), offers.end());
+            EXPECT_EQ(std::unique(offers.begin(), offers.end()), offers.end()) << "each offered once";
+            for (const std::string& name : offers) EXPECT_NE(table.Find(name), nullptr) << name;
+        }
+    }
+    EXPECT_TRUE(DealAttributeOffers({}, 3).empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "engine/storage/prefs_store.h"
 #include "src/rewards/match_reward_handler.h"
 #include "tests/src/battleroyale/br_test.h"
 
@@ -205,6 +206,7 @@ TEST_F(BattleRoyaleRuleTest, FirstRankOfAMatchDrawsItsRewardFromTheTableInForce)
     EXPECT_EQ(MatchRewardHandler::lastMatchReward.currencies[0].amount, 300);
 
     MatchRewardHandler::lastMatchRank = 0;  // handed out
+    PrefsStore::Default().DeleteKey(MatchRewardHandler::KeyLastMatchReward);
     rule->rewards = {Coins(7)};
     rule->SetRewards(1);
     EXPECT_EQ(MatchRewardHandler::lastMatchReward.currencies[0].amount, 7) << "the rule's own table first";

@@ -208,6 +208,43 @@ TEST_F(BRCharacterEntityExtraTest, TheDeadAreRankedBehindEveryoneStillAliveTheZo
     EXPECT_TRUE(rule->IsMatchEnded());
 }
 
+// A player who leaves alive is ranked as a death is, so the places of the rest run on without a
+// gap; one who leaves while players gather is not in the ranking at all.
+TEST_F(BRCharacterEntityExtraTest, APlayerWhoLeavesAliveIsRankedWhenLeavingSoNoPlaceGoesMissing) {
+    CollectRanks();
+    MakeBR({Circle({0, 0, 0}, 150, 1000, 10, 1.0f)},
+           [](BRGameplayManager& m) { m.waitForPlayersDuration = 3; });
+    StartServer();
+    GameNetworkManager* stays = MakeManager("stays");
+    GameNetworkManager* leaves = MakeManager("leaves");
+    GameNetworkManager* gathering = MakeManager("gathering");
+    for (GameNetworkManager* device : {stays, leaves, gathering}) {
+        device->networkPort = server->Port();
+        ASSERT_TRUE(device->StartClient());
+        ASSERT_TRUE(StepUntil([&] { return LocalCharacter(*device) != nullptr; }));
+    }
+    CharacterEntity* other = AddCharacter();
+    ASSERT_EQ(server->Characters().size(), 4u);
+    gathering->StopClient();
+    ASSERT_TRUE(StepUntil([&] { return server->Characters().size() == 3; }));
+    EXPECT_TRUE(ranks.empty()) << "left before the match began";
+
+    Seconds(6);  // the gathering is over: three in the match
+    ASSERT_NE(br->currentState.Get(), BRState::WaitingForPlayers);
+    const NetId leaver = LocalCharacter(*leaves)->GetNetId();
+    leaves->StopClient();
+    ASSERT_TRUE(StepUntil([&] { return server->Characters().size() == 2; }));
+    ASSERT_EQ(ranks.size(), 1u);
+    EXPECT_EQ(ranks[0].second, 3) << "behind the two still alive";
+    EXPECT_EQ(CharacterOf(*server, leaver), nullptr) << "and gone";
+
+    Land(*other);
+    other->TempTransform().SetPosition({0, 0, 0});
+    other->ReceiveDamage(nullptr, 10000);
+    ASSERT_GE(ranks.size(), 2u);
+    EXPECT_EQ(ranks[1], std::make_pair(std::string("player1"), 2)) << "the next place, none skipped";
+}
+
 TEST_F(BRCharacterEntityExtraTest, DeadBotsAreRemovedFiveSecondsAfterDeath) {
     rule->fillBots = 1;
     MakeBR({Circle({0, 0, 0}, 150, 1000, 10, 0)});

@@ -8,6 +8,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "src/rewards/match_reward_handler.h"
 #include "tests/src/combat/match_test.h"
 
 namespace arena::testing {
@@ -184,6 +185,35 @@ TEST_F(MatchRulesTest, DeathmatchRespawnKeepsEverything) {
     EXPECT_TRUE(rule->RespawnCharacter(*c, {false}));
     EXPECT_EQ(Of(*c), before);
     EXPECT_EQ(c->killCount.Get(), 5);
+}
+
+MatchReward CoinReward(int32_t amount) {
+    MatchReward table;
+    table.rewards = {AdsReward{{{"COIN", amount}}, {}, 1}};
+    return table;
+}
+
+// The device's place on the final table draws the deathmatch's reward once the match is over.
+TEST_F(MatchRulesTest, DeathmatchEndDrawsTheRewardOfTheDevicesPlaceOnTheFinalTable) {
+    MakeMatchCatalog();
+    auto* rule = Rule<DeathMatchNetworkGameRule>("Deathmatch");
+    rule->matchTime = 2;
+    MatchRewardTable shared;
+    shared.rewards = {CoinReward(300), CoinReward(150), CoinReward(75)};
+    rule->rewardTable = &shared;
+    GameNetworkManager* server = MakeManager("server", rule);
+    ASSERT_TRUE(server->StartDedicateServer());
+    GameNetworkManager* device = MakeManager("device", rule);
+    device->networkPort = server->Port();
+    ASSERT_TRUE(device->StartClient());
+    ASSERT_TRUE(StepUntil([&] { return LocalCharacter(*device) != nullptr; }));
+    for (int32_t score : {50, 30})
+        server->RegisterCharacter(SpawnCharacter(*server, [&](CharacterEntity& c) { c.score = score; }));
+    ASSERT_TRUE(StepUntil([&] { return device->IsMatchEnded(); }, 10));
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank, 3) << "behind 50 and 30";
+    ASSERT_EQ(MatchRewardHandler::lastMatchReward.currencies.size(), 1u);
+    EXPECT_EQ(MatchRewardHandler::lastMatchReward.currencies[0].amount, 75);
+    EXPECT_EQ(LocalCharacter(*device)->rank, 3);
 }
 
 TEST_F(MatchRulesTest, ClientObjectsMakeOneHud) {

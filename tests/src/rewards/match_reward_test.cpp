@@ -8,6 +8,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/base/log.h"
 #include "engine/base/random.h"
+#include "engine/storage/prefs_store.h"
 #include "src/data/in_game_product_data.h"
 #include "tests/src/rewards/rewards_fixture.h"
 
@@ -64,6 +65,7 @@ TEST_F(MatchRewardTest, OnlyARankWithATableAndCandidatesIsRecorded) {
     const Case cases[] = {{0, false}, {-1, false}, {4, false}, {3, false}, {2, true}, {1, true}};
     for (const auto& c : cases) {
         testing::ResetEngine();
+        PrefsStore::Default().DeleteAll();  // the last case's reward would still be pending
         MatchRewardHandler::SetRewards(c.rank, tables);
         EXPECT_EQ(MatchRewardHandler::lastMatchRank, c.recorded ? c.rank : 0) << "rank " << c.rank;
     }
@@ -117,6 +119,71 @@ TEST_F(MatchRewardTest, RewardStaysPendingWhileThereIsNoStore) {
     StartMenu(nullptr);  // no panel: credited all the same
     EXPECT_EQ(Coins(), 100);
     EXPECT_EQ(MatchRewardHandler::lastMatchRank, 0);
+}
+
+// The device restarting: every static goes, the store stays (the folder is the test's).
+void Restart() {
+    testing::ResetEngine();
+}
+
+TEST_F(MatchRewardTest, ARewardRecordedBeforeARestartIsCreditedAfterItAndOnlyOnce) {
+    MatchRewardHandler::SetRewards(1, tables);
+    Restart();  // between the match's end and the menu
+    CreateManager(Ads::None);
+    MatchRewardHandler::SetRewards(2, tables);  // the next match: still blocked by the pending one
+    StartMenu(nullptr);
+    EXPECT_EQ(Coins(), 500);
+    EXPECT_EQ(Gems(), 3);
+    EXPECT_EQ(Bought(), std::vector<std::string>{"GoldenSkin"});
+
+    Restart();
+    CreateManager(Ads::None);
+    StartMenu(nullptr);
+    EXPECT_FALSE(MatchRewardHandler::HandOut()) << "nothing left pending";
+    EXPECT_EQ(Coins(), 500) << "credited once";
+    EXPECT_EQ(Gems(), 3);
+}
+
+// What the store holds under the pending key when the device starts, and what is credited then.
+TEST_F(MatchRewardTest, ACreditCutShortGoesOnWhereItStoppedAndAnUnreadableOneIsPutAside) {
+    struct Case {
+        const char* stored;
+        int coins, gems;
+        std::vector<std::string> bought;
+        bool putAside;
+    };
+    const Case cases[] = {
+        // Cut short after the coins: the gems and the item are still owed, the coins are not.
+        {R"({"rank":1,"currencies":[{"id":"COIN","amount":500},{"id":"GEM","amount":3}],"items":["GoldenSkin"],"granted":1})",
+         0,
+         3,
+         {"GoldenSkin"},
+         false},
+        // Cut short after the last step, before the record went: nothing is owed.
+        {R"({"rank":2,"currencies":[{"id":"COIN","amount":100}],"items":[],"granted":1})", 0, 0, {}, false},
+        {R"({"rank":2,"currencies":[{"id":"COIN","amount":100}]})", 100, 0, {}, false},
+        {"{\"rank\":", 0, 0, {}, true},
+        {R"({"rank":0,"currencies":[{"id":"COIN","amount":100}]})", 0, 0, {}, true},
+        {R"({"rank":"first"})", 0, 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Restart();
+        PrefsStore::Default().DeleteAll();
+        PrefsStore::Default().SetString(MatchRewardHandler::KeyLastMatchReward, c.stored);
+        PrefsStore::Default().Flush();
+        CreateManager(Ads::None);
+        LogCapture log;
+        StartMenu(nullptr);
+        EXPECT_EQ(Coins(), c.coins);
+        EXPECT_EQ(Gems(), c.gems);
+        EXPECT_EQ(Bought(), c.bought);
+        EXPECT_FALSE(PrefsStore::Default().HasKey(MatchRewardHandler::KeyLastMatchReward));
+        EXPECT_EQ(PrefsStore::Default().GetString(MatchRewardHandler::KeyUnreadableMatchReward),
+                  c.putAside ? c.stored : "");
+        EXPECT_EQ(log.Contains(LogLevel::Error, "does not read"), c.putAside);
+        EXPECT_EQ(MatchRewardHandler::lastMatchRank, 0);
+    }
 }
 
 class RewardAssetsTest : public testing::EngineTest {};
