@@ -210,7 +210,8 @@ TEST_F(BattleRoyaleRuleTest, AfterTheEndTheZoneStandsAndHurtsNobodyWhileTheBarsS
 
     winner->SetHp(hpAtEnd / 2);
     Seconds(0.25);
-    EXPECT_FLOAT_EQ(bar->FillAmount(), static_cast<float>(hpAtEnd / 2) / static_cast<float>(winner->TotalHp()));
+    EXPECT_FLOAT_EQ(bar->FillAmount(),
+                    static_cast<float>(hpAtEnd / 2) / static_cast<float>(winner->TotalHp()));
 }
 
 TEST_F(BattleRoyaleRuleTest, AServerThatPlaysTheNextMatchKeepsItsHostAfterTheCountdown) {
