@@ -138,7 +138,8 @@ void BRGameplayManager::OnFrame() {
     if (server) UpdateSpawner(deltaTime);
     if (server) TellLateJoiners();
     UpdateCircleObject();
-    if (localCountdown > 0) localCountdown -= deltaTime;
+    // A client's copy of the phase countdown stands with the zone, as the server's does.
+    if (localCountdown > 0 && !ZoneHasStopped()) localCountdown -= deltaTime;
     if (localSpawnerMoveCountdown > 0) localSpawnerMoveCountdown -= deltaTime;
 }
 

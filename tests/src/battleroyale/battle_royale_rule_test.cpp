@@ -201,10 +201,12 @@ TEST_F(BattleRoyaleRuleTest, AfterTheEndTheZoneStandsAndHurtsNobodyWhileTheBarsS
     const int32_t hpAtEnd = winner->Hp();
     const float radiusAtEnd = br->currentRadius;
     const float countdownAtEnd = br->currentCountdown;
+    const float shownCountdownAtEnd = br->CurrentCountdown();
     Seconds(5);
     EXPECT_EQ(br->currentState.Get(), BRState::Shrinking);
     EXPECT_EQ(br->currentRadius.Get(), radiusAtEnd) << "no more shrinking";
     EXPECT_EQ(br->currentCountdown.Get(), countdownAtEnd);
+    EXPECT_EQ(br->CurrentCountdown(), shownCountdownAtEnd) << "the shown countdown stands too";
     EXPECT_EQ(winner->Hp(), hpAtEnd) << "no zone damage during the host's countdown";
     ASSERT_TRUE(server->IsMatchEnded()) << "the manager has latched the end by now";
 
