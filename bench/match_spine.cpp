@@ -2,6 +2,7 @@
 // connections (ENet on 127.0.0.1). Only the spine is timed; the clients drain between iterations.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -44,8 +45,12 @@ struct SpineServer {
         manager = object->AddComponent<TestGameManager>();
         manager->playerTemplate = TemplateRef<SceneObject>(templ, "ScoredPlayer");
         manager->networkPort = 0;
-        manager->maxConnections = clientCount;
+        // The score-table case has no clients, but a server takes at least one connection.
+        manager->maxConnections = std::max(clientCount, 1);
         manager->gameRule = rule.get();
+        // The raw clients never say ready, and every broadcast frame moves the clock a second on:
+        // the ready timeout would drop them all after ten iterations.
+        manager->readyTimeout = 0;
         object->SetActive(true);
         if (!manager->StartDedicateServer()) std::abort();
         std::mt19937 random(7);
@@ -119,6 +124,8 @@ void SpineBroadcastFrame(benchmark::State& state) {
     }
     state.SetLabel(mode == 0 ? "spine" : mode == 1 ? "spine+flush" : "empty flush");
     state.counters["connections"] = server.manager->ConnectionCount();
+    if (server.manager->ConnectionCount() < static_cast<int>(server.clients.size()))
+        state.SkipWithError("clients were dropped: the frames measured did not reach them");
 }
 BENCHMARK(SpineBroadcastFrame)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
 

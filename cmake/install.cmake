@@ -11,4 +11,8 @@ function(arena_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   file(RELATIVE_PATH from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/arena/assets)
   target_compile_definitions(${target} PRIVATE ARENA_INSTALLED_ASSETS="${from_bin}")
+  # In the build tree a link beside the program stands in for the installed content, so a build
+  # folder anywhere (the usual `cmake -S . -B ../build-arena`) runs on the repository's assets
+  # from any working directory. Installing copies the program, not the link.
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/assets ${CMAKE_CURRENT_BINARY_DIR}/assets SYMBOLIC)
 endfunction()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/arena-assets/sound_channel_check.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
 #include "engine/audio/audio_clips.h"
@@ -59,6 +60,8 @@ int Check(const fs::path& folder) {
     errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
     std::vector<std::string> soundErrors = AudioClips::CheckFolder(folder);
     errors.insert(errors.end(), soundErrors.begin(), soundErrors.end());
+    std::vector<std::string> channelErrors = CheckSoundChannels(folder);
+    errors.insert(errors.end(), channelErrors.begin(), channelErrors.end());
     PrintErrors(errors);
     std::cout << "arena-assets check " << folder.string() << ": " << Summary(db) << ", "
               << Count(errors.size(), "error", "errors") << "\n";

@@ -126,7 +126,8 @@ void BRCharacterEntityExtra::OnFrame() {
     CharacterEntity* character = TempCharacterEntity();
     if (manager == nullptr || character == nullptr) return;
     const bool server = IsServer() && ServerRunsHere();
-    if (server && manager->currentState != BRState::WaitingForPlayers) ApplyZoneDamage(*manager);
+    if (server && manager->currentState != BRState::WaitingForPlayers && !BRGameplayManager::ZoneHasStopped())
+        ApplyZoneDamage(*manager);
 
     Rigidbody* body = character->TempRigidbody();
     const bool isBot = dynamic_cast<BotEntity*>(character) != nullptr;

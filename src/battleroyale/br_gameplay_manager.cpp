@@ -66,6 +66,14 @@ float BRGameplayManager::TimingScale() {
     return timingScale;
 }
 
+bool BRGameplayManager::ZoneHasStopped() {
+    const BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager == nullptr) return false;
+    // The rule ends the match the frame the last one falls; the manager latches it only at its
+    // next once-a-second tick, and the zone must not take another bite in between.
+    return manager->IsMatchEnded() || (manager->gameRule != nullptr && manager->gameRule->IsMatchEnded());
+}
+
 void BRGameplayManager::OnCurrentCountdownChanged(float value) {
     currentCountdown.Store(value);
     localCountdown = value;
@@ -122,13 +130,16 @@ void BRGameplayManager::OnFrame() {
     const float deltaTime = Time::DeltaTime();
     const NetManager* net = NetBehaviour::Manager();
     const bool server = IsServer() && net != nullptr && net->IsServerActive();
-    if (server) UpdateState(deltaTime);
+    // After the end the zone keeps its phase, size and countdown through the host's countdown.
+    const bool zoneRuns = server && !ZoneHasStopped();
+    if (zoneRuns) UpdateState(deltaTime);
     // Clients show the zone as it arrives: a shrink's start values live on the server only.
-    if (server) UpdateCircle();
+    if (zoneRuns) UpdateCircle();
     if (server) UpdateSpawner(deltaTime);
     if (server) TellLateJoiners();
     UpdateCircleObject();
-    if (localCountdown > 0) localCountdown -= deltaTime;
+    // A client's copy of the phase countdown stands with the zone, as the server's does.
+    if (localCountdown > 0 && !ZoneHasStopped()) localCountdown -= deltaTime;
     if (localSpawnerMoveCountdown > 0) localSpawnerMoveCountdown -= deltaTime;
 }
 

@@ -99,6 +99,9 @@ public:
     float SpawnerMoveCountdown() const { return localSpawnerMoveCountdown; }
     /// Server: the zone damage rate in force (share of total hit points per second).
     float CurrentCircleHpRateDps() const { return currentCircleHpRateDps; }
+    /// The match has ended (the rule's word, or the manager's once it has latched it): from then
+    /// on the zone stands where it is and hurts nobody.
+    static bool ZoneHasStopped();
     /// Server: the characters present when the waiting period ended.
     const std::vector<Ref<BRCharacterEntityExtra>>& SpawningCharacters() const { return spawningCharacters; }
     /// Server: this match's pattern.

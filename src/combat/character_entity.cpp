@@ -143,7 +143,12 @@ void CharacterEntity::OnStartLocalPlayer() {
 
 void CharacterEntity::OnFrame() {
     BaseNetworkGameCharacter::OnFrame();
-    if (const BaseNetworkGameManager* m = Manager(); m != nullptr && m->IsMatchEnded()) return;
+    if (const BaseNetworkGameManager* m = Manager(); m != nullptr && m->IsMatchEnded()) {
+        // Play stops at the end, but hit points can still change (a trap, the last zone tick
+        // that crossed the end): the bars keep showing them.
+        UpdateOverhead();
+        return;
+    }
     const float now = Now();
     if (hp.Get() <= 0) {
         if (!IsServer() && IsLocalPlayer() && now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {

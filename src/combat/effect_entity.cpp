@@ -4,6 +4,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
+#include "src/audio/audio_source_setter.h"
 
 namespace arena {
 
@@ -29,7 +30,14 @@ void EffectEntity::PlayTemplate(const SceneObject* effectTemplate, Transform& at
 
 void EffectEntity::OnStart() {
     for (ParticleSystem* particles : Object().GetComponentsInChildren<ParticleSystem>()) particles->Play();
-    for (AudioSource* audio : Object().GetComponentsInChildren<AudioSource>()) audio->Play();
+    for (AudioSource* audio : Object().GetComponentsInChildren<AudioSource>()) {
+        // A source on a sound channel plays through its setter, which puts the channel's level in first.
+        auto* setter = audio->Object().GetComponent<AudioSourceSetter>();
+        if (setter != nullptr && setter->CachedAudioSource() == audio)
+            setter->Play();
+        else
+            audio->Play();
+    }
     World::Get().Destroy(&Object(), lifeTime);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // EffectEntity: a fire-and-forget effect. When it starts it plays every particle system and audio
-// source in its tree, then destroys itself after lifeTime seconds. PlayEffect is the one way
+// source in its tree (a source with an AudioSourceSetter through the setter, at its channel's
+// level), then destroys itself after lifeTime seconds. PlayEffect is the one way
 // characters, damage entities, pickups and traps show their effects.
 
 #include "engine/scene/scene_component.h"

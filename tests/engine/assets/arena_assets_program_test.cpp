@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -60,7 +61,7 @@ TEST(ArenaAssetsProgramTest, ExitCodesAndOutputFollowTheContent) {
         {"check " + FixtureArg("broken"), "", 1, " errors\n",
          "data/bad_syntax.json: malformed JSON: parse error at line 1"},
         {"check " + FixtureArg("missing"), "", 1, "1 error\n", "no assets folder"},
-        {"check " + FixtureArg("audio-broken"), "", 1, "3 errors\n",
+        {"check " + FixtureArg("audio-broken"), "", 1, "4 errors\n",
          "sounds/cut.wav: truncated: the RIFF header says 1644 bytes, the file has 100"},
         {"list " + FixtureArg("engine-only"), "", 0, "templates: Marker\nscenes: Lobby\n", ""},
         {"frobnicate", "", 2, "", "usage: arena-assets"},
@@ -91,6 +92,31 @@ TEST(ArenaAssetsProgramTest, CheckPrintsOneLinePerErrorNamingItsFile) {
     // Scene errors come from building the scene, which check does too.
     EXPECT_NE(run.err.find("scenes/Level.json: objects[1].position[1]: expected a number"),
               std::string::npos);
+}
+
+TEST(ArenaAssetsProgramTest, CheckReportsEverySoundOutsideTheSoundChannels) {
+    ProgramRun run = RunAssetsProgram("check " + FixtureArg("sound-channels"));
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(line.substr(0, line.find(": ", line.find(": ") + 2)));
+    // The driven source of Driven.json and the scene's music play on their channels.
+    const std::vector<std::string> expected = {
+        "templates/Loud.json: components[0]",
+        "templates/Nested.json: children[0].components[0]",
+        "templates/Nested.json: children[0].components[1]",
+        "templates/Other.json: components[0]",
+        "scenes/Stage.json: objects[1].components[0]",
+    };
+    EXPECT_EQ(lines, expected) << run.err;
+    EXPECT_NE(run.err.find("templates/Loud.json: components[0]: AudioSource plays on no sound channel"),
+              std::string::npos);
+    EXPECT_NE(
+        run.err.find("templates/Nested.json: children[0].components[1]: AudioSourceSetter names no sound "
+                     "channel (settingType)"),
+        std::string::npos);
+    EXPECT_NE(run.out.find("5 errors"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "engine/storage/prefs_store.h"
+#include "engine/ui/image.h"
 #include "src/rewards/match_reward_handler.h"
 #include "tests/src/battleroyale/br_test.h"
 
@@ -179,6 +180,41 @@ TEST_F(BattleRoyaleRuleTest, HostStopsAfterTheCountdown) {
     EXPECT_EQ(counts, (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_FALSE(server->IsServerActive());
     EXPECT_NEAR(elapsed, 3, 0.3);
+}
+
+TEST_F(BattleRoyaleRuleTest, AfterTheEndTheZoneStandsAndHurtsNobodyWhileTheBarsStillFollowHitPoints) {
+    MakeBR({Circle({0, 0, 0}, 100, 0.5f, 8, 0.1f), Circle({0, 0, 0}, 10, 10, 10, 0.1f)});
+    StartServer();
+    CharacterEntity* winner = AddCharacter();
+    CharacterEntity* loser = AddCharacter();
+    Image* bar = World::Get().CreateObject("bar")->AddComponent<Image>();
+    winner->hpFillImage.Reset(bar);
+    Seconds(1.25);
+    Land(*winner);
+    Land(*loser);
+    winner->TempTransform().SetPosition({200, 0, 0});  // outside every circle
+    ASSERT_TRUE(SecondsUntil([&] { return br->currentState.Get() == BRState::Shrinking; }, 5));
+    Seconds(2);
+    ASSERT_LT(winner->Hp(), winner->TotalHp()) << "the zone bites while the match runs";
+    loser->ReceiveDamage(nullptr, 10000);
+    ASSERT_TRUE(SecondsUntil([&] { return rule->IsMatchEnded(); }, 1));
+
+    const int32_t hpAtEnd = winner->Hp();
+    const float radiusAtEnd = br->currentRadius;
+    const float countdownAtEnd = br->currentCountdown;
+    const float shownCountdownAtEnd = br->CurrentCountdown();
+    Seconds(5);
+    EXPECT_EQ(br->currentState.Get(), BRState::Shrinking);
+    EXPECT_EQ(br->currentRadius.Get(), radiusAtEnd) << "no more shrinking";
+    EXPECT_EQ(br->currentCountdown.Get(), countdownAtEnd);
+    EXPECT_EQ(br->CurrentCountdown(), shownCountdownAtEnd) << "the shown countdown stands too";
+    EXPECT_EQ(winner->Hp(), hpAtEnd) << "no zone damage during the host's countdown";
+    ASSERT_TRUE(server->IsMatchEnded()) << "the manager has latched the end by now";
+
+    winner->SetHp(hpAtEnd / 2);
+    Seconds(0.25);
+    EXPECT_FLOAT_EQ(bar->FillAmount(),
+                    static_cast<float>(hpAtEnd / 2) / static_cast<float>(winner->TotalHp()));
 }
 
 TEST_F(BattleRoyaleRuleTest, AServerThatPlaysTheNextMatchKeepsItsHostAfterTheCountdown) {

@@ -84,6 +84,8 @@ TEST_F(BRGameplayManagerTest, ThreeCirclesWaitShrinkAndEndAtTheLastWithTheRateOf
 TEST_F(BRGameplayManagerTest, NoCirclesGoFromTheFirstWaitStraightToTheLastCircle) {
     MakeBR({});
     StartServer();
+    AddCharacter();  // two, or the match ends at once and the zone with it
+    AddCharacter();
     const auto starts = PhaseStarts(4);
     EXPECT_EQ(starts.count(BRState::ShrinkDelaying) + starts.count(BRState::Shrinking), 0u);
     EXPECT_EQ(starts.at(BRState::LastCircle), 2.0);
@@ -94,6 +96,8 @@ TEST_F(BRGameplayManagerTest, NoCirclesGoFromTheFirstWaitStraightToTheLastCircle
 TEST_F(BRGameplayManagerTest, OneCircleWaitsItsDelayAndStaysWithoutShrinking) {
     MakeBR({Circle({0, 0, 0}, 30, 4, 10, 0.05f)});
     StartServer();
+    AddCharacter();  // two, or the match ends at once and the zone with it
+    AddCharacter();
     const auto starts = PhaseStarts(8);
     EXPECT_EQ(starts.count(BRState::Shrinking), 0u);
     EXPECT_EQ(starts.at(BRState::ShrinkDelaying), 2.0);
@@ -213,6 +217,8 @@ TEST_F(BRGameplayManagerTest, ZoneObjectAppearsAfterTheGatheringScaledToTheZone)
     SceneObject* zone = SceneObject::Create("zone");
     MakeBR({Circle({3, 0, 4}, 30, 100, 10, 0)}, [&](BRGameplayManager& m) { m.circleObject.Reset(zone); });
     StartServer();
+    AddCharacter();  // two, or the match ends at once and the zone with it
+    AddCharacter();
     Seconds(0.25);
     EXPECT_FALSE(zone->ActiveSelf());
     Seconds(2);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
 #include "engine/base/time.h"
@@ -11,6 +15,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "src/combat/character_entity.h"
 #include "src/match/chatter_entity.h"
 #include "tests/support/engine_test.h"
 
@@ -72,6 +77,30 @@ TEST_F(ShippedChatBubble, SitsOverTheHeadLikeTheOverheadBarsFollowsTheFighterAnd
     while (Time::RealTimeSinceStartup() - shownAt < chatter->chatBubbleVisibleDuration + 0.05)
         FrameLoop::StepFrames(1, 0.02f);
     EXPECT_FALSE(bubble.ActiveSelf()) << "hidden once its time is up";
+}
+
+TEST_F(ShippedChatBubble, EveryCharacterTemplateCanShowALineAndAnEmoticon) {
+    std::vector<std::string> characters;
+    for (const std::string& name : db.TemplateNames()) {
+        const SceneObject* templ = db.FindTemplate(name);
+        if (templ == nullptr || templ->GetComponent<CharacterEntity>() == nullptr) continue;
+        characters.push_back(name);
+        SCOPED_TRACE(name);
+        SceneObject* fighter = World::Get().Clone(*templ);
+        auto* chatter = fighter->GetComponent<ChatterEntity>();
+        ASSERT_NE(chatter, nullptr) << "no chat in a match played with it";
+        ASSERT_TRUE(chatter->chatBubbleRoot && chatter->chatBubbleText);
+        ASSERT_FALSE(chatter->emoticons.empty());
+        chatter->RpcShowChat("hello");
+        EXPECT_TRUE(chatter->chatBubbleRoot->ActiveSelf());
+        EXPECT_EQ(chatter->chatBubbleText->GetText(), "hello");
+        chatter->RpcShowEmoticon(0);
+        ASSERT_TRUE(chatter->emoticons[0]);
+        EXPECT_TRUE(chatter->emoticons[0]->ActiveSelf());
+    }
+    // The players' and the bots' templates of every rule, the battle royale's own among them.
+    for (const char* shipped : {"Character", "Bot", "BRCharacter", "BRBot"})
+        EXPECT_NE(std::find(characters.begin(), characters.end(), shipped), characters.end()) << shipped;
 }
 
 }  // namespace
