@@ -218,7 +218,7 @@ void HttpServer::Admit(int fd, std::string source, Clock::time_point now) {
     ++perSource[source];
     // A probe's request is usually there already: it is answered before anything is pushed out.
     Service(connections.back(), now);
-    if (connections.back().state != Connection::State::Reading) return;
+    if (connections.back().fd < 0 || connections.back().state != Connection::State::Reading) return;
     const auto isOpen = [](const Connection& c) { return c.fd >= 0; };
     const bool sourceFull = perSource[source] > settings.maxPerSource;
     const bool allFull =
