@@ -144,13 +144,6 @@ TEST_F(HttpServerTest, ANewConnectionPushesOutTheOldestUnfinishedOfItsSourceThen
     EXPECT_EQ(crowd[0]->ReadToClose(), "") << "the oldest of the source goes";
     for (int i = 1; i < 4; ++i) EXPECT_FALSE(crowd[i]->ClosedNow()) << i;
 
-    {
-        // A probe from another source is answered; once it has closed it holds no room.
-        RawClient probe(server->Port());
-        probe.Send("GET /healthz HTTP/1.1\r\n\r\n");
-        EXPECT_EQ(probe.ReadToClose().substr(0, 15), "HTTP/1.1 200 OK");
-    }
-
     RawClient other1(server->Port(), "127.0.0.4");
     RawClient other2(server->Port(), "127.0.0.4");
     // Six open: the oldest of all (the second of 127.0.0.3) makes room.
@@ -161,6 +154,11 @@ TEST_F(HttpServerTest, ANewConnectionPushesOutTheOldestUnfinishedOfItsSourceThen
     EXPECT_FALSE(third.ClosedNow());
     EXPECT_EQ(server->Counts().pushedOut, 2u);
     EXPECT_EQ(server->Counts().late, 0u);
+
+    // A probe from yet another source, with every room taken, is answered.
+    RawClient probe(server->Port());
+    probe.Send("GET /healthz HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(probe.ReadToClose().substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 TEST_F(HttpServerTest, ATakenPortIsAnError) {
