@@ -70,10 +70,11 @@ private:
 
     HttpResponse Page(std::string_view path) const;
 
-    HttpServer http;
     mutable std::mutex mutex;
     MetricsSnapshot latest;
     int port = 0;
+    /// Last: its thread reads the members above, so it goes first.
+    HttpServer http;
 };
 
 /// Takes the frame's time (from the first slot of the frame to the last) and, at the end of each
