@@ -50,7 +50,10 @@ void HeadlessClient::OnFrame() {
     }
     if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
         Emit("event=duration_reached");
-        End(0);
+        // A run that never had a player in the match did not do what it was started for.
+        if (!joined)
+            Emit(fmt::format("event=error reason=never_joined connected={}", connected ? "yes" : "no"));
+        End(joined ? 0 : 1);
         return;
     }
     if (listening) {

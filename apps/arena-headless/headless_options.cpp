@@ -187,7 +187,8 @@ std::string HeadlessUsage() {
         "usage: arena-headless (--connect HOST:PORT | --discover) [options]\n"
         "A client without window or sound: joins a match and plays by a behaviour.\n"
         "Event lines (event=...) on stdout, log lines on stderr. Exit code 0 when the match ends\n"
-        "or the time is up, 1 when the connection fails, 2 for bad flags.\n\n";
+        "or the time is up after joining, 1 when the connection fails or the time is up before the\n"
+        "player joined, 2 for bad flags.\n\n";
     return text + client::ClientFlagUsage(kFlags);
 }
 

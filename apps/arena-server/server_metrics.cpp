@@ -1,8 +1,6 @@
 #include "apps/arena-server/server_metrics.h"
 
 #include <fmt/format.h>
-#include <httplib.h>
-#include <sys/socket.h>
 
 #include "apps/arena-server/match_cycle.h"
 #include "src/match/base_network_game_manager.h"
@@ -19,6 +17,17 @@ constexpr std::array<const char*, NetTraffic::ReasonSlots> kReasonNames = {
 
 void Metric(std::string& out, const char* name, const char* type, const char* help) {
     out += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, help, name, type);
+}
+
+/// The endpoint's own count of connections it closed unanswered or answered with an error.
+std::string RenderHttpCounts(const HttpServerCounts& c) {
+    std::string out;
+    Metric(out, "arena_metrics_closed_connections_total", "counter",
+           "Connections to this endpoint closed without a page, by reason.");
+    out += fmt::format("arena_metrics_closed_connections_total{{reason=\"late\"}} {}\n", c.late);
+    out += fmt::format("arena_metrics_closed_connections_total{{reason=\"pushed_out\"}} {}\n", c.pushedOut);
+    out += fmt::format("arena_metrics_closed_connections_total{{reason=\"bad_request\"}} {}\n", c.badRequest);
+    return out;
 }
 
 }  // namespace
@@ -65,48 +74,32 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
     return out;
 }
 
-MetricsEndpoint::MetricsEndpoint() : http(std::make_unique<httplib::Server>()) {
-    // Scrapers and probes come a few times a minute: two threads do, and an idle or slow client
-    // gives its thread back soon.
-    http->new_task_queue = [] { return new httplib::ThreadPool(2); };
-    http->set_keep_alive_timeout(1);
-    http->set_read_timeout(2, 0);
-}
+MetricsEndpoint::MetricsEndpoint()
+    : http(HttpServerSettings{}, [this](std::string_view path) { return Page(path); }) {}
 
 MetricsEndpoint::~MetricsEndpoint() {
     Stop();
 }
 
 bool MetricsEndpoint::Start(const std::string& address, int wanted, std::string& error) {
-    http->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    if (!http.Start(address, wanted, error)) return false;
+    port = http.Port();
+    return true;
+}
+
+HttpResponse MetricsEndpoint::Page(std::string_view path) const {
+    if (path == "/healthz") {
         const MetricsSnapshot s = Latest();
         // Serving, and the frame loop still turns: a stuck frame must not look healthy.
         const bool fresh = std::chrono::steady_clock::now() - s.takenAt < kStallLimit;
-        res.status = s.serving && fresh ? 200 : 503;
-        res.set_content(!s.serving ? "not serving\n" : fresh ? "ok\n" : "frame loop stalled\n", "text/plain");
-    });
-    http->Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(RenderMetrics(Latest()), kMetricsType);
-    });
-    // Without the library's default SO_REUSEPORT: a second server on the same port must fail
-    // instead of quietly sharing the scrapes with this one.
-    http->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 404) res.set_content("not found: /healthz and /metrics are served\n", "text/plain");
-    });
-    const int bound = wanted == 0 ? http->bind_to_any_port(address) : (http->bind_to_port(address, wanted) ? wanted : -1);
-    if (bound <= 0) {
-        error = fmt::format("cannot serve metrics on {}:{} (port in use or address not local)", address, wanted);
-        return false;
+        return HttpResponse{s.serving && fresh ? 200 : 503, "text/plain",
+                            !s.serving ? "not serving\n"
+                            : fresh    ? "ok\n"
+                                       : "frame loop stalled\n"};
     }
-    port = bound;
-    thread = std::thread([this] { http->listen_after_bind(); });
-    // A stop before the listener runs would be missed and the join would wait for ever.
-    for (int i = 0; i < 1000 && !http->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    if (path == "/metrics")
+        return HttpResponse{200, kMetricsType, RenderMetrics(Latest()) + RenderHttpCounts(http.Counts())};
+    return HttpResponse{404, "text/plain", "not found: /healthz and /metrics are served\n"};
 }
 
 void MetricsEndpoint::Publish(const MetricsSnapshot& snapshot) {
@@ -120,9 +113,7 @@ MetricsSnapshot MetricsEndpoint::Latest() const {
 }
 
 void MetricsEndpoint::Stop() {
-    if (!thread.joinable()) return;
-    http->stop();
-    thread.join();
+    http.Stop();
 }
 
 void MetricsFrameHook::PollInput() {

@@ -1,7 +1,8 @@
 #pragma once
 // The server's metrics endpoint: /healthz and /metrics (Prometheus text) over HTTP, served on
-// its own thread. The frame never waits on a scrape: once a frame it hands over a snapshot of
-// its counters under a short lock, and the HTTP thread renders whatever snapshot it last got.
+// its own thread (HttpServer). The frame never waits on a scrape: once a frame it hands over a
+// snapshot of its counters under a short lock, and the HTTP thread renders whatever snapshot it
+// last got.
 
 #include <array>
 #include <chrono>
@@ -12,13 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "apps/arena-server/http_server.h"
 #include "engine/app/frame_loop.h"
 #include "engine/net/net_traffic.h"
 #include "engine/scene/ref.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace arena {
 
@@ -70,11 +68,13 @@ public:
 private:
     MetricsSnapshot Latest() const;
 
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
+    HttpResponse Page(std::string_view path) const;
+
     mutable std::mutex mutex;
     MetricsSnapshot latest;
     int port = 0;
+    /// Last: its thread reads the members above, so it goes first.
+    HttpServer http;
 };
 
 /// Takes the frame's time (from the first slot of the frame to the last) and, at the end of each

@@ -10,6 +10,7 @@
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
+#include "engine/ui/utf8.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/combat/character_entity.h"
 #include "src/match/base_network_game_manager.h"
@@ -41,9 +42,13 @@ bool EventOutputLost() {
 }
 
 std::string Token(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ',' || c == ':') c = '_';
+    // Player names come from the network: no control byte (a terminal escape) and no ill-formed
+    // UTF-8 reaches the output.
+    std::string out = utf8::Repaired(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';
+    }
     return out.empty() ? "-" : out;
 }
 

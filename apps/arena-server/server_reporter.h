@@ -29,7 +29,8 @@ extern volatile std::sig_atomic_t stopSignal;
 void Emit(const std::string& line);
 /// True once an event line could not be written.
 bool EventOutputLost();
-/// A value that holds no white space or separators, for event fields ("-" for an empty one).
+/// A value that holds no white space, control bytes or separators, for event fields ("-" for an
+/// empty one); ill-formed UTF-8 becomes U+FFFD.
 std::string Token(const std::string& text);
 /// The score table as one line: event=scores count=N rows=netid:name:score:kills:assists:deaths:level,...
 void EmitScores(BaseNetworkGameManager& manager);

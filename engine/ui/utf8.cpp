@@ -86,6 +86,11 @@ void Append(std::string& out, char32_t c) {
     }
 }
 
+std::string Repaired(std::string_view text) {
+    if (IsValid(text)) return std::string(text);
+    return Encode(Decode(text));
+}
+
 std::string Encode(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -22,5 +22,7 @@ std::string Encode(std::u32string_view text);
 size_t Length(std::string_view text);
 /// Whether `text` is well-formed UTF-8 (a U+FFFD written out in it is well-formed).
 bool IsValid(std::string_view text);
+/// `text` with each ill-formed sequence replaced by U+FFFD; well-formed text comes back as it was.
+std::string Repaired(std::string_view text);
 
 }  // namespace arena::utf8

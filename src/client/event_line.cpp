@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/ui/utf8.h"
+
 namespace arena::client {
 
 void Emit(const std::string& line) {
@@ -11,8 +13,9 @@ void Emit(const std::string& line) {
 }
 
 std::string Token(const std::string& text) {
-    std::string out = text;
-    // Names come from the network: control bytes (a terminal escape) must not reach the output.
+    // Names come from the network: control bytes (a terminal escape) and ill-formed UTF-8 must
+    // not reach the output.
+    std::string out = utf8::Repaired(text);
     for (char& c : out) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '=' || c == ',' || c == ':') c = '_';

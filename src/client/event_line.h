@@ -8,7 +8,8 @@ namespace arena::client {
 
 /// One event line, flushed at once.
 void Emit(const std::string& line);
-/// A value without white space, control bytes or separators, for event fields ("-" for an empty one).
+/// A value without white space, control bytes or separators, for event fields ("-" for an empty
+/// one); ill-formed UTF-8 becomes U+FFFD.
 std::string Token(const std::string& text);
 
 }  // namespace arena::client

@@ -1,12 +1,16 @@
 #include "src/combat/game_network_manager.h"
 
+#include <algorithm>
+
 #include "engine/base/log.h"
 #include "engine/base/strings.h"
 #include "engine/scene/world.h"
+#include "engine/ui/utf8.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/damage_entity.h"
 #include "src/combat/death_match_network_game_rule.h"
+#include "src/combat/gameplay_manager.h"
 #include "src/combat/io_network_game_rule.h"
 #include "src/data/player_save.h"
 
@@ -19,6 +23,12 @@ namespace {
 template <typename Record>
 std::string IdOf(const Record* record) {
     return record != nullptr ? record->GetId() : std::string();
+}
+
+/// Join text as the character keeps it: well-formed UTF-8 (every client shows it, the server
+/// prints it), at most `limit` bytes.
+std::string JoinText(const std::string& text, size_t limit) {
+    return text::ClipUtf8(utf8::Repaired(text), limit);
 }
 
 }  // namespace
@@ -60,14 +70,15 @@ BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessa
     auto* character = World::Get().Clone(templ->Object())->GetComponent<CharacterEntity>();
     // Not spawned yet: the fields are written directly and travel in the first state block.
     character->hp = character->TotalHp();
-    character->playerName = text::ClipUtf8(std::move(join.playerName), kMaxPlayerNameBytes);
-    character->selectHead = text::ClipUtf8(std::move(join.selectHead), kMaxJoinFieldBytes);
-    character->selectCharacter = text::ClipUtf8(std::move(join.selectCharacter), kMaxJoinFieldBytes);
-    character->selectWeapons = text::ClipUtf8(std::move(join.selectWeapons), kMaxJoinFieldBytes);
-    // A profile is repaired to level 1 and experience 0 at least; the wire may say anything.
-    character->level = std::max(join.playerLevel, 1);
+    character->playerName = JoinText(join.playerName, kMaxPlayerNameBytes);
+    character->selectHead = JoinText(join.selectHead, kMaxJoinFieldBytes);
+    character->selectCharacter = JoinText(join.selectCharacter, kMaxJoinFieldBytes);
+    character->selectWeapons = JoinText(join.selectWeapons, kMaxJoinFieldBytes);
+    // A profile is repaired to level 1 and experience 0 at least, and no level passes the
+    // tuning's last; the wire may say anything.
+    character->level = std::clamp(join.playerLevel, 1, GameplayManager::MaxLevel());
     character->exp = std::max(join.playerExp, 0);
-    character->extra = text::ClipUtf8(std::move(join.extra), kMaxJoinFieldBytes);
+    character->extra = JoinText(join.extra, kMaxJoinFieldBytes);
     if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule)) io->NewPlayer(*character);
     return character;
 }

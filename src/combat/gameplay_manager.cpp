@@ -1,5 +1,7 @@
 #include "src/combat/gameplay_manager.h"
 
+#include <algorithm>
+
 #include "engine/base/random.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_manager.h"
@@ -80,6 +82,11 @@ void GameplayManager::Describe(Fields<GameplayManager>& f) {
 
 GameplayManager* GameplayManager::Singleton() {
     return Slot().Get();
+}
+
+int32_t GameplayManager::MaxLevel() {
+    const GameplayManager* g = Singleton();
+    return std::max(g != nullptr ? g->maxLevel : kDefaultMaxLevel, 1);
 }
 
 void GameplayManager::OnCreate() {

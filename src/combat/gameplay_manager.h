@@ -63,7 +63,8 @@ public:
     /// World units per second per point of move speed.
     static constexpr float REAL_MOVE_SPEED_RATE = 0.1f;
 
-    int32_t maxLevel = 1000;
+    static constexpr int32_t kDefaultMaxLevel = 1000;
+    int32_t maxLevel = kDefaultMaxLevel;      ///< the last level a character reaches
     IntAttribute exp{20, 1023050, 2.5f};      ///< experience to advance from a level
     IntAttribute rewardExp{8, 409220, 2.5f};  ///< a killer's experience for a victim of a level
     std::vector<RewardCurrency> rewardCurrencies;
@@ -105,6 +106,8 @@ public:
 
     /// The live manager of the current scene; null when none.
     static GameplayManager* Singleton();
+    /// The current scene's maxLevel (at least 1); kDefaultMaxLevel where the scene has no manager.
+    static int32_t MaxLevel();
 
     /// Server only; silent for an unknown name or on a client.
     void SpawnPowerUp(const std::string& templateName);

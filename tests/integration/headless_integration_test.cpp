@@ -280,6 +280,10 @@ TEST_F(HeadlessProcesses, BadFlagsExitWithTwoAndAnUnreachableServerWithOne) {
     EXPECT_EQ(lost.WaitExit(15), 1);
     EXPECT_TRUE(lost.Has("error"));
     EXPECT_FALSE(lost.Has("connected"));
+    // The run's time ends before the connect attempt does: still a run that never joined.
+    ChildProcess& shortRun = StartHeadless("short", {"--connect", "127.0.0.1:9", "--duration", "3"});
+    EXPECT_EQ(shortRun.WaitExit(15), 1);
+    EXPECT_TRUE(shortRun.Has("error", {"reason=never_joined", "connected=no"}));
 
     // Rejected before anything loads.
     ChildProcess& typo = StartHeadless("typo", {"--connect", "127.0.0.1:9", "--behavior", "fight"});

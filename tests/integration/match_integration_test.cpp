@@ -120,6 +120,20 @@ TEST_F(MatchProcesses, DisconnectTakesTheCharacterOutOfTheRegistry) {
     EXPECT_GT(Find(server, "scores", {"count=1"}).back(), at);
 }
 
+TEST_F(MatchProcesses, ANameFromTheWireIsPrintedWellFormedAndWithoutControlBytes) {
+    ChildProcess& server = StartServer({"--print-scores"});
+    // A terminal escape, a byte that is no UTF-8 and a space.
+    Start("odd", BinaryDir() / "tests" / "match-test-client",
+          {"--port", port, "--name", "a\x1b[2J\xFF b", "--duration", "30"});
+    const std::string printed = "a_[2J\xEF\xBF\xBD_b";
+    const auto added = server.WaitFor("player_added", {}, 15);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(ChildProcess::Field(*added, "name"), printed);
+    const auto scores = server.WaitFor("scores", {"count=1"}, 10);
+    ASSERT_TRUE(scores);
+    EXPECT_NE(ChildProcess::Field(*scores, "rows").find(":" + printed + ":"), std::string::npos) << *scores;
+}
+
 TEST_F(MatchProcesses, StopSignalStopsTheServerCleanlyAndTellsTheClients) {
     // A closed terminal (SIGHUP) stops the server as an operator's SIGTERM does.
     for (const int signal : {SIGTERM, SIGHUP}) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/integration/http_attacker.h"
 #include "tests/integration/process_fixture.h"
 
 namespace arena::testing {
@@ -133,6 +134,44 @@ TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
     auto deeper = http.Get("/metrics/extra");
     ASSERT_TRUE(deeper);
     EXPECT_EQ(deeper->status, 404);
+}
+
+// The fleet's liveness probe must not restart a live match because others hold the port: a
+// crowd of silent connections and of ones that send their request a byte a second, from another
+// loopback address and from the probe's own, while the probe asks every 300 ms.
+TEST_F(OpsProcesses, HealthAnswersEveryProbeWhileACrowdHoldsTheMetricsPort) {
+    ChildProcess& server = LaunchServer({"--metrics-port", "0"});
+    const auto listening = server.WaitFor("metrics_listening", {}, 20);
+    ASSERT_TRUE(listening);
+    ASSERT_TRUE(server.WaitFor("server_started", {}, 20));
+    const auto port = static_cast<uint16_t>(std::stoi(ChildProcess::Field(*listening, "port")));
+    HttpProbe first;
+    for (int i = 0; i < 50 && first.status != 200; ++i) {
+        first = ProbeHttp(port, "/healthz", 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(first.status, 200) << "healthy before the crowd comes";
+
+    HttpAttacker elsewhere({.port = port, .idle = 300, .slow = 40, .seconds = 6, .source = "127.0.0.2"});
+    HttpAttacker sameSource({.port = port, .idle = 0, .slow = 4, .seconds = 6, .source = "127.0.0.1"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int i = 0; i < 12; ++i) {
+        // The fleet's probe gives up after a second; twice that is a miss here, whatever the load.
+        const HttpProbe probe = ProbeHttp(port, "/healthz", 2);
+        EXPECT_TRUE(probe.answered) << "probe " << i;
+        EXPECT_EQ(probe.status, 200) << "probe " << i;
+        EXPECT_EQ(probe.body, "ok\n") << "probe " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    elsewhere.Join();
+    sameSource.Join();
+    EXPECT_GT(elsewhere.ClosedByServer(), 0u) << "the crowd was let go of";
+
+    const HttpProbe metrics = ProbeHttp(port, "/metrics", 2);
+    ASSERT_EQ(metrics.status, 200);
+    EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"late\"}"), 0);
+    EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"pushed_out\"}"), 0);
+    EXPECT_NE(ReadFile(server.StderrFile()).find("[metrics] since the last line:"), std::string::npos);
 }
 
 TEST_F(OpsProcesses, MetricsPortAlreadyTakenIsAClearErrorAtStartUp) {

@@ -86,6 +86,7 @@ TEST(HeadlessEvents, NamesFromTheNetworkBecomeOneFieldWithoutControlBytes) {
     EXPECT_EQ(Token("a=b,c:d"), "a_b_c_d");
     EXPECT_EQ(Token("x\x1b[2J\ty\x7f"), "x_[2J_y_");
     EXPECT_EQ(Token("h\xC3\xA9l\xC3\xA8ne"), "h\xC3\xA9l\xC3\xA8ne") << "UTF-8 letters stay";
+    EXPECT_EQ(Token("a\xFF\xC3!"), "a\xEF\xBF\xBD\xEF\xBF\xBD!") << "ill-formed UTF-8 becomes U+FFFD";
     EXPECT_EQ(Token(""), "-");
 }
 

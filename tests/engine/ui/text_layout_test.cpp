@@ -95,6 +95,7 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachIllFormedSequenceOnce) {
         EXPECT_EQ(utf8::Decode(c.bytes), c.expected) << c.name;
         EXPECT_EQ(utf8::Length(c.bytes), c.expected.size()) << c.name;
         EXPECT_EQ(utf8::IsValid(c.bytes), c.expected.find(utf8::kReplacement) == std::u32string::npos) << c.name;
+        EXPECT_EQ(utf8::Repaired(c.bytes), utf8::Encode(c.expected)) << c.name;
     }
     EXPECT_TRUE(utf8::IsValid("a\xEF\xBF\xBD")) << "a replacement character written out is well-formed";
     EXPECT_EQ(utf8::Encode(U"a\u00E9\u20AC\U0001F600"), cases[0].bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "src/data/player_save.h"
 #include "tests/src/combat/match_test.h"
 
@@ -169,6 +170,46 @@ TEST_F(GameNetworkManagerTest, UnknownIdsJoinAndResolveToNoRecord) {
     EXPECT_EQ(c->headData, nullptr);
     EXPECT_EQ(c->playerName.Get().size(), GameNetworkManager::kMaxPlayerNameBytes);
     EXPECT_EQ(c->level.Get(), 1) << "a level below 1 from the wire";
+}
+
+TEST_F(GameNetworkManagerTest, JoinTextIsKeptWellFormedAndTheLevelWithinTheTuning) {
+    MakeMatchCatalog();
+    MakeGameplay([](GameplayManager& g) { g.maxLevel = 50; });
+    GameNetworkManager* server = MakeManager("server");
+    server->maxConnections = 8;
+    ASSERT_TRUE(server->StartDedicateServer());
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        std::string name;  // as sent
+        int32_t level;     // as sent
+        std::string keptName;
+        int32_t keptLevel;
+    };
+    const std::vector<Case> cases = {
+        {"ok\xC3\xA9", 50, "ok\xC3\xA9", 50},  // well-formed, the last level
+        {"high", 51, "high", 50},              // one past it
+        {"max", INT32_MAX, "max", 50},         // the largest the wire carries
+        {"bad\xFF\xC3", 2, "bad" + R + R, 2},  // a stray byte, a sequence cut short
+        {"\xC0\xAFx", 0, R + R + "x", 1},      // overlong; below the first level
+    };
+    std::vector<JoinMessage> joins(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        joins[i].playerName = cases[i].name;
+        joins[i].playerLevel = cases[i].level;
+        joins[i].extra = "\x80";
+        StartScriptedClient(*server, joins[i]);
+    }
+    ASSERT_TRUE(StepUntil([&] { return server->Characters().size() == cases.size(); }));
+    for (const Case& c : cases) {
+        const CharacterEntity* kept = nullptr;
+        for (const auto& registered : server->Characters())
+            if (auto* e = dynamic_cast<CharacterEntity*>(registered.Get());
+                e && e->playerName.Get() == c.keptName)
+                kept = e;
+        ASSERT_NE(kept, nullptr) << "no character named " << text::ForLog(c.keptName);
+        EXPECT_EQ(kept->level.Get(), c.keptLevel) << text::ForLog(c.keptName);
+        EXPECT_EQ(kept->extra.Get(), R);
+    }
 }
 
 TEST_F(GameNetworkManagerTest, MalformedJoinIsRefusedWithALogLineAndTheServerServesOn) {
