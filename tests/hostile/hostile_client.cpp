@@ -131,11 +131,15 @@ WireBytes& WireBytes::Bool(bool v) {
 
 WireBytes& WireBytes::Packed(uint32_t v) {
     if (v <= 240) return U8(static_cast<uint8_t>(v));
-    if (v <= 2287) return U8(static_cast<uint8_t>(241 + (v - 240) / 256)).U8(static_cast<uint8_t>((v - 240) % 256));
+    if (v <= 2287)
+        return U8(static_cast<uint8_t>(241 + (v - 240) / 256)).U8(static_cast<uint8_t>((v - 240) % 256));
     if (v <= 67823)
         return U8(249).U8(static_cast<uint8_t>((v - 2288) / 256)).U8(static_cast<uint8_t>((v - 2288) % 256));
     if (v <= 16777215)
-        return U8(250).U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)).U8(static_cast<uint8_t>(v >> 16));
+        return U8(250)
+            .U8(static_cast<uint8_t>(v))
+            .U8(static_cast<uint8_t>(v >> 8))
+            .U8(static_cast<uint8_t>(v >> 16));
     return U8(251).U32(v);
 }
 
@@ -167,8 +171,14 @@ JoinRequest JoinRequest::Named(std::string name, std::string weapons) {
 }
 
 Bytes JoinRequest::Encode() const {
-    return WireBytes().String(name).String(head).String(character).String(weapons).Int32(level).Int32(exp).String(
-        extra);
+    return WireBytes()
+        .String(name)
+        .String(head)
+        .String(character)
+        .String(weapons)
+        .Int32(level)
+        .Int32(exp)
+        .String(extra);
 }
 
 HostileClient::HostileClient(uint16_t port) : port(port) {
@@ -202,7 +212,8 @@ bool HostileClient::Join(const JoinRequest& join, bool ready, double seconds) {
     if (!Connected() && !Connect(seconds)) return false;
     if (!PumpUntil([this] { return sawSceneChange; }, seconds)) return false;
     SendMessage(kReady, WireBytes().String(sceneName));
-    SendMessage(kAddPlayer, WireBytes().Packed(0).Packed(static_cast<uint32_t>(join.Encode().size())).Raw(join.Encode()));
+    SendMessage(kAddPlayer,
+                WireBytes().Packed(0).Packed(static_cast<uint32_t>(join.Encode().size())).Raw(join.Encode()));
     if (!PumpUntil([this] { return playerNetId != 0; }, seconds)) return false;
     if (!ready) return true;
     SendCommand(kCharacterBehaviour, "CharacterEntity::OnCmdReady", {});
@@ -212,12 +223,14 @@ bool HostileClient::Join(const JoinRequest& join, bool ready, double seconds) {
 void HostileClient::SendMessage(uint16_t id, const Bytes& body, uint8_t channel) {
     if (peer == nullptr) return;
     Bytes packet = WireBytes().U16(id).Raw(body);
-    ENetPacket* p = enet_packet_create(packet.data(), packet.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* p =
+        enet_packet_create(packet.data(), packet.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
     enet_host_flush(host);
 }
 
-void HostileClient::SendCommand(uint32_t netId, uint8_t behaviourIndex, uint32_t callId, const Bytes& arguments) {
+void HostileClient::SendCommand(uint32_t netId, uint8_t behaviourIndex, uint32_t callId,
+                                const Bytes& arguments) {
     SendMessage(kCommand, WireBytes().Packed(netId).U8(behaviourIndex).U32(callId).Raw(arguments));
 }
 
@@ -228,8 +241,15 @@ void HostileClient::SendCommand(uint8_t behaviourIndex, std::string_view callNam
 void HostileClient::SendPose(uint8_t behaviourIndex, float x, float y, float z, float qx, float qy, float qz,
                              float qw) {
     SendMessage(kTransform,
-                WireBytes().Packed(playerNetId).U8(behaviourIndex).U8(0).Vector3(x, y, z).F32(qx).F32(qy).F32(qz).F32(
-                    qw),
+                WireBytes()
+                    .Packed(playerNetId)
+                    .U8(behaviourIndex)
+                    .U8(0)
+                    .Vector3(x, y, z)
+                    .F32(qx)
+                    .F32(qy)
+                    .F32(qz)
+                    .F32(qw),
                 1);
 }
 
@@ -279,7 +299,8 @@ void HostileClient::Handle(const uint8_t* data, size_t size) {
     WireReader r(data, size);
     const uint16_t id = r.U16();
     if (!r.Ok()) return;
-    auto count = std::find_if(messageCounts.begin(), messageCounts.end(), [id](const auto& c) { return c.first == id; });
+    auto count = std::find_if(messageCounts.begin(), messageCounts.end(),
+                              [id](const auto& c) { return c.first == id; });
     if (count == messageCounts.end())
         messageCounts.emplace_back(id, 1);
     else

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/hostile/hostile_client.h"
@@ -17,6 +18,7 @@ using hostile::WireBytes;
 
 // Behaviour indices of a player character (assets/templates/Character.json's component order).
 constexpr uint8_t kCharacter = 1;
+constexpr uint8_t kChatter = 2;
 
 constexpr uint32_t kBadMessage = 5;  // docs/protocol.md, disconnect reasons
 
@@ -42,8 +44,92 @@ TEST_F(HostileServer, JoinsByHandWrittenBytesAndIsSpawned) {
 TEST_F(HostileServer, CommandWithAnUnknownCallIdEndsTheConnection) {
     HostileClient mallory(StartMatch());
     ASSERT_TRUE(mallory.Join(JoinRequest::Named("mallory")));
-    mallory.SendCommand(mallory.PlayerNetId(), kCharacter, hostile::NameHash("CharacterEntity::OnCmdNoSuch"), {});
+    mallory.SendCommand(mallory.PlayerNetId(), kCharacter, hostile::NameHash("CharacterEntity::OnCmdNoSuch"),
+                        {});
     EXPECT_EQ(mallory.WaitDisconnect(5), kBadMessage);
+}
+
+/// Two players of one match: `mallory` misbehaves, `alice` watches what the server relays.
+class HostilePair : public HostileServer {
+protected:
+    void SetUp() override {
+        const uint16_t serverPort = StartMatch();
+        alice = std::make_unique<HostileClient>(serverPort);
+        mallory = std::make_unique<HostileClient>(serverPort);
+        ASSERT_TRUE(alice->Join(JoinRequest::Named("alice", "Rifle|Pistol")));
+        ASSERT_TRUE(mallory->Join(JoinRequest::Named("mallory", "Rifle|Pistol")));
+        ASSERT_TRUE(alice->PumpUntil(
+            [&] {
+                for (const auto& spawn : alice->Spawns())
+                    if (spawn.netId == mallory->PlayerNetId()) return true;
+                return false;
+            },
+            5));
+        alice->ClearCounts();
+    }
+    /// Mallory sends `command` with `arguments` `times` times at once; both read for `seconds`.
+    void Flood(const char* command, int times, const hostile::Bytes& arguments, double seconds = 1) {
+        for (int i = 0; i < times; ++i) mallory->SendCommand(kCharacter, command, arguments);
+        HostileClient::PumpAll({alice.get(), mallory.get()}, seconds);
+    }
+    int SeenByAlice(const char* call) { return alice->Calls(call, mallory->PlayerNetId()); }
+
+    std::unique_ptr<HostileClient> alice;
+    std::unique_ptr<HostileClient> mallory;
+};
+
+TEST_F(HostileServer, RespawnOfALivingCharacterIsRefusedAndCounted) {
+    HostileClient mallory(StartMatch());
+    ASSERT_TRUE(mallory.Join(JoinRequest::Named("mallory", "Rifle|Pistol")));
+    // Past the respawn delay, which for a character that never died counts from its creation.
+    mallory.Pump(5.5);
+    mallory.ClearCounts();
+    mallory.SendCommand(kCharacter, "CharacterEntity::OnCmdRespawn", WireBytes().Bool(false));
+    mallory.Pump(1);
+    EXPECT_EQ(mallory.Calls("CharacterEntity::TargetSpawn"), 0) << "no teleport";
+    EXPECT_EQ(mallory.Calls("CharacterEntity::RpcWeaponChanged"), 0) << "no revive";
+    EXPECT_EQ(mallory.ListChanges(mallory.PlayerNetId()), 0) << "no refill";
+    EXPECT_NE(ServerLog().find("respawn of a living character"), std::string::npos) << ServerLog();
+    ASSERT_TRUE(mallory.Connected());
+
+    // Each refusal is a protocol fault: a client that goes on is dropped as a bad message.
+    for (int i = 0; i < 25; ++i)
+        mallory.SendCommand(kCharacter, "CharacterEntity::OnCmdRespawn", WireBytes().Bool(i % 2 == 0));
+    EXPECT_EQ(mallory.WaitDisconnect(5), kBadMessage);
+    EXPECT_EQ(mallory.Calls("CharacterEntity::TargetSpawn"), 0);
+}
+
+TEST_F(HostilePair, ObserverSeesOneDashPerDashStarted) {
+    Flood("CharacterEntity::OnCmdDash", 8, {});
+    EXPECT_EQ(SeenByAlice("CharacterEntity::RpcDash"), 1);
+    EXPECT_TRUE(mallory->Connected()) << "a few extra dashes are counted, not yet fatal";
+    // Once the dash is over (1.5 s, the template's dashDuration) the next one starts.
+    HostileClient::PumpAll({alice.get(), mallory.get()}, 1);
+    Flood("CharacterEntity::OnCmdDash", 1, {});
+    EXPECT_EQ(SeenByAlice("CharacterEntity::RpcDash"), 2);
+}
+
+TEST_F(HostilePair, ChatFloodIsCutToTheBurstAndEndsTheSender) {
+    for (int i = 0; i < 60; ++i)
+        mallory->SendCommand(kChatter, "ChatterEntity::OnCmdSendChat",
+                             WireBytes().String("spam " + std::to_string(i)));
+    HostileClient::PumpAll({alice.get(), mallory.get()}, 1);
+    const int shown = alice->Calls("ChatterEntity::RpcShowChat", mallory->PlayerNetId());
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 6) << "the burst (5 lines), and what the rate refilled meanwhile";
+    EXPECT_EQ(mallory->WaitDisconnect(5), kBadMessage);
+    EXPECT_TRUE(alice->Connected());
+}
+
+TEST_F(HostilePair, WeaponSwitchFloodIsBoundedAndEndsTheSender) {
+    // Slots 1 (the pistol) and 0 (the rifle) by turns: every one a real switch.
+    for (int i = 0; i < 60; ++i)
+        mallory->SendCommand(kCharacter, "CharacterEntity::OnCmdChangeWeapon", WireBytes().Int32(1 - i % 2));
+    HostileClient::PumpAll({alice.get(), mallory.get()}, 1);
+    const int interrupts = SeenByAlice("CharacterEntity::RpcInterruptAttack");
+    EXPECT_GE(interrupts, 1);
+    EXPECT_LE(interrupts, 12) << "a sweep through the slots, and what the rate refilled meanwhile";
+    EXPECT_EQ(mallory->WaitDisconnect(5), kBadMessage);
 }
 
 }  // namespace
