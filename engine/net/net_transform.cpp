@@ -236,6 +236,9 @@ void NetTransform::ServerTeleport(Vector3 position, Quaternion rotation) {
 }
 
 void NetTransform::SendSnap(NetManager& manager, NetConnectionId except) {
+    const NetIdentity& id = *Identity();
+    // Placed as it spawns (a bot's first spawn): the spawn itself carries the pose.
+    if (id.IsSpawning()) return;
     // Reliable, so that a lost packet cannot bring the slide back; on its own channel it may arrive
     // after newer poses, which the followers keep.
     TransformMessage message;
@@ -246,7 +249,6 @@ void NetTransform::SendSnap(NetManager& manager, NetConnectionId except) {
     message.position = targetPosition;
     message.rotation = targetRotation;
     WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
-    const NetIdentity& id = *Identity();
     for (NetConnection* c : manager.Connections())
         if (c->Id() != except && c->isReady && !manager.IsLocalConnection(*c) && manager.IsVisibleTo(id, *c))
             c->Send(NetChannel::Reliable, manager.messageWriter);

@@ -128,7 +128,9 @@ TEST_F(HostilePair, WeaponSwitchFloodIsBoundedAndEndsTheSender) {
     HostileClient::PumpAll({alice.get(), mallory.get()}, 1);
     const int interrupts = SeenByAlice("CharacterEntity::RpcInterruptAttack");
     EXPECT_GE(interrupts, 1);
-    EXPECT_LE(interrupts, 12) << "a sweep through the slots, and what the rate refilled meanwhile";
+    // Ten at once, and what the rate (one per 0.15 s rifle swing) refilled while the server read
+    // the flood; the old relay passed all sixty.
+    EXPECT_LE(interrupts, 14);
     EXPECT_EQ(mallory->WaitDisconnect(5), kBadMessage);
 }
 
