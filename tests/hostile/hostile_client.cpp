@@ -25,6 +25,13 @@ constexpr uint16_t kTransform = 11;
 
 constexpr uint8_t kSpawnPlayerObject = 2;
 
+// Transform flags.
+constexpr uint8_t kPoseVelocity = 1;
+constexpr uint8_t kPoseTime = 2;
+constexpr uint8_t kPoseCompactPosition = 8;
+constexpr uint8_t kPoseYaw = 16;
+constexpr uint8_t kPoseCompactRotation = 32;
+
 // Every character template puts its CharacterEntity at this behaviour index
 // (assets/templates/Character.json: NetTransform, CharacterEntity, ChatterEntity).
 constexpr uint8_t kCharacterBehaviour = 1;
@@ -270,7 +277,7 @@ bool HostileClient::PumpUntil(const std::function<bool()>& done, double seconds)
                 connected = true;
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
-                Handle(event.packet->data, event.packet->dataLength);
+                Handle(event.packet->data, event.packet->dataLength, event.channelID);
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
@@ -295,7 +302,7 @@ std::optional<uint32_t> HostileClient::WaitDisconnect(double seconds) {
     return disconnectReason;
 }
 
-void HostileClient::Handle(const uint8_t* data, size_t size) {
+void HostileClient::Handle(const uint8_t* data, size_t size, uint8_t channel) {
     WireReader r(data, size);
     const uint16_t id = r.U16();
     if (!r.Ok()) return;
@@ -336,6 +343,32 @@ void HostileClient::Handle(const uint8_t* data, size_t size) {
             if (r.Ok()) calls.push_back(std::move(call));
             break;
         }
+        case kTransform:
+            // Poses back to back until the message ends (docs/protocol.md, "Transform").
+            while (r.Ok() && r.Position() < size) {
+                ReceivedPose pose;
+                pose.channel = channel;
+                pose.netId = r.Packed();
+                pose.behaviourIndex = r.U8();
+                pose.flags = r.U8();
+                if (pose.flags & kPoseTime) (void)r.U32();
+                const bool compact = (pose.flags & kPoseCompactPosition) != 0;
+                auto vector = [&](float* out) {
+                    for (int i = 0; i < 3; ++i)
+                        out[i] = compact ? static_cast<int16_t>(r.U16()) / 100.0f : r.F32();
+                };
+                vector(pose.position);
+                if (pose.flags & kPoseYaw)
+                    (void)r.U16();
+                else if (pose.flags & kPoseCompactRotation)
+                    (void)r.U32();
+                else
+                    for (int i = 0; i < 4; ++i) (void)r.F32();
+                float velocity[3];
+                if (pose.flags & kPoseVelocity) vector(velocity);
+                if (r.Ok()) poses.push_back(pose);
+            }
+            break;
         case kListChange: {
             const uint32_t netId = r.Packed();
             if (r.Ok()) listChanges.push_back(netId);
@@ -362,6 +395,12 @@ int HostileClient::Calls(uint32_t callId, uint32_t netId) const {
     }));
 }
 
+int HostileClient::PosesWith(uint32_t netId, uint8_t flags) const {
+    return static_cast<int>(std::count_if(poses.begin(), poses.end(), [&](const ReceivedPose& p) {
+        return p.netId == netId && (p.flags & flags) == flags;
+    }));
+}
+
 int HostileClient::ListChanges(uint32_t netId) const {
     return static_cast<int>(std::count(listChanges.begin(), listChanges.end(), netId));
 }
@@ -369,6 +408,7 @@ int HostileClient::ListChanges(uint32_t netId) const {
 void HostileClient::ClearCounts() {
     messageCounts.clear();
     calls.clear();
+    poses.clear();
     listChanges.clear();
 }
 

@@ -82,6 +82,15 @@ struct ReceivedCall {
     Bytes arguments;
 };
 
+/// One pose of a Transform (11) message as it arrived.
+struct ReceivedPose {
+    uint32_t netId = 0;
+    uint8_t behaviourIndex = 0;
+    uint8_t flags = 0;    ///< 1 velocity, 2 time, 4 correction, 64 snap (and the form bits 8, 16, 32)
+    uint8_t channel = 0;  ///< 0 reliable, 1 unreliable
+    float position[3] = {0, 0, 0};
+};
+
 /// A Spawn (4) as it arrived, up to its blocks.
 struct ReceivedSpawn {
     uint32_t netId = 0;
@@ -143,13 +152,17 @@ public:
     int Calls(uint32_t callId, uint32_t netId) const;
     const std::vector<ReceivedCall>& ReceivedCalls() const { return calls; }
     const std::vector<ReceivedSpawn>& Spawns() const { return spawns; }
+    /// Every pose received, of every Transform message, in order.
+    const std::vector<ReceivedPose>& Poses() const { return poses; }
+    /// Poses received for object `netId` whose flags include all of `flags`.
+    int PosesWith(uint32_t netId, uint8_t flags) const;
     /// ListChange (10) messages received for object `netId`.
     int ListChanges(uint32_t netId) const;
-    /// Forgets the counts of calls, messages and list changes (not the spawns).
+    /// Forgets the counts of calls, messages, poses and list changes (not the spawns).
     void ClearCounts();
 
 private:
-    void Handle(const uint8_t* data, size_t size);
+    void Handle(const uint8_t* data, size_t size, uint8_t channel);
 
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
@@ -162,6 +175,7 @@ private:
     std::vector<std::pair<uint16_t, int>> messageCounts;
     std::vector<ReceivedCall> calls;
     std::vector<ReceivedSpawn> spawns;
+    std::vector<ReceivedPose> poses;
     std::vector<uint32_t> listChanges;  ///< object of each ListChange
 };
 

@@ -49,6 +49,31 @@ TEST_F(HostileServer, CommandWithAnUnknownCallIdEndsTheConnection) {
     EXPECT_EQ(mallory.WaitDisconnect(5), kBadMessage);
 }
 
+TEST_F(HostileServer, ASpawnSnapsOnAnotherPlayersScreen) {
+    const uint16_t serverPort = StartMatch();
+    HostileClient alice(serverPort);
+    HostileClient bob(serverPort);
+    ASSERT_TRUE(alice.Join(JoinRequest::Named("alice")));
+    ASSERT_TRUE(bob.Join(JoinRequest::Named("bob"), /*ready=*/false));
+    ASSERT_TRUE(alice.PumpUntil(
+        [&] {
+            for (const auto& spawn : alice.Spawns())
+                if (spawn.netId == bob.PlayerNetId()) return true;
+            return false;
+        },
+        5));
+    // Bob's first spawn (at its ready) puts its character at a spawn point, as every respawn does.
+    bob.SendCommand(kCharacter, "CharacterEntity::OnCmdReady", {});
+    constexpr uint8_t kSnap = 64;
+    ASSERT_TRUE(alice.PumpUntil([&] { return alice.PosesWith(bob.PlayerNetId(), kSnap) > 0; }, 5));
+    for (const auto& pose : alice.Poses())
+        if (pose.netId == bob.PlayerNetId() && (pose.flags & kSnap)) {
+            EXPECT_EQ(pose.channel, 0) << "on the reliable channel";
+            EXPECT_EQ(pose.behaviourIndex, 0) << "the character's NetTransform";
+        }
+    EXPECT_EQ(bob.PosesWith(bob.PlayerNetId(), kSnap), 0) << "the owner is put there by its correction";
+}
+
 /// Two players of one match: `mallory` misbehaves, `alice` watches what the server relays.
 class HostilePair : public HostileServer {
 protected:
