@@ -135,13 +135,19 @@ TEST_F(HostilePair, ObserverSeesOneDashPerDashStarted) {
 }
 
 TEST_F(HostilePair, ChatFloodIsCutToTheBurstAndEndsTheSender) {
-    for (int i = 0; i < 60; ++i)
-        mallory->SendCommand(kChatter, "ChatterEntity::OnCmdSendChat",
-                             WireBytes().String("spam " + std::to_string(i)));
+    // Lines and emoticons share one rate: half of each still gets only the burst through.
+    for (int i = 0; i < 60; ++i) {
+        if (i % 2 == 0)
+            mallory->SendCommand(kChatter, "ChatterEntity::OnCmdSendChat",
+                                 WireBytes().String("spam " + std::to_string(i)));
+        else
+            mallory->SendCommand(kChatter, "ChatterEntity::OnCmdSendEmoticon", WireBytes().Int32(0));
+    }
     HostileClient::PumpAll({alice.get(), mallory.get()}, 1);
-    const int shown = alice->Calls("ChatterEntity::RpcShowChat", mallory->PlayerNetId());
-    EXPECT_GE(shown, 1);
-    EXPECT_LE(shown, 6) << "the burst (5 lines), and what the rate refilled meanwhile";
+    const int shown = alice->Calls("ChatterEntity::RpcShowChat", mallory->PlayerNetId()) +
+                      alice->Calls("ChatterEntity::RpcShowEmoticon", mallory->PlayerNetId());
+    EXPECT_GE(shown, 2);
+    EXPECT_LE(shown, 6) << "the burst (5), and what the rate refilled meanwhile";
     EXPECT_EQ(mallory->WaitDisconnect(5), kBadMessage);
     EXPECT_TRUE(alice->Connected());
 }
