@@ -244,7 +244,8 @@ public:
     TimedRoutine ReloadRoutine();
     void ServerReload();
     void ServerChangeWeapon(int32_t index);
-    /// The shortest swing (seconds at its speed) of the weapons in the slots; 1 when none swings.
+    /// The shortest swing (seconds at its speed) of the weapons in the slots, at most 1 (a loadout
+    /// that cannot swing, or only slowly, still switches once a second).
     float QuickestSwingSeconds() const;
     Transform* GetDamageLaunchTransform(bool isLeftHandWeapon);
     float GetAttackRange() const;
