@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@ using hostile::JoinRequest;
 using hostile::WireBytes;
 
 // Behaviour indices of a player character (assets/templates/Character.json's component order).
+constexpr uint8_t kTransform = 0;
 constexpr uint8_t kCharacter = 1;
 constexpr uint8_t kChatter = 2;
 
@@ -122,6 +125,30 @@ TEST_F(HostileServer, RespawnOfALivingCharacterIsRefusedAndCounted) {
         mallory.SendCommand(kCharacter, "CharacterEntity::OnCmdRespawn", WireBytes().Bool(i % 2 == 0));
     EXPECT_EQ(mallory.WaitDisconnect(5), kBadMessage);
     EXPECT_EQ(mallory.Calls("CharacterEntity::TargetSpawn"), 0);
+}
+
+TEST_F(HostilePair, HandWrittenPoseIsPassedOnToTheOthers) {
+    // Where the server put mallory: TargetSpawn's Vector3 argument.
+    hostile::Bytes spawnedAt;
+    for (const auto& call : mallory->ReceivedCalls())
+        if (call.callId == hostile::NameHash("CharacterEntity::TargetSpawn")) spawnedAt = call.arguments;
+    ASSERT_EQ(spawnedAt.size(), 12u);
+    float at[3];
+    std::memcpy(at, spawnedAt.data(), sizeof at);
+    HostileClient::PumpAll({alice.get(), mallory.get()}, 0.5);
+    mallory->ClearCounts();  // the spawn's own correction
+    mallory->SendPose(kTransform, at[0] + 0.3f, at[1], at[2]);
+    ASSERT_TRUE(alice->PumpUntil(
+        [&] {
+            for (const auto& pose : alice->Poses())
+                if (pose.netId == mallory->PlayerNetId() &&
+                    std::abs(pose.position[0] - (at[0] + 0.3f)) < 0.01f)
+                    return true;
+            return false;
+        },
+        3))
+        << "a step within the bound reaches the other player";
+    EXPECT_EQ(mallory->PosesWith(mallory->PlayerNetId(), 4), 0) << "and puts nobody back";
 }
 
 TEST_F(HostilePair, ObserverSeesOneDashPerDashStarted) {
