@@ -71,7 +71,8 @@ public:
     /// Followers: where the object is heading (the last pose received).
     Vector3 TargetPosition() const { return targetPosition; }
     /// Server: moves the object at once (a respawn, a teleport) and tells its owner, whose bound
-    /// would otherwise refuse the jump.
+    /// would otherwise refuse the jump, and every other client, which shows it there at once
+    /// instead of sliding there.
     void ServerTeleport(Vector3 position, Quaternion rotation);
 
 protected:
@@ -95,6 +96,9 @@ private:
     void RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message);
     /// Server: sends `to` the server's pose with the Correction flag.
     void SendCorrection(NetManager& manager, NetConnection& to);
+    /// Server: sends the server's pose with the Snap flag to every client that has the object but
+    /// `except`.
+    void SendSnap(NetManager& manager, NetConnectionId except);
     void FollowBuffer(NetManager& manager);
 
     Vector3 targetPosition;
