@@ -75,9 +75,12 @@ BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessa
     character->selectCharacter = JoinText(join.selectCharacter, kMaxJoinFieldBytes);
     character->selectWeapons = JoinText(join.selectWeapons, kMaxJoinFieldBytes);
     // A profile is repaired to level 1 and experience 0 at least, and no level passes the
-    // tuning's last; the wire may say anything.
+    // tuning's last; the wire may say anything. Experience stays below what the level needs,
+    // as a played profile's does, so later gains cannot run past the integer's range.
     character->level = std::clamp(join.playerLevel, 1, GameplayManager::MaxLevel());
-    character->exp = std::max(join.playerExp, 0);
+    const GameplayManager* tuning = GameplayManager::Singleton();
+    const int32_t expCap = tuning != nullptr ? std::max(tuning->GetExp(character->level) - 1, 0) : 0;
+    character->exp = std::clamp(join.playerExp, 0, expCap);
     character->extra = JoinText(join.extra, kMaxJoinFieldBytes);
     if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule)) io->NewPlayer(*character);
     return character;

@@ -184,6 +184,8 @@ TEST_F(GameNetworkManagerTest, JoinTextIsKeptWellFormedAndTheLevelWithinTheTunin
         int32_t level;     // as sent
         std::string keptName;
         int32_t keptLevel;
+        int32_t exp = 0;  // as sent
+        int32_t keptExp = 0;
     };
     const std::vector<Case> cases = {
         {"ok\xC3\xA9", 50, "ok\xC3\xA9", 50},  // well-formed, the last level
@@ -191,11 +193,14 @@ TEST_F(GameNetworkManagerTest, JoinTextIsKeptWellFormedAndTheLevelWithinTheTunin
         {"max", INT32_MAX, "max", 50},         // the largest the wire carries
         {"bad\xFF\xC3", 2, "bad" + R + R, 2},  // a stray byte, a sequence cut short
         {"\xC0\xAFx", 0, R + R + "x", 1},      // overlong; below the first level
+        {"rich", 2, "rich", 2, INT32_MAX, 0},  // experience past what the level needs
+        {"poor", 2, "poor", 2, -5, 0},         // below none
     };
     std::vector<JoinMessage> joins(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         joins[i].playerName = cases[i].name;
         joins[i].playerLevel = cases[i].level;
+        joins[i].playerExp = cases[i].exp;
         joins[i].extra = "\x80";
         StartScriptedClient(*server, joins[i]);
     }
@@ -208,6 +213,10 @@ TEST_F(GameNetworkManagerTest, JoinTextIsKeptWellFormedAndTheLevelWithinTheTunin
                 kept = e;
         ASSERT_NE(kept, nullptr) << "no character named " << text::ForLog(c.keptName);
         EXPECT_EQ(kept->level.Get(), c.keptLevel) << text::ForLog(c.keptName);
+        if (c.exp == INT32_MAX)
+            EXPECT_LT(kept->exp.Get(), INT32_MAX / 2) << "experience left where a gain overflows it";
+        else
+            EXPECT_EQ(kept->exp.Get(), c.keptExp) << text::ForLog(c.keptName);
         EXPECT_EQ(kept->extra.Get(), R);
     }
 }
