@@ -64,7 +64,7 @@ TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
     // fills it with three bots), so the last survivor is found within a minute or so; the
     // gathering keeps its length, which the fighters join in.
     constexpr int kBound = 90;
-    ASSERT_TRUE(rig.StartServer({"-gameRule", "BattleRoyale", "-gameServerMaxConnections", "5",
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "BattleRoyale", "-gameMaxConnections", "5",
                                  "--zone-time-scale", "0.2", "--exit-after-match", "--duration",
                                  std::to_string(kBound)}));
     ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
