@@ -3,6 +3,7 @@
 #include "engine/net/enet_connection.h"
 #include "engine/net/enet_server.h"
 #include "engine/net/net_message.h"
+#include "tests/support/connect_flooder.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -55,9 +57,12 @@ protected:
 
     void StartServer(int maxConnections = 4, float timeoutSeconds = 5) {
         EnetServerSettings settings;
-        settings.port = 0;
         settings.maxConnections = maxConnections;
         settings.timeoutSeconds = timeoutSeconds;
+        StartServer(settings);
+    }
+    void StartServer(EnetServerSettings settings) {
+        settings.port = 0;
         ASSERT_TRUE(server.Start(settings));
         ASSERT_NE(server.Port(), 0);
     }
@@ -365,6 +370,84 @@ TEST_F(EnetTransport, ServerDropsTheSenderOfAnUnknownMessageAndKeepsServingOther
     ASSERT_TRUE(Pump([&] { return !chat.empty(); }));
     EXPECT_EQ(chat, std::vector<std::string>{"gg"});
     EXPECT_TRUE(good.transport.IsConnected());
+}
+
+// Connects that never acknowledge the server's answer sit half-open in ENet's table: they must
+// neither take the players' slots nor stay there.
+TEST_F(EnetTransport, HalfOpenConnectsLeaveTheRoomFreeAndGoAfterTheHandshakeTimeout) {
+    EnetServerSettings settings;
+    settings.maxConnections = 2;
+    settings.handshakeTimeoutSeconds = 0.5f;
+    StartServer(settings);
+    LogCapture log;
+    testing::ConnectFlooder flood({.port = server.Port(), .sockets = 20, .perSecond = 10000, .total = 20, .seconds = 3});
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesPending == 20; }, 2));
+    const auto since = Clock::now();
+
+    Client& player = ConnectedClient();
+    EXPECT_TRUE(player.transport.IsConnected()) << "a real client joins at once";
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesDropped == 20; }, 2));
+    const double held = std::chrono::duration<double>(Clock::now() - since).count();
+    EXPECT_LE(held, 0.5 + 0.2);
+    EXPECT_EQ(server.Traffic().handshakesPending, 0);
+    EXPECT_EQ(flood.Answered(), 20u) << "each was a real half-open peer";
+    // Said at once, and then once a second at most however many go.
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "half-open connects: "));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "silent for 0.5 s without completing the handshake"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(serverSeen.disconnected.empty());
+    EXPECT_EQ(server.Traffic().dropped, NetTraffic{}.dropped) << "they never were connections";
+}
+
+TEST_F(EnetTransport, WhenHalfOpenConnectsFillTheTableTheOnesHeardFromLongestAgoMakeRoom) {
+    EnetServerSettings settings;
+    settings.maxConnections = 2;
+    settings.handshakeSlots = 16;
+    settings.handshakeTimeoutSeconds = 30;  // only the lack of room drops them here
+    StartServer(settings);
+    testing::ConnectFlooder flood({.port = server.Port(), .sockets = 50, .perSecond = 2000, .seconds = 3});
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesDropped > 50; }, 3));
+    Client& player = ConnectedClient();
+    EXPECT_TRUE(player.transport.IsConnected()) << "a real client still finds a slot";
+    EXPECT_LE(server.Traffic().handshakesPending, 16 + 2 + EnetServerSettings::DefaultSpareSlots);
+}
+
+// A server that stops (a fleet server after its match, an operator's stop) must not lose the last
+// messages it queued: they go out and are acknowledged before the stop, within the drain's bound.
+TEST_F(EnetTransport, AStopWithADrainDeliversWhatWasQueuedFirstAndWaitsNoLongerThanItsBound) {
+    StartServer();
+    Client& live = ConnectedClient();
+    ConnectedClient();  // never polled again: a client that died
+    ASSERT_EQ(serverSeen.connected.size(), 2u);
+    for (const NetConnectionId id : serverSeen.connected)
+        for (int i = 0; i < 50; ++i) SendText(server.Find(id), NetChannel::Reliable, "end " + std::to_string(i));
+    // The live client answers on a thread of its own while Stop serves the server; the dead one
+    // is never polled again.
+    std::atomic<bool> done{false};
+    std::thread answering([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done && Clock::now() < deadline) {
+            live.transport.Poll();
+            live.transport.Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    LogCapture log;
+    const auto stopAt = Clock::now();
+    server.Stop(DisconnectReason::ServerStopped, 1.0f);
+    const double took = std::chrono::duration<double>(Clock::now() - stopAt).count();
+    done = true;
+    answering.join();
+
+    ASSERT_EQ(live.seen.received.size(), 50u) << "everything queued before the stop arrived";
+    EXPECT_EQ(live.seen.received.back(), "0:end 49");
+    EXPECT_EQ(live.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ServerStopped});
+    EXPECT_GE(took, 0.9) << "the dead client is waited for up to the bound";
+    EXPECT_LE(took, 1.5);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "1 of 2 clients did not acknowledge the stop within 1.0 s"));
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_TRUE(serverSeen.disconnected.empty()) << "the stop raises no events";
 }
 
 TEST_F(EnetTransport, StoppingInsideAnEventEndsThePollSafely) {
