@@ -262,6 +262,8 @@ struct EnetServer::Impl {
         size_t left = told;
         ENetEvent event;
         while (left > 0 && ENET_TIME_DIFFERENCE(enet_time_get(), start) < limit) {
+            for (size_t slot = 0; slot < host->peerCount; ++slot)
+                if (IsLeaving(host->peers[slot])) CapResendWait(host->peers[slot]);
             const int result = enet_host_service(host, &event, 10);
             if (result < 0) break;
             if (result > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
@@ -453,6 +455,8 @@ void EnetServer::Poll() {
 
 void EnetServer::Flush() {
     if (!IsRunning()) return;
+    for (const auto& [id, connection] : impl->connections)
+        if (connection->peer != nullptr) CapResendWait(*connection->peer);
     enet_host_flush(impl->host);
     DrainSocketTotals(*impl->host, impl->traffic);
 }
