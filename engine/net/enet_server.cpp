@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -167,21 +169,43 @@ struct EnetServer::Impl {
         }
     }
 
-    // Called by ENet for every datagram before it reads it: a datagram from the address of a
-    // half-open peer to that peer shows a client still at it (one that took the answer for a
-    // connection and sends on), so its handshake is not timed out while ENet repeats the answer.
+    // Called by ENet for every datagram before it reads it. A half-open peer's client is still at
+    // it when it repeats its connect (the answer was lost) or sends to the peer (it took the answer
+    // for a connection and the acknowledgement was lost): such a handshake is not timed out while
+    // ENet repeats the answer.
     static int NoteDatagram(ENetHost* host, ENetEvent*) {
-        if (host->receivedDataLength < 2) return 0;
+        Impl* self = servicing;
+        if (self == nullptr || self->host != host || host->receivedDataLength < 2) return 0;
         const auto* data = static_cast<const uint8_t*>(host->receivedData);
-        const size_t slot = (data[0] << 8 | data[1]) & ENET_PROTOCOL_MAXIMUM_PEER_ID;
-        if (slot >= host->peerCount) return 0;  // a connect, or garbage
-        const ENetPeer& peer = host->peers[slot];
-        if (servicing == nullptr || servicing->host != host || !IsHalfOpen(peer) ||
-            peer.address.host != host->receivedAddress.host || peer.address.port != host->receivedAddress.port)
+        const auto word = static_cast<uint16_t>(data[0] << 8 | data[1]);
+        const size_t slot = word & ENET_PROTOCOL_MAXIMUM_PEER_ID;
+        if (slot == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+            self->NoteRepeatedConnect(word, data, host->receivedDataLength, host->receivedAddress);
             return 0;
-        Handshake& h = servicing->handshakes[slot];
-        if (h.tracked && h.connectId == peer.connectID) h.heardAt = enet_time_get();
+        }
+        if (slot < host->peerCount && FromPeer(host->peers[slot], host->receivedAddress)) self->Heard(slot);
         return 0;
+    }
+
+    static bool FromPeer(const ENetPeer& peer, const ENetAddress& from) {
+        return IsHalfOpen(peer) && peer.address.host == from.host && peer.address.port == from.port;
+    }
+
+    void Heard(size_t slot) {
+        Handshake& h = handshakes[slot];
+        if (h.tracked && h.connectId == host->peers[slot].connectID) h.heardAt = enet_time_get();
+    }
+
+    void NoteRepeatedConnect(uint16_t word, const uint8_t* data, size_t length, const ENetAddress& from) {
+        if ((word & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0) return;
+        const size_t at = (word & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? sizeof(ENetProtocolHeader) : 2;
+        if (length < at + sizeof(ENetProtocolConnect) ||
+            (data[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+            return;
+        enet_uint32 connectId = 0;  // compared as ENet keeps it, in the datagram's byte order
+        std::memcpy(&connectId, data + at + offsetof(ENetProtocolConnect, connectID), sizeof connectId);
+        for (const size_t slot : halfOpen)
+            if (FromPeer(host->peers[slot], from) && host->peers[slot].connectID == connectId) Heard(slot);
     }
 
     // Drops the half-open peers silent for the handshake timeout, then, while fewer slots than the
