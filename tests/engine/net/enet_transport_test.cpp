@@ -172,6 +172,32 @@ TEST(EnetSocketTotals, DrainCarriesEnetsCountersPastTheir32Bits) {
     EXPECT_EQ(traffic.socketBytesIn, 7u);
 }
 
+// ENet doubles the wait before each repeat of a lost reliable packet without a bound; the cap keeps
+// a packet lost a few times in a row from holding the ordered stream for many seconds.
+TEST(EnetResendWait, TheWaitBeforeARepeatIsCappedAndThePeerLooksAgainInTime) {
+    ENetPeer peer{};
+    enet_list_clear(&peer.sentReliableCommands);
+    peer.roundTripTime = 150;
+    peer.roundTripTimeVariance = 25;  // a resend time of 250 ms, so the cap is the floor of 500 ms
+    std::vector<ENetOutgoingCommand> sent(3);
+    const enet_uint32 waits[] = {16000, 300, 4000};  // a packet lost five times, a fresh one, another
+    for (size_t i = 0; i < sent.size(); ++i) {
+        sent[i].sentTime = 1000;
+        sent[i].roundTripTimeout = waits[i];
+        enet_list_insert(enet_list_end(&peer.sentReliableCommands), &sent[i]);
+    }
+    peer.nextTimeout = 1000 + 16000;
+    CapResendWait(peer);
+    EXPECT_EQ(sent[0].roundTripTimeout, MaxResendWaitFloorMs);
+    EXPECT_EQ(sent[1].roundTripTimeout, 300u) << "a shorter wait stays";
+    EXPECT_EQ(sent[2].roundTripTimeout, MaxResendWaitFloorMs);
+    EXPECT_EQ(peer.nextTimeout, 1000 + MaxResendWaitFloorMs);
+    peer.roundTripTime = 900;  // a slow link: twice its resend time
+    sent[0].roundTripTimeout = 16000;
+    CapResendWait(peer);
+    EXPECT_EQ(sent[0].roundTripTimeout, 2u * (900 + 4 * 25));
+}
+
 struct CloseCase {
     const char* name;
     std::function<void(EnetServer&, NetConnection& atServer, NetConnection& atClient)> close;
@@ -398,6 +424,50 @@ TEST_F(EnetTransport, HalfOpenConnectsLeaveTheRoomFreeAndGoAfterTheHandshakeTime
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_TRUE(serverSeen.disconnected.empty());
     EXPECT_EQ(server.Traffic().dropped, NetTraffic{}.dropped) << "they never were connections";
+}
+
+// A client whose handshake answer was lost repeats its connect; one whose acknowledgement of it
+// was lost takes itself for connected and sends to its peer. Either is kept past the handshake
+// timeout while it goes on; silent, it goes.
+TEST_F(EnetTransport, AHalfOpenPeerWhoseClientIsStillAtItOutlastsTheHandshakeTimeout) {
+    struct Case {
+        const char* name;
+        bool repeatsConnect;
+    };
+    for (const Case& k : {Case{"repeats its connect", true}, Case{"sends to its peer", false}}) {
+        SCOPED_TRACE(k.name);
+        EnetServerSettings settings;
+        settings.handshakeTimeoutSeconds = 0.4f;
+        StartServer(settings);
+        const uint64_t droppedBefore = server.Traffic().handshakesDropped;  // totals outlive a stop
+        const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.Port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        uint8_t connect[52];
+        testing::ConnectFlooder::WriteConnect(connect, 0x1234abcd, 0, 2);
+        // Peer 0 (the first free slot of a fresh server) with the sent-time flag, then a ping.
+        const uint8_t toPeer[] = {0x80, 0x00, 0x00, 0x00, 0x85, 0xFF, 0x00, 0x01};
+        auto send = [&](const uint8_t* bytes, size_t size) {
+            sendto(raw, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        };
+        send(connect, sizeof connect);
+        ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesPending == 1; }, 1));
+        for (int i = 0; i < 6; ++i) {
+            Pump([] { return false; }, 0.2);
+            if (k.repeatsConnect)
+                send(connect, sizeof connect);
+            else
+                send(toPeer, sizeof toPeer);
+        }
+        EXPECT_EQ(server.Traffic().handshakesPending, 1) << "kept for 1.2 s while its client goes on";
+        EXPECT_EQ(server.Traffic().handshakesDropped, droppedBefore);
+        EXPECT_TRUE(Pump([&] { return server.Traffic().handshakesDropped == droppedBefore + 1; }, 1))
+            << "silent, it goes";
+        close(raw);
+        server.Stop();
+    }
 }
 
 TEST_F(EnetTransport, WhenHalfOpenConnectsFillTheTableTheOnesHeardFromLongestAgoMakeRoom) {
