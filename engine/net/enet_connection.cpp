@@ -72,7 +72,8 @@ void CapResendWait(ENetPeer& peer) {
         command->roundTripTimeout = std::min(command->roundTripTimeout, cap);
     }
     // ENet looks at the peer again when the first packet's wait is over.
-    const auto* first = reinterpret_cast<const ENetOutgoingCommand*>(enet_list_front(&peer.sentReliableCommands));
+    const auto* first =
+        reinterpret_cast<const ENetOutgoingCommand*>(enet_list_front(&peer.sentReliableCommands));
     const enet_uint32 due = first->sentTime + first->roundTripTimeout;
     if (ENET_TIME_LESS(due, peer.nextTimeout)) peer.nextTimeout = due;
 }

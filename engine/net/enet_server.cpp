@@ -239,7 +239,8 @@ struct EnetServer::Impl {
                 return ENET_TIME_LESS(handshakes[a].heardAt, handshakes[b].heardAt);
             });
             size_t pushed = 0;
-            for (; pushed < halfOpen.size() && freeSlots < reserve; ++pushed, ++freeSlots) DropHalfOpen(halfOpen[pushed]);
+            for (; pushed < halfOpen.size() && freeSlots < reserve; ++pushed, ++freeSlots)
+                DropHalfOpen(halfOpen[pushed]);
             pushedOutUnlogged += pushed;
             halfOpen.erase(halfOpen.begin(), halfOpen.begin() + static_cast<std::ptrdiff_t>(pushed));
         }
@@ -294,7 +295,8 @@ struct EnetServer::Impl {
             // A handshake that completes now is told at once.
             if (result > 0 && event.type == ENET_EVENT_TYPE_CONNECT) enet_peer_disconnect(event.peer, code);
             left = 0;
-            for (size_t slot = 0; slot < host->peerCount; ++slot) left += IsLeaving(host->peers[slot]) ? 1 : 0;
+            for (size_t slot = 0; slot < host->peerCount; ++slot)
+                left += IsLeaving(host->peers[slot]) ? 1 : 0;
         }
         for (size_t slot = 0; slot < host->peerCount; ++slot)
             if (IsLeaving(host->peers[slot])) enet_peer_disconnect_now(&host->peers[slot], code);
@@ -302,8 +304,9 @@ struct EnetServer::Impl {
         if (left == 0)
             Log::Info("[EnetServer] every client ({}) acknowledged the stop in {:.2f} s", told, took);
         else
-            Log::Warning("[EnetServer] {} of {} clients did not acknowledge the stop within {:.1f} s; dropped",
-                         left, told, seconds);
+            Log::Warning(
+                "[EnetServer] {} of {} clients did not acknowledge the stop within {:.1f} s; dropped", left,
+                told, seconds);
     }
 
     void DestroyHost() {

@@ -165,7 +165,8 @@ TEST(FaultRuns, AServerThatStopsAfterItsMatchGetsTheEndToEveryFighterOverAVeryLo
                 ++played;
                 continue;
             }
-            std::erase_if(problems, [&](const std::string& p) { return p.rfind(rig.FighterNames()[i] + " ", 0) == 0; });
+            std::erase_if(problems,
+                          [&](const std::string& p) { return p.rfind(rig.FighterNames()[i] + " ", 0) == 0; });
         }
         EXPECT_GE(played, 2);
         for (const std::string& p : problems) ADD_FAILURE() << p;

@@ -70,14 +70,21 @@ int main(int argc, char** argv) {
     std::string program = (BinaryDir() / "apps" / "arena-server" / "arena-server").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--rate") rate = std::stoi(value);
-        else if (flag == "--ports") ports = std::stoi(value);
-        else if (flag == "--seconds") seconds = std::stod(value);
-        else if (flag == "--every") every = std::stod(value);
-        else if (flag == "--server") program = value;
+        if (flag == "--rate")
+            rate = std::stoi(value);
+        else if (flag == "--ports")
+            ports = std::stoi(value);
+        else if (flag == "--seconds")
+            seconds = std::stod(value);
+        else if (flag == "--every")
+            every = std::stod(value);
+        else if (flag == "--server")
+            program = value;
     }
-    if (rate < 1 || rate > 20000 || ports < 1 || ports > 1000 || seconds < 5 || seconds > 120 || every < 0.5) {
-        std::fprintf(stderr, "handshake-flood-run: --rate 1-20000, --ports 1-1000, --seconds 5-120, --every >= 0.5\n");
+    if (rate < 1 || rate > 20000 || ports < 1 || ports > 1000 || seconds < 5 || seconds > 120 ||
+        every < 0.5) {
+        std::fprintf(
+            stderr, "handshake-flood-run: --rate 1-20000, --ports 1-1000, --seconds 5-120, --every >= 0.5\n");
         return 2;
     }
     TempDir dir;
@@ -96,12 +103,16 @@ int main(int argc, char** argv) {
     const int pid = std::stoi(ChildProcess::Field(*started, "pid"));
     httplib::Client http("127.0.0.1", std::stoi(ChildProcess::Field(*listening, "port")));
     http.set_read_timeout(2);
-    std::printf("handshake-flood-run: %d half-open connects a second from %d ports for %.0f s, a client every %.1f s\n",
-                rate, ports, seconds, every);
+    std::printf(
+        "handshake-flood-run: %d half-open connects a second from %d ports for %.0f s, a client every %.1f "
+        "s\n",
+        rate, ports, seconds, every);
 
     const double cpuFrom = CpuSeconds(pid);
     const auto from = Clock::now();
-    ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)), .sockets = ports, .perSecond = rate,
+    ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)),
+                          .sockets = ports,
+                          .perSecond = rate,
                           .seconds = seconds});
     struct Join {
         std::unique_ptr<ChildProcess> client;
@@ -134,8 +145,8 @@ int main(int argc, char** argv) {
                 const double halfOpen = Sample(res->body, "arena_half_open_connects");
                 dropped = Sample(res->body, "arena_half_open_connects_dropped_total");
                 peakHalfOpen = std::max(peakHalfOpen, halfOpen);
-                std::printf("t=%4.1f s  half_open=%.0f dropped_total=%.0f connections=%.0f\n", t, halfOpen, dropped,
-                            Sample(res->body, "arena_connections"));
+                std::printf("t=%4.1f s  half_open=%.0f dropped_total=%.0f connections=%.0f\n", t, halfOpen,
+                            dropped, Sample(res->body, "arena_connections"));
                 std::fflush(stdout);
             }
         }
@@ -150,8 +161,9 @@ int main(int argc, char** argv) {
         if (j.took >= 0) took.push_back(j.took);
     std::sort(took.begin(), took.end());
     std::printf("sent=%llu answered=%llu longest_answer=%.2f s peak_half_open=%.0f dropped_total=%.0f\n",
-                static_cast<unsigned long long>(flood.Sent()), static_cast<unsigned long long>(flood.Answered()),
-                flood.LongestAnswerSeconds(), peakHalfOpen, dropped);
+                static_cast<unsigned long long>(flood.Sent()),
+                static_cast<unsigned long long>(flood.Answered()), flood.LongestAnswerSeconds(), peakHalfOpen,
+                dropped);
     if (took.empty())
         std::printf("joined=0/%zu\n", joins.size());
     else

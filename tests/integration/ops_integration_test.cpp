@@ -147,7 +147,9 @@ TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheO
     http.set_read_timeout(5);
     const std::string port = ChildProcess::Field(*started, "port");
     constexpr double kFloodSeconds = 6;
-    ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)), .sockets = 200, .perSecond = 1000,
+    ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)),
+                          .sockets = 200,
+                          .perSecond = 1000,
                           .seconds = kFloodSeconds});
     std::string page = WaitForSample(http, "arena_half_open_connects", 100);
     EXPECT_GE(Sample(page, "arena_half_open_connects"), 100) << "the flood is under way";
@@ -157,7 +159,8 @@ TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheO
     ChildProcess& client = Start("alice", BinaryDir() / "tests" / "match-test-client",
                                  {"--port", port, "--name", "alice", "--duration", "20"});
     ASSERT_TRUE(client.WaitFor("local_player", {}, 5)) << "a real client joins at once";
-    std::cerr << "joined in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - joinFrom).count()
+    std::cerr << "joined in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - joinFrom).count()
               << " s during the flood\n";
     page = WaitForSample(http, "arena_half_open_connects_dropped_total", 1000);
     EXPECT_GE(Sample(page, "arena_half_open_connects_dropped_total"), 1000);
@@ -170,7 +173,8 @@ TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheO
     // One warning a second at most, each with its count.
     const std::string err = ReadFile(server.StderrFile());
     size_t warnings = 0;
-    for (size_t at = err.find("half-open connects: "); at != std::string::npos; at = err.find("half-open connects: ", at + 1))
+    for (size_t at = err.find("half-open connects: "); at != std::string::npos;
+         at = err.find("half-open connects: ", at + 1))
         ++warnings;
     EXPECT_GE(warnings, 3u);
     EXPECT_LE(warnings, static_cast<size_t>(kFloodSeconds) + 3);

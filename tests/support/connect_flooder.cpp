@@ -16,8 +16,8 @@ namespace arena::testing {
 namespace {
 
 // The protocol's numbers, as ENet's protocol header lays them out.
-constexpr uint16_t kNoPeerId = 0x0FFF;         // the peer id of a datagram from a peer not yet known
-constexpr uint16_t kSentTimeFlag = 1u << 15;   // the header carries the 16-bit sent time
+constexpr uint16_t kNoPeerId = 0x0FFF;        // the peer id of a datagram from a peer not yet known
+constexpr uint16_t kSentTimeFlag = 1u << 15;  // the header carries the 16-bit sent time
 constexpr uint16_t kCompressedFlag = 1u << 14;
 constexpr uint8_t kAcknowledgeFlag = 1u << 7;  // the command asks for an acknowledgement
 constexpr uint8_t kCommandMask = 0x0F;
@@ -48,9 +48,12 @@ std::vector<uint32_t> VerifiedConnects(const uint8_t* data, size_t length) {
     while (at + 4 <= length) {
         const uint8_t command = data[at] & kCommandMask;
         size_t size = 0;
-        if (command == kAcknowledge) size = kAcknowledgeSize;
-        else if (command == kPing) size = kPingSize;
-        else if (command == kVerifyConnect) size = kVerifyConnectSize;
+        if (command == kAcknowledge)
+            size = kAcknowledgeSize;
+        else if (command == kPing)
+            size = kPingSize;
+        else if (command == kVerifyConnect)
+            size = kVerifyConnectSize;
         if (size == 0 || at + size > length) break;  // nothing else comes to a half-open peer
         if (command == kVerifyConnect) ids.push_back(Get32(data + at + kVerifyConnectIdAt));
         at += size;
@@ -74,8 +77,8 @@ void ConnectFlooder::WriteConnect(uint8_t (&datagram)[52], uint32_t connectId, u
     Put32(at, 1400);   // MTU
     Put32(at, 65536);  // window size
     Put32(at, channels);
-    Put32(at, 0);  // incoming bandwidth: unlimited
-    Put32(at, 0);  // outgoing bandwidth
+    Put32(at, 0);     // incoming bandwidth: unlimited
+    Put32(at, 0);     // outgoing bandwidth
     Put32(at, 5000);  // packet throttle interval, ms
     Put32(at, 2);     // throttle acceleration
     Put32(at, 2);     // throttle deceleration
@@ -115,7 +118,8 @@ void ConnectFlooder::Run(ConnectFloodSettings settings) {
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
     auto msSinceStart = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
@@ -130,13 +134,15 @@ void ConnectFlooder::Run(ConnectFloodSettings settings) {
     // Paced in slices of a millisecond, so the rate holds over any short window.
     while (!stop && Clock::now() < end && !sockets.empty()) {
         const int64_t now = msSinceStart();
-        const auto target = std::min(limit, static_cast<uint64_t>(now * static_cast<double>(settings.perSecond) / 1000));
+        const auto target =
+            std::min(limit, static_cast<uint64_t>(now * static_cast<double>(settings.perSecond) / 1000));
         for (; due < target && !stop; ++due) {
             uint32_t id = static_cast<uint32_t>(random());
             while (sentAt.contains(id)) id = static_cast<uint32_t>(random());
             WriteConnect(datagram, id, static_cast<uint16_t>(now), 2);
             const int fd = sockets[next++ % sockets.size()];
-            if (sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0) {
+            if (sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >
+                0) {
                 sent.fetch_add(1, std::memory_order_relaxed);
                 sentAt.emplace(id, now);
             }

@@ -12,11 +12,11 @@
 namespace arena::testing {
 
 struct ConnectFloodSettings {
-    uint16_t port = 0;       ///< the server's UDP port on 127.0.0.1
-    int sockets = 200;       ///< source ports, used in turn
-    int perSecond = 1000;    ///< connects a second over all sockets
-    int total = 0;           ///< connects in all, then the sender only listens; 0 = no limit
-    double seconds = 5;      ///< the run stops by itself after this
+    uint16_t port = 0;     ///< the server's UDP port on 127.0.0.1
+    int sockets = 200;     ///< source ports, used in turn
+    int perSecond = 1000;  ///< connects a second over all sockets
+    int total = 0;         ///< connects in all, then the sender only listens; 0 = no limit
+    double seconds = 5;    ///< the run stops by itself after this
 };
 
 class ConnectFlooder {
@@ -39,7 +39,8 @@ public:
     /// One CONNECT datagram as a client sends its first: the 4-byte header (the "no peer yet" id
     /// with the sent-time flag, the sent time) and the 48-byte connect command asking for
     /// `channels` channels, all fields big-endian.
-    static void WriteConnect(uint8_t (&datagram)[52], uint32_t connectId, uint16_t sentTime, uint32_t channels);
+    static void WriteConnect(uint8_t (&datagram)[52], uint32_t connectId, uint16_t sentTime,
+                             uint32_t channels);
 
 private:
     void Run(ConnectFloodSettings settings);

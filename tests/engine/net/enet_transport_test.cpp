@@ -406,7 +406,8 @@ TEST_F(EnetTransport, HalfOpenConnectsLeaveTheRoomFreeAndGoAfterTheHandshakeTime
     settings.handshakeTimeoutSeconds = 0.5f;
     StartServer(settings);
     LogCapture log;
-    testing::ConnectFlooder flood({.port = server.Port(), .sockets = 20, .perSecond = 10000, .total = 20, .seconds = 3});
+    testing::ConnectFlooder flood(
+        {.port = server.Port(), .sockets = 20, .perSecond = 10000, .total = 20, .seconds = 3});
     ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesPending == 20; }, 2));
     const auto since = Clock::now();
 
@@ -491,7 +492,8 @@ TEST_F(EnetTransport, AStopWithADrainDeliversWhatWasQueuedFirstAndWaitsNoLongerT
     ConnectedClient();  // never polled again: a client that died
     ASSERT_EQ(serverSeen.connected.size(), 2u);
     for (const NetConnectionId id : serverSeen.connected)
-        for (int i = 0; i < 50; ++i) SendText(server.Find(id), NetChannel::Reliable, "end " + std::to_string(i));
+        for (int i = 0; i < 50; ++i)
+            SendText(server.Find(id), NetChannel::Reliable, "end " + std::to_string(i));
     // The live client answers on a thread of its own while Stop serves the server; the dead one
     // is never polled again.
     std::atomic<bool> done{false};
