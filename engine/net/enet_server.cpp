@@ -301,6 +301,7 @@ struct EnetServer::Impl {
         for (size_t slot = 0; slot < host->peerCount; ++slot)
             if (IsLeaving(host->peers[slot])) enet_peer_disconnect_now(&host->peers[slot], code);
         const double took = ENET_TIME_DIFFERENCE(enet_time_get(), start) / 1000.0;
+        if (told == 0) return;
         if (left == 0)
             Log::Info("[EnetServer] every client ({}) acknowledged the stop in {:.2f} s", told, took);
         else

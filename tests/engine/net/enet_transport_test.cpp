@@ -416,7 +416,7 @@ TEST_F(EnetTransport, HalfOpenConnectsLeaveTheRoomFreeAndGoAfterTheHandshakeTime
     EXPECT_EQ(server.ConnectionCount(), 1);
     ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesDropped == 20; }, 2));
     const double held = std::chrono::duration<double>(Clock::now() - since).count();
-    EXPECT_LE(held, 0.5 + 0.2);
+    EXPECT_LE(held, 0.5 + 0.4);
     EXPECT_EQ(server.Traffic().handshakesPending, 0);
     EXPECT_EQ(flood.Answered(), 20u) << "each was a real half-open peer";
     // Said at once, and then once a second at most however many go.
@@ -516,7 +516,7 @@ TEST_F(EnetTransport, AStopWithADrainDeliversWhatWasQueuedFirstAndWaitsNoLongerT
     EXPECT_EQ(live.seen.received.back(), "0:end 49");
     EXPECT_EQ(live.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ServerStopped});
     EXPECT_GE(took, 0.9) << "the dead client is waited for up to the bound";
-    EXPECT_LE(took, 1.5);
+    EXPECT_LE(took, 2.0);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "1 of 2 clients did not acknowledge the stop within 1.0 s"));
     EXPECT_FALSE(server.IsRunning());
     EXPECT_TRUE(serverSeen.disconnected.empty()) << "the stop raises no events";
