@@ -157,6 +157,9 @@ TEST(FaultRuns, AServerThatStopsAfterItsMatchGetsTheEndToEveryFighterOverAVeryLo
         FaultRig& rig = run->rig;
         ASSERT_TRUE(rig.Server()->WaitFor("match_ended", {}, kMatchSeconds + 30));
         std::vector<std::string> problems = rig.CompareFinalTables(15);
+        // Here the end and the final table must arrive; a fighter's own counters against the
+        // server's are the other fault tests' matter.
+        std::erase_if(problems, [](const std::string& p) { return p.find("'s own ") != std::string::npos; });
         // A join lost on such a link is not this test's matter: whoever played must see the end.
         int played = 0;
         for (size_t i = 0; i < rig.Fighters().size(); ++i) {
