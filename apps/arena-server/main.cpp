@@ -39,6 +39,9 @@ using server::Token;
 
 namespace {
 
+/// Seconds a stop may wait for the clients to acknowledge what was sent to them and the stop.
+constexpr float kStopDrainSeconds = 5;
+
 void OnStopSignal(int signal) {
     server::stopSignal = signal;
 }
@@ -167,6 +170,8 @@ int main(int argc, char** argv) {
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     if (manager == nullptr) return Fail("no_network_manager", "scene=" + Token(options.bootScene));
     if (options.readyTimeout >= 0) manager->readyTimeout = static_cast<float>(options.readyTimeout);
+    // The last messages of a match (its end, the final table) reach lossy clients before the stop.
+    manager->stopDrainSeconds = kStopDrainSeconds;
     if (!CheckConfiguration(options, args, *manager)) {
         World::Reset();
         return 2;

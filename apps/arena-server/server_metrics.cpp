@@ -71,6 +71,13 @@ std::string RenderMetrics(const MetricsSnapshot& s) {
     Metric(out, "arena_dropped_connections_total", "counter", "Connections that ended, refused ones included, by reason.");
     for (size_t i = 1; i < NetTraffic::ReasonSlots; ++i)
         out += fmt::format("arena_dropped_connections_total{{reason=\"{}\"}} {}\n", kReasonNames[i], t.dropped[i]);
+    Metric(out, "arena_half_open_connects", "gauge",
+           "Connects whose handshake has not completed (not connections).");
+    out += fmt::format("arena_half_open_connects {}\n", t.handshakesPending);
+    Metric(out, "arena_half_open_connects_dropped_total", "counter",
+           "Half-open connects dropped: silent past the handshake timeout, or pushed out when the slots ran "
+           "low.");
+    out += fmt::format("arena_half_open_connects_dropped_total {}\n", t.handshakesDropped);
     return out;
 }
 

@@ -181,6 +181,8 @@ void EnetClient::Poll() {
 
 void EnetClient::Flush() {
     if (impl->host == nullptr) return;
+    if (impl->connection != nullptr && impl->connection->peer != nullptr)
+        CapResendWait(*impl->connection->peer);
     enet_host_flush(impl->host);
     DrainSocketTotals(*impl->host, impl->traffic);
 }

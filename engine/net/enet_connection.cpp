@@ -2,6 +2,8 @@
 
 #include "engine/base/log.h"
 
+#include <enet/time.h>
+
 #include <algorithm>
 
 namespace arena {
@@ -58,6 +60,22 @@ void SetEnetTimeout(ENetPeer* peer, float seconds) {
     // Pings keep a quiet connection measured; they must come more often than the timeout.
     enet_peer_ping_interval(
         peer, std::min<enet_uint32>(ENET_PEER_PING_INTERVAL, std::max<enet_uint32>(ms / 4, 10)));
+}
+
+void CapResendWait(ENetPeer& peer) {
+    if (enet_list_empty(&peer.sentReliableCommands)) return;
+    const enet_uint32 cap =
+        std::max(MaxResendWaitFloorMs, 2 * (peer.roundTripTime + 4 * peer.roundTripTimeVariance));
+    for (ENetListIterator at = enet_list_begin(&peer.sentReliableCommands);
+         at != enet_list_end(&peer.sentReliableCommands); at = enet_list_next(at)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(at);
+        command->roundTripTimeout = std::min(command->roundTripTimeout, cap);
+    }
+    // ENet looks at the peer again when the first packet's wait is over.
+    const auto* first =
+        reinterpret_cast<const ENetOutgoingCommand*>(enet_list_front(&peer.sentReliableCommands));
+    const enet_uint32 due = first->sentTime + first->roundTripTimeout;
+    if (ENET_TIME_LESS(due, peer.nextTimeout)) peer.nextTimeout = due;
 }
 
 void DrainSocketTotals(ENetHost& host, NetTraffic& traffic) {

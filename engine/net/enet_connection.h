@@ -40,4 +40,13 @@ std::string EnetAddressText(const ENetAddress& address);
 /// ENet's silence timeout for the peer, in seconds (at least 0.05).
 void SetEnetTimeout(ENetPeer* peer, float seconds);
 
+/// The longest ENet waits before repeating an unacknowledged reliable packet, in ms.
+inline constexpr enet_uint32 MaxResendWaitFloorMs = 500;
+
+/// Caps the wait before each of the peer's unacknowledged reliable packets is sent again at
+/// max(MaxResendWaitFloorMs, twice its resend time). ENet doubles the wait on every loss without
+/// a bound, so on a lossy link one unlucky packet holds the ordered stream for ten seconds and
+/// more. Call before each flush.
+void CapResendWait(ENetPeer& peer);
+
 }  // namespace arena

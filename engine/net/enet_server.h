@@ -16,12 +16,21 @@ inline constexpr int EnetMaxPeers = 4095;
 
 struct EnetServerSettings {
     static constexpr int DefaultSpareSlots = 4;
+    static constexpr int DefaultHandshakeSlots = 2048;
 
     std::string bindAddress;    ///< numeric IPv4; empty = every interface. ARENA_BIND_ADDRESS wins when set
     uint16_t port = 7770;       ///< UDP port; 0 binds any free port (see EnetServer::Port)
     int maxConnections = 8;     ///< connections beyond are refused with DisconnectReason::ServerFull
     int spareSlots = DefaultSpareSlots;  ///< extra ENet peers, so refused clients hear why instead of timing out
     float timeoutSeconds = 10;  ///< seconds of silence after which a connection ends as Timeout
+    /// Extra ENet peers for handshakes in progress, so that connects which never complete (a
+    /// flood of half-open ones) do not take the players' slots. When the free slots run low, the
+    /// half-open peers heard from longest ago are dropped to make room.
+    int handshakeSlots = DefaultHandshakeSlots;
+    /// Seconds a half-open peer (its connect answered, the answer not acknowledged) may stay
+    /// silent before it is dropped. A client whose acknowledgement was lost goes on sending and
+    /// keeps its peer while ENet repeats the answer.
+    float handshakeTimeoutSeconds = 2;
     size_t maxPacketSize = MaxNetPacketSize;  ///< bytes; bigger packets are neither sent nor accepted
     /// Seconds of real time one Poll may spend reading the socket. A flood of garbage is read
     /// and thrown away within it; what is left waits for the next Poll.
@@ -47,9 +56,12 @@ public:
 
     /// Binds and listens; false with a log line when the address is bad or the port is taken.
     [[nodiscard]] bool Start(const EnetServerSettings& settings);
-    /// Tells every client `reason` and drops all connections at once, without onDisconnected:
-    /// the caller is the one ending them. Allowed inside an event.
-    void Stop(DisconnectReason reason = DisconnectReason::ServerStopped);
+    /// Tells every client `reason` and drops all connections, without onDisconnected: the caller
+    /// is the one ending them. With `drainSeconds` > 0 the stop waits (up to that long) until
+    /// every client has acknowledged what was queued for it and the stop itself; otherwise, and
+    /// inside an event, the stop goes out once and the connections end at once. Allowed inside
+    /// an event.
+    void Stop(DisconnectReason reason = DisconnectReason::ServerStopped, float drainSeconds = 0);
     bool IsRunning() const;
 
     /// The bound port (the real one when started with port 0); 0 when not running.

@@ -294,7 +294,7 @@ void NetManager::StopServer() {
         if (!sceneObject) World::Get().Destroy(&identity->Object());
     }
     spawned.clear();
-    server->Stop(DisconnectReason::ServerStopped);
+    server->Stop(DisconnectReason::ServerStopped, stopDrainSeconds);
     connections.clear();
     serverActive = false;
     networkSceneName.clear();

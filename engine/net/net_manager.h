@@ -75,6 +75,9 @@ public:
     std::vector<TemplateRef<SceneObject>> spawnTemplates;  ///< registered at creation (player template too)
     float connectTimeout = 5;  ///< seconds a client waits for the server to answer
     float timeout = 10;        ///< seconds of silence after which a connection ends
+    /// Seconds StopServer may go on serving until every client has acknowledged what was sent to
+    /// it and the stop; 0 = the stop goes out once, unacknowledged, and the server is gone at once.
+    float stopDrainSeconds = 0;
     /// Server: whether a client should have an object; null = every client has every object. See
     /// net_relevance.h. Whatever it says, a client has the objects its connection owns and those
     /// flagged NetIdentity::alwaysRelevant, and the host's own client shares every object.

@@ -26,6 +26,10 @@ struct NetTraffic {
     uint64_t refusedPoses = 0;  ///< owner poses refused by their NetTransform's bound, every connection
     /// Connections that ended (refused ones included), by why; a server's own stop is not counted.
     std::array<uint64_t, ReasonSlots> dropped{};
+    /// Half-open peers (a connect whose handshake never completed) dropped, timed out or pushed
+    /// out by newer ones; they never were connections.
+    uint64_t handshakesDropped = 0;
+    int handshakesPending = 0;  ///< half-open peers now (a gauge, not a total)
 
     static size_t ReasonSlot(DisconnectReason reason) {
         const auto code = static_cast<size_t>(reason);

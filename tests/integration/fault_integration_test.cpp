@@ -126,5 +126,58 @@ TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     EXPECT_FALSE(alice.Has("error"));
 }
 
+// A fleet server plays one match and stops. At 20 % loss its last messages (the end, the final
+// table) need repeating, and so does the stop: the stop waits for them instead of cutting them
+// off. A few seeded runs side by side; the load run of docs/perf.md runs twenty.
+TEST(FaultRuns, AServerThatStopsAfterItsMatchGetsTheEndToEveryFighterOverAVeryLossyLink) {
+    constexpr int kMatchSeconds = 12;
+    struct Run {
+        explicit Run(uint64_t s) : seed(s) {}
+        uint64_t seed;
+        TempDir work;
+        FaultRig rig{work.Path()};
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const uint64_t seed : {1, 2, 3}) {
+        Run& run = *runs.emplace_back(std::make_unique<Run>(seed));
+        ASSERT_TRUE(run.rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                         "MatchTime=" + std::to_string(kMatchSeconds), "--exit-after-match",
+                                         "--duration", "60"}));
+        tools::FaultSettings faults;
+        faults.loss = 0.2;
+        faults.delayMs = 100;
+        faults.jitterMs = 50;
+        faults.seed = seed;
+        ASSERT_TRUE(run.rig.StartProxy(faults));
+        for (const char* name : {"alice", "bob", "carol"})
+            run.rig.StartFighter(name, static_cast<int>(seed * 10) + name[0], 60);
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE("proxy seed " + std::to_string(run->seed));
+        FaultRig& rig = run->rig;
+        ASSERT_TRUE(rig.Server()->WaitFor("match_ended", {}, kMatchSeconds + 30));
+        std::vector<std::string> problems = rig.CompareFinalTables(15);
+        // Here the end and the final table must arrive; a fighter's own counters against the
+        // server's are the other fault tests' matter.
+        std::erase_if(problems, [](const std::string& p) { return p.find("'s own ") != std::string::npos; });
+        // A join lost on such a link is not this test's matter: whoever played must see the end.
+        int played = 0;
+        for (size_t i = 0; i < rig.Fighters().size(); ++i) {
+            rig.Fighters()[i]->Pump();
+            if (rig.Fighters()[i]->Has("joined")) {
+                ++played;
+                continue;
+            }
+            std::erase_if(problems,
+                          [&](const std::string& p) { return p.rfind(rig.FighterNames()[i] + " ", 0) == 0; });
+        }
+        EXPECT_GE(played, 2);
+        for (const std::string& p : problems) ADD_FAILURE() << p;
+        EXPECT_EQ(rig.Server()->WaitExit(15), 0) << "the stop is bounded";
+        rig.StopProxy();
+        if (::testing::Test::HasFailure()) std::cerr << "proxy seed " << run->seed << "\n" << rig.Logs();
+    }
+}
+
 }  // namespace
 }  // namespace arena::testing

@@ -15,6 +15,7 @@
 
 #include "tests/integration/http_attacker.h"
 #include "tests/integration/process_fixture.h"
+#include "tests/support/connect_flooder.h"
 
 namespace arena::testing {
 namespace {
@@ -172,6 +173,53 @@ TEST_F(OpsProcesses, HealthAnswersEveryProbeWhileACrowdHoldsTheMetricsPort) {
     EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"late\"}"), 0);
     EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"pushed_out\"}"), 0);
     EXPECT_NE(ReadFile(server.StderrFile()).find("[metrics] since the last line:"), std::string::npos);
+}
+
+// Connects that never complete their handshake, from many source ports: real clients still join
+// at once, and the operator sees the half-open ones in the metrics and the log.
+TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheOperator) {
+    ChildProcess& server = LaunchServer({"-gameRule", "Deathmatch", "--metrics-port", "0"});
+    const auto listening = server.WaitFor("metrics_listening", {}, 20);
+    const auto started = server.WaitFor("server_started", {}, 20);
+    ASSERT_TRUE(listening && started);
+    httplib::Client http("127.0.0.1", std::stoi(ChildProcess::Field(*listening, "port")));
+    http.set_read_timeout(5);
+    const std::string port = ChildProcess::Field(*started, "port");
+    constexpr double kFloodSeconds = 6;
+    ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)),
+                          .sockets = 200,
+                          .perSecond = 1000,
+                          .seconds = kFloodSeconds});
+    std::string page = WaitForSample(http, "arena_half_open_connects", 100);
+    EXPECT_GE(Sample(page, "arena_half_open_connects"), 100) << "the flood is under way";
+    EXPECT_EQ(Sample(page, "arena_connections"), 0);
+
+    const auto joinFrom = std::chrono::steady_clock::now();
+    ChildProcess& client = Start("alice", BinaryDir() / "tests" / "match-test-client",
+                                 {"--port", port, "--name", "alice", "--duration", "20"});
+    ASSERT_TRUE(client.WaitFor("local_player", {}, 5)) << "a real client joins at once";
+    std::cerr << "joined in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - joinFrom).count()
+              << " s during the flood\n";
+    page = WaitForSample(http, "arena_half_open_connects_dropped_total", 1000);
+    EXPECT_GE(Sample(page, "arena_half_open_connects_dropped_total"), 1000);
+    EXPECT_EQ(Sample(page, "arena_connections"), 1);
+    flood.Join();
+    EXPECT_GE(flood.Answered(), 4000u) << "the server took the connects";
+    EXPECT_LT(flood.LongestAnswerSeconds(), 2.0) << "and let each go within its handshake time";
+    EXPECT_FALSE(client.Has("client_error"));
+
+    // One warning a second at most, each with its count.
+    const std::string err = ReadFile(server.StderrFile());
+    size_t warnings = 0;
+    for (size_t at = err.find("half-open connects: "); at != std::string::npos;
+         at = err.find("half-open connects: ", at + 1))
+        ++warnings;
+    EXPECT_GE(warnings, 3u);
+    EXPECT_LE(warnings, static_cast<size_t>(kFloodSeconds) + 3);
+    auto health = http.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
 }
 
 TEST_F(OpsProcesses, MetricsPortAlreadyTakenIsAClearErrorAtStartUp) {

@@ -3,6 +3,7 @@
 #include "engine/net/enet_connection.h"
 #include "engine/net/enet_server.h"
 #include "engine/net/net_message.h"
+#include "tests/support/connect_flooder.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -55,9 +57,12 @@ protected:
 
     void StartServer(int maxConnections = 4, float timeoutSeconds = 5) {
         EnetServerSettings settings;
-        settings.port = 0;
         settings.maxConnections = maxConnections;
         settings.timeoutSeconds = timeoutSeconds;
+        StartServer(settings);
+    }
+    void StartServer(EnetServerSettings settings) {
+        settings.port = 0;
         ASSERT_TRUE(server.Start(settings));
         ASSERT_NE(server.Port(), 0);
     }
@@ -165,6 +170,32 @@ TEST(EnetSocketTotals, DrainCarriesEnetsCountersPastTheir32Bits) {
     DrainSocketTotals(*host, traffic);
     EXPECT_EQ(traffic.socketBytesOut, 0x100000010u);
     EXPECT_EQ(traffic.socketBytesIn, 7u);
+}
+
+// ENet doubles the wait before each repeat of a lost reliable packet without a bound; the cap keeps
+// a packet lost a few times in a row from holding the ordered stream for many seconds.
+TEST(EnetResendWait, TheWaitBeforeARepeatIsCappedAndThePeerLooksAgainInTime) {
+    ENetPeer peer{};
+    enet_list_clear(&peer.sentReliableCommands);
+    peer.roundTripTime = 150;
+    peer.roundTripTimeVariance = 25;  // a resend time of 250 ms, so the cap is the floor of 500 ms
+    std::vector<ENetOutgoingCommand> sent(3);
+    const enet_uint32 waits[] = {16000, 300, 4000};  // a packet lost five times, a fresh one, another
+    for (size_t i = 0; i < sent.size(); ++i) {
+        sent[i].sentTime = 1000;
+        sent[i].roundTripTimeout = waits[i];
+        enet_list_insert(enet_list_end(&peer.sentReliableCommands), &sent[i]);
+    }
+    peer.nextTimeout = 1000 + 16000;
+    CapResendWait(peer);
+    EXPECT_EQ(sent[0].roundTripTimeout, MaxResendWaitFloorMs);
+    EXPECT_EQ(sent[1].roundTripTimeout, 300u) << "a shorter wait stays";
+    EXPECT_EQ(sent[2].roundTripTimeout, MaxResendWaitFloorMs);
+    EXPECT_EQ(peer.nextTimeout, 1000 + MaxResendWaitFloorMs);
+    peer.roundTripTime = 900;  // a slow link: twice its resend time
+    sent[0].roundTripTimeout = 16000;
+    CapResendWait(peer);
+    EXPECT_EQ(sent[0].roundTripTimeout, 2u * (900 + 4 * 25));
 }
 
 struct CloseCase {
@@ -365,6 +396,130 @@ TEST_F(EnetTransport, ServerDropsTheSenderOfAnUnknownMessageAndKeepsServingOther
     ASSERT_TRUE(Pump([&] { return !chat.empty(); }));
     EXPECT_EQ(chat, std::vector<std::string>{"gg"});
     EXPECT_TRUE(good.transport.IsConnected());
+}
+
+// Connects that never acknowledge the server's answer sit half-open in ENet's table: they must
+// neither take the players' slots nor stay there.
+TEST_F(EnetTransport, HalfOpenConnectsLeaveTheRoomFreeAndGoAfterTheHandshakeTimeout) {
+    EnetServerSettings settings;
+    settings.maxConnections = 2;
+    settings.handshakeTimeoutSeconds = 0.5f;
+    StartServer(settings);
+    LogCapture log;
+    testing::ConnectFlooder flood(
+        {.port = server.Port(), .sockets = 20, .perSecond = 10000, .total = 20, .seconds = 3});
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesPending == 20; }, 2));
+    const auto since = Clock::now();
+
+    Client& player = ConnectedClient();
+    EXPECT_TRUE(player.transport.IsConnected()) << "a real client joins at once";
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesDropped == 20; }, 2));
+    const double held = std::chrono::duration<double>(Clock::now() - since).count();
+    EXPECT_LE(held, 0.5 + 0.4);
+    EXPECT_EQ(server.Traffic().handshakesPending, 0);
+    EXPECT_EQ(flood.Answered(), 20u) << "each was a real half-open peer";
+    // Said at once, and then once a second at most however many go.
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "half-open connects: "));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "silent for 0.5 s without completing the handshake"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(serverSeen.disconnected.empty());
+    EXPECT_EQ(server.Traffic().dropped, NetTraffic{}.dropped) << "they never were connections";
+}
+
+// A client whose handshake answer was lost repeats its connect; one whose acknowledgement of it
+// was lost takes itself for connected and sends to its peer. Either is kept past the handshake
+// timeout while it goes on; silent, it goes.
+TEST_F(EnetTransport, AHalfOpenPeerWhoseClientIsStillAtItOutlastsTheHandshakeTimeout) {
+    struct Case {
+        const char* name;
+        bool repeatsConnect;
+    };
+    for (const Case& k : {Case{"repeats its connect", true}, Case{"sends to its peer", false}}) {
+        SCOPED_TRACE(k.name);
+        EnetServerSettings settings;
+        settings.handshakeTimeoutSeconds = 0.4f;
+        StartServer(settings);
+        const uint64_t droppedBefore = server.Traffic().handshakesDropped;  // totals outlive a stop
+        const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.Port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        uint8_t connect[52];
+        testing::ConnectFlooder::WriteConnect(connect, 0x1234abcd, 0, 2);
+        // Peer 0 (the first free slot of a fresh server) with the sent-time flag, then a ping.
+        const uint8_t toPeer[] = {0x80, 0x00, 0x00, 0x00, 0x85, 0xFF, 0x00, 0x01};
+        auto send = [&](const uint8_t* bytes, size_t size) {
+            sendto(raw, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        };
+        send(connect, sizeof connect);
+        ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesPending == 1; }, 1));
+        for (int i = 0; i < 6; ++i) {
+            Pump([] { return false; }, 0.2);
+            if (k.repeatsConnect)
+                send(connect, sizeof connect);
+            else
+                send(toPeer, sizeof toPeer);
+        }
+        EXPECT_EQ(server.Traffic().handshakesPending, 1) << "kept for 1.2 s while its client goes on";
+        EXPECT_EQ(server.Traffic().handshakesDropped, droppedBefore);
+        EXPECT_TRUE(Pump([&] { return server.Traffic().handshakesDropped == droppedBefore + 1; }, 1))
+            << "silent, it goes";
+        close(raw);
+        server.Stop();
+    }
+}
+
+TEST_F(EnetTransport, WhenHalfOpenConnectsFillTheTableTheOnesHeardFromLongestAgoMakeRoom) {
+    EnetServerSettings settings;
+    settings.maxConnections = 2;
+    settings.handshakeSlots = 16;
+    settings.handshakeTimeoutSeconds = 30;  // only the lack of room drops them here
+    StartServer(settings);
+    testing::ConnectFlooder flood({.port = server.Port(), .sockets = 50, .perSecond = 2000, .seconds = 3});
+    ASSERT_TRUE(Pump([&] { return server.Traffic().handshakesDropped > 50; }, 3));
+    Client& player = ConnectedClient();
+    EXPECT_TRUE(player.transport.IsConnected()) << "a real client still finds a slot";
+    EXPECT_LE(server.Traffic().handshakesPending, 16 + 2 + EnetServerSettings::DefaultSpareSlots);
+}
+
+// A server that stops (a fleet server after its match, an operator's stop) must not lose the last
+// messages it queued: they go out and are acknowledged before the stop, within the drain's bound.
+TEST_F(EnetTransport, AStopWithADrainDeliversWhatWasQueuedFirstAndWaitsNoLongerThanItsBound) {
+    StartServer();
+    Client& live = ConnectedClient();
+    ConnectedClient();  // never polled again: a client that died
+    ASSERT_EQ(serverSeen.connected.size(), 2u);
+    for (const NetConnectionId id : serverSeen.connected)
+        for (int i = 0; i < 50; ++i)
+            SendText(server.Find(id), NetChannel::Reliable, "end " + std::to_string(i));
+    // The live client answers on a thread of its own while Stop serves the server; the dead one
+    // is never polled again.
+    std::atomic<bool> done{false};
+    std::thread answering([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done && Clock::now() < deadline) {
+            live.transport.Poll();
+            live.transport.Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    LogCapture log;
+    const auto stopAt = Clock::now();
+    server.Stop(DisconnectReason::ServerStopped, 1.0f);
+    const double took = std::chrono::duration<double>(Clock::now() - stopAt).count();
+    done = true;
+    answering.join();
+
+    ASSERT_EQ(live.seen.received.size(), 50u) << "everything queued before the stop arrived";
+    EXPECT_EQ(live.seen.received.back(), "0:end 49");
+    EXPECT_EQ(live.seen.disconnected, std::vector<DisconnectReason>{DisconnectReason::ServerStopped});
+    EXPECT_GE(took, 0.9) << "the dead client is waited for up to the bound";
+    EXPECT_LE(took, 2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "1 of 2 clients did not acknowledge the stop within 1.0 s"));
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_TRUE(serverSeen.disconnected.empty()) << "the stop raises no events";
 }
 
 TEST_F(EnetTransport, StoppingInsideAnEventEndsThePollSafely) {
