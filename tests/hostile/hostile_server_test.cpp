@@ -44,6 +44,20 @@ TEST_F(HostileServer, JoinsByHandWrittenBytesAndIsSpawned) {
     EXPECT_TRUE(children.front()->WaitFor("player_added", {"name=mallory"}, 5));
 }
 
+TEST_F(HostileServer, AJoinOfAnyBytesAndNumbersIsKeptWellFormedAndWithinTheTuning) {
+    StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "0", "--print-scores"});
+    HostileClient mallory(static_cast<uint16_t>(std::stoi(port)));
+    JoinRequest join = JoinRequest::Named("m\xFF\x1b[2J");
+    join.level = INT32_MAX;
+    join.exp = INT32_MAX;
+    ASSERT_TRUE(mallory.Join(join));
+    const auto scores = children.front()->WaitFor("scores", {"count=1"}, 10);
+    ASSERT_TRUE(scores);
+    // netid:name:score:kills:assists:deaths:level, the level at the tuning's last (1000).
+    const std::string row = ChildProcess::Field(*scores, "rows");
+    EXPECT_EQ(row, std::to_string(mallory.PlayerNetId()) + ":m\xEF\xBF\xBD_[2J:0:0:0:0:1000");
+}
+
 TEST_F(HostileServer, CommandWithAnUnknownCallIdEndsTheConnection) {
     HostileClient mallory(StartMatch());
     ASSERT_TRUE(mallory.Join(JoinRequest::Named("mallory")));
