@@ -26,3 +26,15 @@ set(ENV{PKG_CONFIG_PATH} "")
 # ctest runs the test programs (and gtest_discover_tests lists their cases) through the emulator.
 find_program(ARENA_QEMU_AARCH64 qemu-aarch64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ARENA_QEMU_AARCH64} -L /usr/${ARENA_TARGET_TRIPLE})
+
+# The cross driver asks for aarch64-linux-gnu-ld.lld under -fuse-ld=lld (cmake/linker.cmake),
+# which Debian does not ship: a folder holding ld.lld by its plain name, given with -B, serves.
+find_program(ARENA_HOST_LLD ld.lld)
+if(ARENA_HOST_LLD)
+  set(arena_lld_dir ${CMAKE_BINARY_DIR}/cross-linker)
+  file(MAKE_DIRECTORY ${arena_lld_dir})
+  file(CREATE_LINK ${ARENA_HOST_LLD} ${arena_lld_dir}/ld.lld SYMBOLIC)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${arena_lld_dir}/")
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT "-B${arena_lld_dir}/")
+  set(CMAKE_MODULE_LINKER_FLAGS_INIT "-B${arena_lld_dir}/")
+endif()
