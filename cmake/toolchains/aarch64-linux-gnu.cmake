@@ -1,6 +1,6 @@
 # Cross build for aarch64 Linux with Debian's cross toolchain (g++-aarch64-linux-gnu) and the
 # target's libraries from the :arm64 -dev packages; scripts/cross-arm64 installs both. Programs
-# and tests run through qemu-user, with the target's loader found under QEMU_LD_PREFIX.
+# and tests run through qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -24,8 +24,12 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${ARENA_TARGET_TRIPLE}/pkgconfig:/usr/share/
 set(ENV{PKG_CONFIG_PATH} "")
 
 # ctest runs the test programs (and gtest_discover_tests lists their cases) through the emulator.
+# The programs run on the target's multiarch C library (libc6:arm64, which the :arm64 libraries
+# depend on), loader included: `-L /`. With `-L /usr/aarch64-linux-gnu` the cross toolchain's own
+# loader would load the multiarch libc.so.6 of another build beside it, and threads and forks
+# then spin forever inside the C library.
 find_program(ARENA_QEMU_AARCH64 qemu-aarch64 qemu-aarch64-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ARENA_QEMU_AARCH64} -L /usr/${ARENA_TARGET_TRIPLE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ARENA_QEMU_AARCH64} -L /)
 
 # The cross driver asks for aarch64-linux-gnu-ld.lld under -fuse-ld=lld (cmake/linker.cmake),
 # which Debian does not ship: a folder holding ld.lld by its plain name, given with -B, serves.
