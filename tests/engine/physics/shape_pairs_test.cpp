@@ -94,9 +94,13 @@ private:
 btTransform RandomPose(std::mt19937& rng, float spread) {
     std::uniform_real_distribution<float> place(-spread, spread);
     std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
+    // One draw per statement: a call's arguments are drawn in the compiler's order (GCC: right to
+    // left on x86-64, left to right on aarch64). Kept in the order x86-64 drew them.
+    const float roll = angle(rng), pitch = angle(rng), yaw = angle(rng);
     btQuaternion q;
-    q.setEulerZYX(angle(rng), angle(rng), angle(rng));
-    return btTransform(q, btVector3(place(rng), place(rng), place(rng)));
+    q.setEulerZYX(yaw, pitch, roll);
+    const float z = place(rng), y = place(rng), x = place(rng);
+    return btTransform(q, btVector3(x, y, z));
 }
 
 // Random placements near each other, in both orders of the pair; both tests must see the same
