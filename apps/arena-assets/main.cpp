@@ -5,7 +5,6 @@
 // The folder is, in this order: the argument, ARENA_ASSETS_DIR, the one beside the program, the
 // installed one, the repository's found above the program, ./assets.
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -29,13 +28,11 @@ int Usage() {
     return 2;
 }
 
-fs::path DefaultFolder(const char* argv0) {
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+fs::path Folder(const char* given, const char* argv0) {
     std::error_code ec;
     fs::path program = ProgramPath();
     if (program.empty()) program = fs::absolute(argv0, ec);
-    const fs::path found = FindAssetsFolder(program, "", ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
+    return ResolveAssetsFolder(given, "", ARENA_INSTALLED_ASSETS, program);
 }
 
 std::string Count(size_t n, const char* one, const char* many) {
@@ -94,7 +91,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) return Usage();
     Log::SetConsoleLevel(LogLevel::Warning);
     const std::string command = argv[1];
-    const fs::path folder = argc == 3 ? fs::path(argv[2]) : DefaultFolder(argv[0]);
+    const fs::path folder = Folder(argc == 3 ? argv[2] : "", argv[0]);
     if (command == "check") return Check(folder);
     if (command == "list") return List(folder);
     return Usage();

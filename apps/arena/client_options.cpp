@@ -59,12 +59,8 @@ const std::
                          o.hostPort = port;
                          return true;
                      }},
-                Flag{"--rule", "NAME", "the host's rule: Endless, Deathmatch or BattleRoyale",
-                     [](ClientOptions& o, const std::string& v, std::string& error) {
-                         if (v != "Endless" && v != "Deathmatch" && v != "BattleRoyale") {
-                             error = "--rule needs Endless, Deathmatch or BattleRoyale, got '" + v + "'";
-                             return false;
-                         }
+                Flag{"--rule", "NAME", "the host's rule, a rule asset of the catalog (default: the first)",
+                     [](ClientOptions& o, const std::string& v, std::string&) {
                          o.rule = v;
                          return true;
                      }},

@@ -18,4 +18,10 @@ std::filesystem::path ProgramPath();
 std::filesystem::path FindAssetsFolder(const std::filesystem::path& program, const std::string& marker,
                                        const std::filesystem::path& installed);
 
+/// The assets folder of a program: `given` (its --assets flag or argument) when set, else
+/// ARENA_ASSETS_DIR, else FindAssetsFolder from `program` (empty: ProgramPath()), else "assets".
+std::filesystem::path ResolveAssetsFolder(const std::string& given, const std::string& marker,
+                                          const std::filesystem::path& installed,
+                                          const std::filesystem::path& program = {});
+
 }  // namespace arena
