@@ -30,7 +30,7 @@ struct AssetsLine {
 
 const FlagTable<AssetsLine>& Table() {
     static const FlagTable<AssetsLine> table = {
-        {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"), Into(&AssetsLine::help)},
+        {FlagSpec::Help(), Into(&AssetsLine::help)},
     };
     return table;
 }

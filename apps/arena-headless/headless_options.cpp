@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/asset_folder.h"
 #include "engine/base/flag_table.h"
 #include "engine/net/net_address.h"
 
@@ -43,9 +44,9 @@ const FlagTable<HeadlessOptions> kFlags = {
      Into(&HeadlessOptions::trafficSeconds)},
     {FlagSpec::Int("--seed", "N", 0, kNoLimit, "seed of the behaviour's random choices (default: from the clock)"),
      Into(&HeadlessOptions::seed)},
-    {FlagSpec::Text("--assets", "DIR", "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)"),
+    {AssetsFolderFlag(),
      Into(&HeadlessOptions::assetsFolder)},
-    {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"), Into(&HeadlessOptions::help)},
+    {FlagSpec::Help(), Into(&HeadlessOptions::help)},
 };
 
 }  // namespace

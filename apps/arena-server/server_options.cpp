@@ -112,7 +112,7 @@ const FlagTable<ServerOptions>& Table() {
                          "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short "
                          "match (the gathering keeps its length); default 1"),
          Into(&ServerOptions::zoneTimeScale)},
-        {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"), Into(&ServerOptions::help)},
+        {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;
 }

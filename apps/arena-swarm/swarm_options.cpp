@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/asset_folder.h"
 #include "engine/base/flag_table.h"
 #include "engine/net/net_address.h"
 
@@ -30,9 +31,9 @@ const FlagTable<SwarmOptions>& Table() {
          Into(&SwarmOptions::churn)},
         {FlagSpec::Int("--seed", "N", 0, kNoLimit, "seed of the random choices (default 1)"),
          Into(&SwarmOptions::seed)},
-        {FlagSpec::Text("--assets", "DIR", "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)"),
+        {AssetsFolderFlag(),
          Into(&SwarmOptions::assetsFolder)},
-        {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"), Into(&SwarmOptions::help)},
+        {FlagSpec::Help(), Into(&SwarmOptions::help)},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "apps/arena/client_options.h"
 
+#include "engine/assets/asset_folder.h"
 #include "engine/base/flag_table.h"
 #include "engine/net/net_address.h"
 
@@ -68,10 +69,10 @@ const FlagTable<ClientOptions> kFlags = {
      Into(&ClientOptions::autoplay)},
     {FlagSpec::Seconds("--duration", "end the run after that long (default: when closed)"),
      Into(&ClientOptions::duration)},
-    {FlagSpec::Text("--assets", "DIR", "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)"),
+    {AssetsFolderFlag(),
      Into(&ClientOptions::assetsFolder)},
     {FlagSpec::Text("--data-dir", "DIR", "folder of the stored profile and settings"), Into(&ClientOptions::dataDir)},
-    {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"), Into(&ClientOptions::help)},
+    {FlagSpec::Help(), Into(&ClientOptions::help)},
 };
 
 bool Seen(const std::vector<std::string>& seen, std::initializer_list<std::string_view> names) {

@@ -45,4 +45,8 @@ fs::path ResolveAssetsFolder(const std::string& given, const std::string& marker
     return found.empty() ? fs::path("assets") : found;
 }
 
+FlagSpec AssetsFolderFlag() {
+    return FlagSpec::Text("--assets", "DIR", "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)");
+}
+
 }  // namespace arena

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/flag_table.h"
+
 namespace arena {
 
 /// The running program's own file (from /proc/self/exe); empty when the system does not say.
@@ -23,5 +25,8 @@ std::filesystem::path FindAssetsFolder(const std::filesystem::path& program, con
 std::filesystem::path ResolveAssetsFolder(const std::string& given, const std::string& marker,
                                           const std::filesystem::path& installed,
                                           const std::filesystem::path& program = {});
+
+/// --assets DIR, the folder ResolveAssetsFolder is given, as the programs that play list it.
+FlagSpec AssetsFolderFlag();
 
 }  // namespace arena

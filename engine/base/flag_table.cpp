@@ -102,6 +102,10 @@ FlagSpec FlagSpec::List(std::string_view name, std::string_view value, char sepa
     return s;
 }
 
+FlagSpec FlagSpec::Help() {
+    return Switch("--help", "this text (also -h)").Alias("-h");
+}
+
 FlagSpec FlagSpec::Seconds(std::string_view name, std::string_view help) {
     return Float(name, "SECONDS", 0, 86400, help).Unit("seconds");
 }

@@ -59,6 +59,8 @@ struct FlagSpec {
     static FlagSpec Choice(std::string_view name, std::string_view value,
                            std::initializer_list<std::string_view> choices, std::string_view help);
     static FlagSpec List(std::string_view name, std::string_view value, char separator, std::string_view help);
+    /// --help (also -h), as every program has it.
+    static FlagSpec Help();
     /// 0..86400 seconds (a day), as every run length and timeout of the programs allows.
     static FlagSpec Seconds(std::string_view name, std::string_view help);
 

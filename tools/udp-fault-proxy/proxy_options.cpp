@@ -73,7 +73,7 @@ const FlagTable<ProxySettings>& Table() {
         {FlagSpec::Float("--duration", "SECONDS", 0, kNoLimit, "stop after this long (0 = until SIGINT or SIGTERM)")
              .What("a time"),
          Into(&ProxySettings::durationSeconds)},
-        {FlagSpec::Switch("--help", "this text (also -h)").Alias("-h"),
+        {FlagSpec::Help(),
          [](ProxySettings&, const FlagValue&, std::string&) { return true; }},
     };
     return table;
