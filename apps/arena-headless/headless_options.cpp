@@ -20,8 +20,10 @@ const FlagTable<HeadlessOptions> kFlags = {
      [](HeadlessOptions& o, const FlagValue& v, std::string& error) {
          return ReadLoopbackAddress("--connect", v.text, true, o.host, o.port, error);
      }},
-    {FlagSpec::Switch("--discover", "join the first room heard on the LAN broadcast"), Into(&HeadlessOptions::discover)},
-    {FlagSpec::Int("--discovery-port", "N", 1, 65535, "UDP port the rooms are announced on (default: the boot scene's)")
+    {FlagSpec::Switch("--discover", "join the first room heard on the LAN broadcast"),
+     Into(&HeadlessOptions::discover)},
+    {FlagSpec::Int("--discovery-port", "N", 1, 65535,
+                   "UDP port the rooms are announced on (default: the boot scene's)")
          .What("a port"),
      Into(&HeadlessOptions::discoveryPort)},
     {FlagSpec::Seconds("--discover-timeout", "how long to listen for a room (default 10)"),
@@ -29,23 +31,26 @@ const FlagTable<HeadlessOptions> kFlags = {
     {FlagSpec::Text("--name", "NAME", "player name").Length(1, 64), Into(&HeadlessOptions::name)},
     {ItemId("--body", "character body item id (BodySoldier, ...)"), Into(&HeadlessOptions::body)},
     {ItemId("--head", "head item id (HeadBasic, ...)"), Into(&HeadlessOptions::head)},
-    {FlagSpec::List("--weapons", "ID|ID|ID", '|', "one weapon item id per slot (Rifle|Pistol|Knife)").What("items"),
+    {FlagSpec::List("--weapons", "ID|ID|ID", '|', "one weapon item id per slot (Rifle|Pistol|Knife)")
+         .What("items"),
      Into(&HeadlessOptions::weapons)},
     {FlagSpec::Text("--profile", "DIR", "play with the profile stored in that data folder")
          .Length(1, SIZE_MAX)
          .What("a folder"),
      Into(&HeadlessOptions::profileDir)},
     // In the order of Behaviour.
-    {FlagSpec::Choice("--behaviour", "NAME", {"idle", "wander", "fight"}, "idle, wander or fight (default fight)"),
+    {FlagSpec::Choice("--behaviour", "NAME", {"idle", "wander", "fight"},
+                      "idle, wander or fight (default fight)"),
      Into(&HeadlessOptions::behaviour)},
     {FlagSpec::Seconds("--duration", "end the run after that long (default: when the match ends)"),
      Into(&HeadlessOptions::duration)},
-    {FlagSpec::Seconds("--traffic", "after joining, count what the server sends for that long and print it by kind"),
+    {FlagSpec::Seconds("--traffic",
+                       "after joining, count what the server sends for that long and print it by kind"),
      Into(&HeadlessOptions::trafficSeconds)},
-    {FlagSpec::Int("--seed", "N", 0, kNoLimit, "seed of the behaviour's random choices (default: from the clock)"),
+    {FlagSpec::Int("--seed", "N", 0, kNoLimit,
+                   "seed of the behaviour's random choices (default: from the clock)"),
      Into(&HeadlessOptions::seed)},
-    {AssetsFolderFlag(),
-     Into(&HeadlessOptions::assetsFolder)},
+    {AssetsFolderFlag(), Into(&HeadlessOptions::assetsFolder)},
     {FlagSpec::Help(), Into(&HeadlessOptions::help)},
 };
 

@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 
     Application::SetHeadless(true);
-    const fs::path folder = ResolveAssetsFolder(options.assetsFolder, "scenes/Boot.json", ARENA_INSTALLED_ASSETS);
+    const fs::path folder =
+        ResolveAssetsFolder(options.assetsFolder, "scenes/Boot.json", ARENA_INSTALLED_ASSETS);
     AssetDatabase& assets = AssetDatabase::Get();
     if (!assets.Load(folder)) {
         for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";

@@ -17,22 +17,24 @@ const FlagTable<SwarmOptions>& Table() {
     static const FlagTable<SwarmOptions> table = {
         {FlagSpec::Int("--clients", "N", 1, kMaxClients, fmt::format("players, 1..{}", kMaxClients)),
          Into(&SwarmOptions::clients)},
-        {FlagSpec::Text("--server", "HOST:PORT", "the server; loopback addresses only (127.x.x.x, localhost)"),
+        {FlagSpec::Text("--server", "HOST:PORT",
+                        "the server; loopback addresses only (127.x.x.x, localhost)"),
          [](SwarmOptions& o, const FlagValue& v, std::string& error) {
              return ReadLoopbackAddress("--server", v.text, true, o.host, o.port, error);
          }},
-        {FlagSpec::Float("--duration", "S", 0.1, kMaxDuration, fmt::format("seconds of the run, 0.1..{}", kMaxDuration))
+        {FlagSpec::Float("--duration", "S", 0.1, kMaxDuration,
+                         fmt::format("seconds of the run, 0.1..{}", kMaxDuration))
              .Unit("seconds"),
          Into(&SwarmOptions::duration)},
-        {FlagSpec::Float("--churn", "RATE", 0, kMaxChurn,
-                         fmt::format("leaves a second over the swarm, 0..{} (default 0); each leaver\nrejoins as a "
-                                     "new connection 1-3 s later",
-                                     kMaxChurn)),
+        {FlagSpec::Float(
+             "--churn", "RATE", 0, kMaxChurn,
+             fmt::format("leaves a second over the swarm, 0..{} (default 0); each leaver\nrejoins as a "
+                         "new connection 1-3 s later",
+                         kMaxChurn)),
          Into(&SwarmOptions::churn)},
         {FlagSpec::Int("--seed", "N", 0, kNoLimit, "seed of the random choices (default 1)"),
          Into(&SwarmOptions::seed)},
-        {AssetsFolderFlag(),
-         Into(&SwarmOptions::assetsFolder)},
+        {AssetsFolderFlag(), Into(&SwarmOptions::assetsFolder)},
         {FlagSpec::Help(), Into(&SwarmOptions::help)},
     };
     return table;

@@ -41,7 +41,8 @@ const FlagTable<ClientOptions> kFlags = {
      }},
     {FlagSpec::Switch("--host", "host a LAN game with bots in this process and play in it"),
      Into(&ClientOptions::hostGame)},
-    {FlagSpec::Int("--port", "N", 0, 65535, "UDP port a host serves on, 0 any free one (default: the boot scene's)"),
+    {FlagSpec::Int("--port", "N", 0, 65535,
+                   "UDP port a host serves on, 0 any free one (default: the boot scene's)"),
      Into(&ClientOptions::hostPort)},
     // The names are the catalog's: checked once it is loaded.
     {FlagSpec::Text("--rule", "NAME", "the host's rule, a rule asset of the catalog (default: the first)"),
@@ -69,9 +70,9 @@ const FlagTable<ClientOptions> kFlags = {
      Into(&ClientOptions::autoplay)},
     {FlagSpec::Seconds("--duration", "end the run after that long (default: when closed)"),
      Into(&ClientOptions::duration)},
-    {AssetsFolderFlag(),
-     Into(&ClientOptions::assetsFolder)},
-    {FlagSpec::Text("--data-dir", "DIR", "folder of the stored profile and settings"), Into(&ClientOptions::dataDir)},
+    {AssetsFolderFlag(), Into(&ClientOptions::assetsFolder)},
+    {FlagSpec::Text("--data-dir", "DIR", "folder of the stored profile and settings"),
+     Into(&ClientOptions::dataDir)},
     {FlagSpec::Help(), Into(&ClientOptions::help)},
 };
 

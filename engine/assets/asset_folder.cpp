@@ -46,7 +46,8 @@ fs::path ResolveAssetsFolder(const std::string& given, const std::string& marker
 }
 
 FlagSpec AssetsFolderFlag() {
-    return FlagSpec::Text("--assets", "DIR", "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)");
+    return FlagSpec::Text("--assets", "DIR",
+                          "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)");
 }
 
 }  // namespace arena

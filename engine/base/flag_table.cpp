@@ -51,7 +51,10 @@ std::string Range(const FlagSpec& s) {
 std::string Choices(const FlagSpec& s) {
     std::string text;
     for (size_t i = 0; i < s.choices.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == s.choices.size() ? " or " : ", ") + std::string(s.choices[i]);
+        text += std::string(i == 0                      ? ""
+                            : i + 1 == s.choices.size() ? " or "
+                                                        : ", ") +
+                std::string(s.choices[i]);
     return text;
 }
 
@@ -96,7 +99,8 @@ FlagSpec FlagSpec::Choice(std::string_view name, std::string_view value,
     return s;
 }
 
-FlagSpec FlagSpec::List(std::string_view name, std::string_view value, char separator, std::string_view help) {
+FlagSpec FlagSpec::List(std::string_view name, std::string_view value, char separator,
+                        std::string_view help) {
     FlagSpec s = Make(FlagKind::List, name, value, help);
     s.separator = separator;
     return s;
@@ -160,7 +164,7 @@ FlagStatus ReadFlagValue(const FlagSpec& s, std::string_view text, FlagValue& ou
         }
         case FlagKind::Text:
             return text.size() >= s.minLength && text.size() <= s.maxLength ? FlagStatus::Ok
-                                                                             : FlagStatus::Malformed;
+                                                                            : FlagStatus::Malformed;
         case FlagKind::Choice:
             for (size_t i = 0; i < s.choices.size(); ++i) {
                 if (s.choices[i] != text) continue;
@@ -173,7 +177,8 @@ FlagStatus ReadFlagValue(const FlagSpec& s, std::string_view text, FlagValue& ou
             size_t start = 0;
             while (true) {
                 const size_t cut = text.find(s.separator, start);
-                const std::string_view item = text.substr(start, cut == std::string_view::npos ? cut : cut - start);
+                const std::string_view item =
+                    text.substr(start, cut == std::string_view::npos ? cut : cut - start);
                 if (item.empty()) return FlagStatus::Malformed;
                 out.items.emplace_back(item);
                 if (cut == std::string_view::npos) return FlagStatus::Ok;

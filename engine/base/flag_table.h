@@ -39,16 +39,16 @@ struct FlagSpec {
     std::string_view name;   ///< "--duration", "-gameServerPort"
     std::string_view alias;  ///< another name ("-h"); "" = none
     FlagKind kind = FlagKind::Switch;
-    std::string_view value;  ///< the value's name in the help ("SECONDS"); "" for a switch
-    std::string help;        ///< '\n' continues the help under its first line
-    double min = 0, max = 0;                 ///< Int, Float
-    bool aboveMin = false;                   ///< Float: min itself is refused
-    size_t minLength = 0;                    ///< Text
-    size_t maxLength = SIZE_MAX;             ///< Text
-    std::vector<std::string_view> choices;   ///< Choice, in the order the help lists them
-    char separator = ',';                    ///< List
-    std::string_view what;                   ///< error lines: "a port"; "" = by the kind
-    std::string_view unit;                   ///< error lines, after the range: "seconds"
+    std::string_view value;                 ///< the value's name in the help ("SECONDS"); "" for a switch
+    std::string help;                       ///< '\n' continues the help under its first line
+    double min = 0, max = 0;                ///< Int, Float
+    bool aboveMin = false;                  ///< Float: min itself is refused
+    size_t minLength = 0;                   ///< Text
+    size_t maxLength = SIZE_MAX;            ///< Text
+    std::vector<std::string_view> choices;  ///< Choice, in the order the help lists them
+    char separator = ',';                   ///< List
+    std::string_view what;                  ///< error lines: "a port"; "" = by the kind
+    std::string_view unit;                  ///< error lines, after the range: "seconds"
 
     static FlagSpec Switch(std::string_view name, std::string_view help);
     static FlagSpec Int(std::string_view name, std::string_view value, double min, double max,
@@ -58,7 +58,8 @@ struct FlagSpec {
     static FlagSpec Text(std::string_view name, std::string_view value, std::string_view help);
     static FlagSpec Choice(std::string_view name, std::string_view value,
                            std::initializer_list<std::string_view> choices, std::string_view help);
-    static FlagSpec List(std::string_view name, std::string_view value, char separator, std::string_view help);
+    static FlagSpec List(std::string_view name, std::string_view value, char separator,
+                         std::string_view help);
     /// --help (also -h), as every program has it.
     static FlagSpec Help();
     /// 0..86400 seconds (a day), as every run length and timeout of the programs allows.
@@ -152,7 +153,8 @@ public:
     }
 
     /// Reads one value into `options` (a switch takes "" or a value as a settings file gives it).
-    FlagStatus Set(const Flag<Options>& flag, std::string_view text, Options& options, std::string& error) const {
+    FlagStatus Set(const Flag<Options>& flag, std::string_view text, Options& options,
+                   std::string& error) const {
         FlagValue value;
         const FlagStatus status = ReadFlagValue(flag.spec, text, value);
         if (status != FlagStatus::Ok) {
@@ -180,7 +182,8 @@ public:
             std::string text;
             if (flag->spec.kind != FlagKind::Switch) {
                 if (i + 1 >= args.size()) {
-                    error = std::string(flag->spec.name) + " needs a value (" + std::string(flag->spec.value) + ")";
+                    error = std::string(flag->spec.name) + " needs a value (" +
+                            std::string(flag->spec.value) + ")";
                     return false;
                 }
                 text = args[++i];

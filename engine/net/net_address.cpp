@@ -36,7 +36,8 @@ bool ReadLoopbackAddress(std::string_view flag, const std::string& text, bool po
     const size_t colon = text.rfind(':');
     host = text.substr(0, colon);
     if (host.empty() || (portRequired && colon == std::string::npos)) {
-        error = std::string(flag) + (portRequired ? " needs HOST:PORT" : " needs HOST[:PORT]") + ", got '" + text + "'";
+        error = std::string(flag) + (portRequired ? " needs HOST:PORT" : " needs HOST[:PORT]") + ", got '" +
+                text + "'";
         return false;
     }
     if (!IsLoopbackHost(host)) {

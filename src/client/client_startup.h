@@ -22,9 +22,10 @@ struct StartupError {
 };
 
 /// The catalog's LoadBootScene (each asset error on stderr, a count as `event=asset_errors`; the
-/// run goes on), returning the boot scene's network manager with the clients' connect timeout. Null with `error` set when there is no boot scene or manager.
-/// From here on each match reward recorded or credited prints `event=match_reward` (the boot
-/// scene's handler credits one an earlier run left pending at the first frame).
+/// run goes on), returning the boot scene's network manager with the clients' connect timeout.
+/// Null with `error` set when there is no boot scene or manager. From here on each match reward
+/// recorded or credited prints `event=match_reward` (the boot scene's handler credits one an
+/// earlier run left pending at the first frame).
 GameNetworkManager* LoadBootScene(const std::filesystem::path& folder, StartupError& error);
 
 /// The start-up failed: `program: message` on stderr, `event=error` on stdout, the world reset.

@@ -59,7 +59,8 @@ const FlagTable<ProxySettings>& Table() {
          Address(&ProxySettings::upstreamHost, &ProxySettings::upstreamPort, true)},
         {Share("--loss", "datagrams dropped, 0..1 (0)"), Fault(&FaultSettings::loss)},
         {Millis("--delay-ms", "one-way delay added both ways (0)"), Fault(&FaultSettings::delayMs)},
-        {Millis("--jitter-ms", "the delay varies by up to this either way (0)"), Fault(&FaultSettings::jitterMs)},
+        {Millis("--jitter-ms", "the delay varies by up to this either way (0)"),
+         Fault(&FaultSettings::jitterMs)},
         {Share("--duplicate", "datagrams sent twice, 0..1 (0)"), Fault(&FaultSettings::duplicate)},
         {Share("--reorder", "datagrams held back so later ones overtake them, 0..1 (0)"),
          Fault(&FaultSettings::reorder)},
@@ -70,11 +71,11 @@ const FlagTable<ProxySettings>& Table() {
              s.faults.seed = static_cast<uint64_t>(v.number);
              return true;
          }},
-        {FlagSpec::Float("--duration", "SECONDS", 0, kNoLimit, "stop after this long (0 = until SIGINT or SIGTERM)")
+        {FlagSpec::Float("--duration", "SECONDS", 0, kNoLimit,
+                         "stop after this long (0 = until SIGINT or SIGTERM)")
              .What("a time"),
          Into(&ProxySettings::durationSeconds)},
-        {FlagSpec::Help(),
-         [](ProxySettings&, const FlagValue&, std::string&) { return true; }},
+        {FlagSpec::Help(), [](ProxySettings&, const FlagValue&, std::string&) { return true; }},
     };
     return table;
 }

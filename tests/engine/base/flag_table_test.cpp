@@ -86,15 +86,18 @@ TEST(FlagTable, ErrorLinesNameTheFlagWhatItNeedsAndWhatCame) {
         std::string error;
     } cases[] = {
         {FlagSpec::Int("--bots", "N", 0, 64, ""), "65", "--bots needs a whole number 0-64, got '65'"},
-        {FlagSpec::Int("--port", "N", 1, 65535, "").What("a port"), "0", "--port needs a port 1-65535, got '0'"},
+        {FlagSpec::Int("--port", "N", 1, 65535, "").What("a port"), "0",
+         "--port needs a port 1-65535, got '0'"},
         {FlagSpec::Int("--seed", "N", 0, kNoLimit, ""), "-3", "--seed needs a whole number >= 0, got '-3'"},
         {FlagSpec::Seconds("--duration", ""), "soon", "--duration needs 0-86400 seconds, got 'soon'"},
         {FlagSpec::Float("--scale", "S", 0.01, 1, ""), "2", "--scale needs a number 0.01-1, got '2'"},
         {FlagSpec::Text("--name", "NAME", "").Length(1, 64), "", "--name needs 1-64 bytes, got 0"},
-        {FlagSpec::Text("--profile", "DIR", "").Length(1, SIZE_MAX).What("a folder"), "", "--profile needs a folder"},
+        {FlagSpec::Text("--profile", "DIR", "").Length(1, SIZE_MAX).What("a folder"), "",
+         "--profile needs a folder"},
         {FlagSpec::Choice("--behaviour", "B", {"idle", "wander", "fight"}, ""), "x",
          "--behaviour needs idle, wander or fight, got 'x'"},
-        {FlagSpec::List("--rules", "NAME,NAME", ',', ""), ",a", "--rules needs NAME,NAME without empty names, got ',a'"},
+        {FlagSpec::List("--rules", "NAME,NAME", ',', ""), ",a",
+         "--rules needs NAME,NAME without empty names, got ',a'"},
     };
     for (const auto& c : cases) EXPECT_EQ(FlagValueError(c.spec, c.text), c.error);
 }
@@ -103,8 +106,8 @@ TEST(FlagTable, ACommandLineFillsTheOptionsByTheMembersTypes) {
     Options o;
     std::string error;
     std::vector<std::string> seen;
-    ASSERT_TRUE(Table().Parse({"prog", "-v", "--count", "7", "--port", "80", "--seconds", "1.5", "--label", "",
-                               "--mode", "fast", "--names", "a,b"},
+    ASSERT_TRUE(Table().Parse({"prog", "-v", "--count", "7", "--port", "80", "--seconds", "1.5", "--label",
+                               "", "--mode", "fast", "--names", "a,b"},
                               1, o, error, {}, &seen))
         << error;
     EXPECT_TRUE(o.verbose);
@@ -114,8 +117,8 @@ TEST(FlagTable, ACommandLineFillsTheOptionsByTheMembersTypes) {
     EXPECT_EQ(o.label, "") << "given, though empty";
     EXPECT_EQ(o.mode, Mode::Fast);
     EXPECT_EQ(o.names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(seen, (std::vector<std::string>{"--verbose", "--count", "--port", "--seconds", "--label", "--mode",
-                                              "--names"}))
+    EXPECT_EQ(seen, (std::vector<std::string>{"--verbose", "--count", "--port", "--seconds", "--label",
+                                              "--mode", "--names"}))
         << "by the flag's name, whichever name was given";
     EXPECT_EQ(o.name, "") << "what was not given keeps the struct's default";
 }
