@@ -161,6 +161,8 @@ public:
             error = FlagValueError(flag.spec, text);
             return status;
         }
+        // A flag without a store is read by someone else (the server's match flags): checked only.
+        if (!flag.store) return FlagStatus::Ok;
         return flag.store(options, value, error) ? FlagStatus::Ok : FlagStatus::Malformed;
     }
 
