@@ -70,8 +70,9 @@ TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
 TEST_F(ClientProcesses, ARuleTheCatalogDoesNotHoldExitsWithTwoNamingTheRulesItHolds) {
     ChildProcess& bad = StartClient("rule", {"--host", "--rule", "Capture"});
     EXPECT_EQ(bad.WaitExit(20), 2);
-    EXPECT_NE(ReadFile(bad.StderrFile()).find("--rule needs Deathmatch, Endless or BattleRoyale, got 'Capture'"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFile(bad.StderrFile()).find("--rule needs Deathmatch, Endless or BattleRoyale, got 'Capture'"),
+        std::string::npos)
         << ReadFile(bad.StderrFile());
     EXPECT_TRUE(bad.Has("error", {"reason=bad_flag"}));
 }
