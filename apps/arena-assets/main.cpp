@@ -5,7 +5,6 @@
 // The folder is, in this order: the argument, ARENA_ASSETS_DIR, the one beside the program, the
 // installed one, the repository's found above the program, ./assets.
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -16,6 +15,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
 #include "engine/audio/audio_clips.h"
+#include "engine/base/flag_table.h"
 #include "engine/base/log.h"
 
 namespace fs = std::filesystem;
@@ -23,19 +23,34 @@ using namespace arena;
 
 namespace {
 
+struct AssetsLine {
+    bool help = false;
+    std::vector<std::string> words;  ///< the command, then the folder if given
+};
+
+const FlagTable<AssetsLine>& Table() {
+    static const FlagTable<AssetsLine> table = {
+        {FlagSpec::Help(), Into(&AssetsLine::help)},
+    };
+    return table;
+}
+
+std::string UsageText() {
+    return "usage: arena-assets check [dir]\n"
+           "       arena-assets list [dir]\n" +
+           Table().Usage(23);
+}
+
 int Usage() {
-    std::cerr << "usage: arena-assets check [dir]\n"
-                 "       arena-assets list [dir]\n";
+    std::cerr << UsageText();
     return 2;
 }
 
-fs::path DefaultFolder(const char* argv0) {
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+fs::path Folder(const char* given, const char* argv0) {
     std::error_code ec;
     fs::path program = ProgramPath();
     if (program.empty()) program = fs::absolute(argv0, ec);
-    const fs::path found = FindAssetsFolder(program, "", ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
+    return ResolveAssetsFolder(given, "", ARENA_INSTALLED_ASSETS, program);
 }
 
 std::string Count(size_t n, const char* one, const char* many) {
@@ -91,10 +106,19 @@ int List(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return Usage();
+    AssetsLine line;
+    FlagLineRules rules;
+    rules.unknown = &line.words;  // the command and the folder
+    std::string error;
+    (void)Table().Parse(std::vector<std::string>(argv, argv + argc), 1, line, error, rules);
+    if (line.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (line.words.empty() || line.words.size() > 2) return Usage();
     Log::SetConsoleLevel(LogLevel::Warning);
-    const std::string command = argv[1];
-    const fs::path folder = argc == 3 ? fs::path(argv[2]) : DefaultFolder(argv[0]);
+    const std::string& command = line.words[0];
+    const fs::path folder = Folder(line.words.size() == 2 ? line.words[1].c_str() : "", argv[0]);
     if (command == "check") return Check(folder);
     if (command == "list") return List(folder);
     return Usage();

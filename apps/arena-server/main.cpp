@@ -18,16 +18,14 @@
 #include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
-#include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
-#include "engine/audio/audio_clips.h"
 #include "engine/base/log.h"
 #include "engine/net/net_address.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
-#include "engine/ui/font_library.h"
 #include "src/battleroyale/br_gameplay_manager.h"
+#include "src/catalog/game_startup.h"
 #include "src/combat/bot_entity.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
@@ -59,29 +57,11 @@ void InstallSignalHandlers() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-fs::path AssetsFolder(const server::ServerOptions& options) {
-    if (!options.assetsFolder.empty()) return options.assetsFolder;
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found =
-        FindAssetsFolder(ProgramPath(), "scenes/" + options.bootScene + ".json", ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
-}
-
-/// The rule the start-up will pick (the -gameRule name, else the first one); null for none.
-BaseNetworkGameRule* ChosenRule(const std::vector<std::string>& args) {
-    auto& rules = BaseNetworkGameInstance::GameRules();
-    if (rules.Empty()) return nullptr;
-    const std::string name = GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_RULE).value_or("");
-    if (name.empty()) return rules.At(0).second;
-    BaseNetworkGameRule* const* found = rules.Find(name);
-    return found ? *found : nullptr;
-}
-
 /// Checks what the start-up cannot report itself; false when the server cannot run as asked.
 bool CheckConfiguration(const server::ServerOptions& options, const std::vector<std::string>& args,
                         BaseNetworkGameManager& manager) {
     const std::string ruleName = GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_RULE).value_or("");
-    BaseNetworkGameRule* rule = ChosenRule(args);
+    BaseNetworkGameRule* rule = BaseNetworkGameInstance::FindRule(ruleName);
     if (!ruleName.empty() && rule == nullptr) {
         std::string known;
         for (const auto& [name, r] : BaseNetworkGameInstance::GameRules())
@@ -91,7 +71,7 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
     }
     if (rule != nullptr && !options.ruleConfigs.empty()) rule->ReadConfigs(options.ruleConfigs);
     for (const std::string& name : options.rules) {
-        if (BaseNetworkGameInstance::GameRules().Find(name) != nullptr) continue;
+        if (BaseNetworkGameInstance::FindRule(name) != nullptr) continue;
         Emit("event=error reason=unknown_rule rule=" + Token(name) + " flag=--rules");
         return false;
     }
@@ -151,23 +131,14 @@ int main(int argc, char** argv) {
     if (options.fast) BotEntity::SetFightsWithoutPlayers(true);
     BRGameplayManager::SetTimingScale(static_cast<float>(options.zoneTimeScale));
 
-    const fs::path folder = AssetsFolder(options);
-    AssetDatabase& assets = AssetDatabase::Get();
-    if (!assets.Load(folder)) {
-        // Whatever loaded cleanly is usable; the broken parts are named on stderr.
-        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
-                         Token(folder.string())));
-    }
-    // Sounds stay silent here, but sources still time their clips like a client's do.
-    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    // Texts of the loaded screens measure with the fonts of the same folder.
-    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    if (!SceneManager::HasScene(options.bootScene))
-        return Fail("no_boot_scene",
-                    "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));
-    SceneManager::LoadScene(options.bootScene);
-    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    const fs::path folder = ResolveAssetsFolder(options.assetsFolder, "scenes/" + options.bootScene + ".json",
+                                                ARENA_INSTALLED_ASSETS);
+    const BootLoad boot = LoadBootScene(folder, options.bootScene);
+    if (boot.assetErrors > 0)
+        Emit(fmt::format("event=asset_errors count={} folder={}", boot.assetErrors, Token(folder.string())));
+    if (boot.failure == "no_boot_scene")
+        return Fail(boot.failure, "scene=" + Token(options.bootScene) + " folder=" + Token(folder.string()));
+    BaseNetworkGameManager* manager = boot.manager;
     if (manager == nullptr) return Fail("no_network_manager", "scene=" + Token(options.bootScene));
     if (options.readyTimeout >= 0) manager->readyTimeout = static_cast<float>(options.readyTimeout);
     // The last messages of a match (its end, the final table) reach lossy clients before the stop.

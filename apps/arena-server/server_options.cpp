@@ -2,258 +2,151 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <array>
-
-#include "engine/base/parse.h"
+#include "engine/base/flag_table.h"
 #include "engine/net/net_manager.h"
 #include "src/match/game_args.h"
 
 namespace arena::server {
 namespace {
 
-/// One flag of the command line. `value` names its value in the help ("" for a switch); `read`
-/// takes the value (or "" for a switch) and reports a bad one.
-struct Flag {
-    std::string_view name;
-    std::string_view value;
-    std::string_view help;  ///< lines after the first are indented under it
-    bool (*read)(ServerOptions& options, const std::string& value, std::string& error) = nullptr;
-};
+using ServerFlag = Flag<ServerOptions>;
 
-// The start-up reads these itself; here they are only recognised.
-const std::array kGameFlags = {
-    Flag{GameArgs::ARG_SERVER_START, "", "run as dedicated server (always the case here)"},
-    Flag{GameArgs::ARG_SERVER_PORT, "N", "UDP port 0..65535; 0 takes a free one (printed in event=server_started)"},
-    Flag{GameArgs::ARG_SERVER_MAX_CONNECTIONS, "N", "connection limit, 1..{max_connections}"},
-    Flag{GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, "NAME", "scene of the match (default: the boot scene's manager setting)"},
-    Flag{GameArgs::ARG_SERVER_GAME_RULE, "NAME",
-         "rule asset name (default: the first rule of the maps);\nan unknown name runs the match without a rule"},
-    Flag{GameArgs::ARG_SERVER_BOT_COUNT, "N", "bots the rule adds, 0..{max_bots} (default 0)"},
-};
+const FlagTable<ServerOptions>& Table() {
+    // The start-up reads the match flags itself (no store): here they are recognised, listed and
+    // range-checked.
+    static const FlagTable<ServerOptions> table = {
+        {FlagSpec::Switch(GameArgs::ARG_SERVER_START, "run as dedicated server (always the case here)"),
+         nullptr},
+        {FlagSpec::Int(GameArgs::ARG_SERVER_PORT, "N", 0, 65535,
+                       "UDP port 0..65535; 0 takes a free one (printed in event=server_started)"),
+         nullptr},
+        {FlagSpec::Int(GameArgs::ARG_SERVER_MAX_CONNECTIONS, "N", 1, NetManager::MaxConnectionLimit(),
+                       fmt::format("connection limit, 1..{}", NetManager::MaxConnectionLimit())),
+         nullptr},
+        {FlagSpec::Text(GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, "NAME",
+                        "scene of the match (default: the boot scene's manager setting)"),
+         nullptr},
+        {FlagSpec::Text(
+             GameArgs::ARG_SERVER_GAME_RULE, "NAME",
+             "rule asset name (default: the first rule of the maps);\nan unknown name runs the match "
+             "without a rule"),
+         nullptr},
+        {FlagSpec::Int(GameArgs::ARG_SERVER_BOT_COUNT, "N", 0, kMaxBotCount,
+                       fmt::format("bots the rule adds, 0..{} (default 0)", kMaxBotCount)),
+         nullptr},
 
-const std::array kOwnFlags = {
-    Flag{"--assets", "DIR",
-         "assets folder (default: ARENA_ASSETS_DIR, else assets/ beside the\nprogram, the installed one, "
-         "assets/ in a folder above the program)",
-         [](ServerOptions& o, const std::string& v, std::string&) {
-             o.assetsFolder = v;
-             return true;
-         }},
-    Flag{"--boot-scene", "NAME", "scene with the process-wide objects (default Boot)",
-         [](ServerOptions& o, const std::string& v, std::string&) {
-             o.bootScene = v;
-             return true;
-         }},
-    Flag{"--rule-config", "KEY=VALUE",
-         "rule setting before the match (MatchTime, MatchKill, MatchScore;\nBotCount is -gameBotCount's); "
-         "repeatable",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             const size_t eq = v.find('=');
+        {FlagSpec::Text(
+             "--assets", "DIR",
+             "assets folder (default: ARENA_ASSETS_DIR, else assets/ beside the\nprogram, the installed "
+             "one, assets/ in a folder above the program)"),
+         Into(&ServerOptions::assetsFolder)},
+        {FlagSpec::Text("--boot-scene", "NAME", "scene with the process-wide objects (default Boot)"),
+         Into(&ServerOptions::bootScene)},
+        {FlagSpec::Text("--rule-config", "KEY=VALUE",
+                        "rule setting before the match (MatchTime, MatchKill, MatchScore;\nBotCount is "
+                        "-gameBotCount's); repeatable"),
+         [](ServerOptions& o, const FlagValue& v, std::string& error) {
+             const size_t eq = v.text.find('=');
              if (eq == std::string::npos || eq == 0) {
-                 error = "--rule-config needs KEY=VALUE, got '" + v + "'";
+                 error = "--rule-config needs KEY=VALUE, got '" + v.text + "'";
                  return false;
              }
-             o.ruleConfigs[v.substr(0, eq)] = v.substr(eq + 1);
+             o.ruleConfigs[v.text.substr(0, eq)] = v.text.substr(eq + 1);
              return true;
          }},
-    Flag{"--print-scores", "", "print event=scores once a second",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.printScores = true;
+        {FlagSpec::Switch("--print-scores", "print event=scores once a second"),
+         Into(&ServerOptions::printScores)},
+        {FlagSpec::Float("--duration", "SECONDS", 0, kNoLimit,
+                         "stop by itself after that long (default: run until stopped)")
+             .What("a number of seconds"),
+         Into(&ServerOptions::duration)},
+        {FlagSpec::Text("--data-dir", "DIR", "folder of the key-value store (default: ARENA_DATA_DIR, ...)"),
+         Into(&ServerOptions::dataDir)},
+        {FlagSpec::Float(
+             "--ready-timeout", "SECONDS", 0, 3600,
+             "drop a client that has not said ready after that long (default 10;\n0 = never); it is "
+             "told why (disconnect reason 7)")
+             .Unit("seconds"),
+         Into(&ServerOptions::readyTimeout)},
+        {FlagSpec::Int(
+             "--announce-port", "N", 1, 65535,
+             "announce the room by LAN broadcast on UDP port N, as a LAN host does\n(a dedicated server "
+             "does not by default); players find it with --discover")
+             .What("a port"),
+         Into(&ServerOptions::announcePort)},
+        {FlagSpec::Float("--match-pause", "SECONDS", 0, 3600,
+                         "pause between a match's end and the next match of the same rule\n(default 15)")
+             .Unit("seconds"),
+         Into(&ServerOptions::matchPause)},
+        {FlagSpec::Int("--matches", "N", 1, kNoLimit,
+                       "stop (exit code 0) after N matches (default: run until stopped)")
+             .What("a count"),
+         Into(&ServerOptions::matches)},
+        {FlagSpec::Switch("--exit-after-match",
+                          "stop (exit code 0) once the first match has ended; as --matches 1"),
+         [](ServerOptions& o, const FlagValue& v, std::string&) {
+             if (v.on) o.matches = 1;
              return true;
          }},
-    Flag{"--duration", "SECONDS", "stop by itself after that long (default: run until stopped)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float seconds = 0;
-             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0)) {
-                 error = "--duration needs a number of seconds, got '" + v + "'";
-                 return false;
-             }
-             o.duration = seconds;
-             return true;
-         }},
-    Flag{"--data-dir", "DIR", "folder of the key-value store (default: ARENA_DATA_DIR, ...)",
-         [](ServerOptions& o, const std::string& v, std::string&) {
-             o.dataDir = v;
-             return true;
-         }},
-    Flag{"--ready-timeout", "SECONDS",
-         "drop a client that has not said ready after that long (default 10;\n0 = never); it is told why "
-         "(disconnect reason 7)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float seconds = 0;
-             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0) || seconds > 3600) {
-                 error = "--ready-timeout needs 0-3600 seconds, got '" + v + "'";
-                 return false;
-             }
-             o.readyTimeout = seconds;
-             return true;
-         }},
-    Flag{"--announce-port", "N",
-         "announce the room by LAN broadcast on UDP port N, as a LAN host does\n(a dedicated server does not by "
-         "default); players find it with --discover",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             int32_t port = 0;
-             if (!text::TryParseInt(v, port) || port < 1 || port > 65535) {
-                 error = "--announce-port needs a port 1-65535, got '" + v + "'";
-                 return false;
-             }
-             o.announcePort = port;
-             return true;
-         }},
-    Flag{"--match-pause", "SECONDS",
-         "pause between a match's end and the next match of the same rule\n(default 15)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float seconds = 0;
-             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0) || seconds > 3600) {
-                 error = "--match-pause needs 0-3600 seconds, got '" + v + "'";
-                 return false;
-             }
-             o.matchPause = seconds;
-             return true;
-         }},
-    Flag{"--matches", "N", "stop (exit code 0) after N matches (default: run until stopped)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             int32_t count = 0;
-             if (!text::TryParseInt(v, count) || count < 1) {
-                 error = "--matches needs a count of at least 1, got '" + v + "'";
-                 return false;
-             }
-             o.matches = count;
-             return true;
-         }},
-    Flag{"--exit-after-match", "", "stop (exit code 0) once the first match has ended; as --matches 1",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.matches = 1;
-             return true;
-         }},
-    Flag{"--fast", "",
-         "bot-only run as fast as the CPU allows: frames of 1/30 s of game time\nwithout sleeping, "
-         "clients turned away; stops at the end of the match\n(or of --matches N); --duration counts "
-         "game time",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.fast = true;
-             return true;
-         }},
-    Flag{"--stats", "", "print event=stats once a second: frame time, traffic, connections",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.stats = true;
-             return true;
-         }},
-    Flag{"--rules", "NAME,NAME",
-         "rules the matches cycle through in this order (the first match plays\n-gameRule's, so start the "
-         "list with it); e.g. Deathmatch,Endless",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             o.rules.clear();
-             size_t start = 0;
-             while (true) {
-                 const size_t comma = v.find(',', start);
-                 const std::string name =
-                     v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                 if (name.empty()) {
-                     error = "--rules needs NAME,NAME without empty names, got '" + v + "'";
-                     return false;
-                 }
-                 o.rules.push_back(name);
-                 if (comma == std::string::npos) return true;
-                 start = comma + 1;
-             }
-         }},
-    Flag{"--match-limit", "SECONDS",
-         "end a match after that long if its rule has not ended it (rules\nwithout a clock, such as Endless); "
-         "default: none",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float seconds = 0;
-             if (!text::TryParseFloat(v, seconds) || !(seconds > 0) || seconds > 86400) {
-                 error = "--match-limit needs 0-86400 seconds, got '" + v + "'";
-                 return false;
-             }
-             o.matchLimit = seconds;
-             return true;
-         }},
-    Flag{"--metrics-port", "N",
-         "serve /healthz and /metrics (HTTP) on TCP port N, 0..65535, of the\nserver's bind address; 0 takes "
-         "a free one (printed in event=metrics_listening)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             int32_t port = 0;
-             if (!text::TryParseInt(v, port) || port < 0 || port > 65535) {
-                 error = "--metrics-port needs a port 0-65535, got '" + v + "'";
-                 return false;
-             }
-             o.metricsPort = port;
-             return true;
-         }},
-    Flag{"--agones", "",
-         "report ready, health and shutdown to the fleet's SDK endpoint on\n127.0.0.1:AGONES_SDK_HTTP_PORT "
-         "(default 9358)",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.agones = true;
-             return true;
-         }},
-    Flag{"--agones-health", "SECONDS", "seconds between health pings with --agones, 0.05-60 (default 5)",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float seconds = 0;
-             if (!text::TryParseFloat(v, seconds) || !(seconds >= 0.05f) || seconds > 60) {
-                 error = "--agones-health needs 0.05-60 seconds, got '" + v + "'";
-                 return false;
-             }
-             o.agonesHealth = seconds;
-             return true;
-         }},
-    Flag{"--zone-time-scale", "SCALE",
-         "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short match "
-         "(the gathering keeps its length); default 1",
-         [](ServerOptions& o, const std::string& v, std::string& error) {
-             float scale = 0;
-             if (!text::TryParseFloat(v, scale) || !(scale >= 0.01f) || scale > 1) {
-                 error = "--zone-time-scale needs 0.01-1, got '" + v + "'";
-                 return false;
-             }
-             o.zoneTimeScale = scale;
-             return true;
-         }},
-    Flag{"--help", "", "this text (also -h)",
-         [](ServerOptions& o, const std::string&, std::string&) {
-             o.help = true;
-             return true;
-         }},
-};
-
-const Flag* FindFlag(std::string_view name) {
-    if (name == "-h") name = "--help";
-    for (const Flag& f : kGameFlags)
-        if (f.name == name) return &f;
-    for (const Flag& f : kOwnFlags)
-        if (f.name == name) return &f;
-    return nullptr;
+        {FlagSpec::Switch("--fast",
+                          "bot-only run as fast as the CPU allows: frames of 1/30 s of game time\nwithout "
+                          "sleeping, clients turned away; stops at the end of the match\n(or of --matches "
+                          "N); --duration counts game time"),
+         Into(&ServerOptions::fast)},
+        {FlagSpec::Switch("--stats", "print event=stats once a second: frame time, traffic, connections"),
+         Into(&ServerOptions::stats)},
+        {FlagSpec::List(
+             "--rules", "NAME,NAME", ',',
+             "rules the matches cycle through in this order (the first match plays\n-gameRule's, so start "
+             "the list with it); e.g. Deathmatch,Endless"),
+         Into(&ServerOptions::rules)},
+        {FlagSpec::Float(
+             "--match-limit", "SECONDS", 0, 86400,
+             "end a match after that long if its rule has not ended it (rules\nwithout a clock, such as "
+             "Endless); default: none")
+             .AboveMin()
+             .Unit("seconds"),
+         Into(&ServerOptions::matchLimit)},
+        {FlagSpec::Int(
+             "--metrics-port", "N", 0, 65535,
+             "serve /healthz and /metrics (HTTP) on TCP port N, 0..65535, of the\nserver's bind address; 0 "
+             "takes a free one (printed in event=metrics_listening)")
+             .What("a port"),
+         Into(&ServerOptions::metricsPort)},
+        {FlagSpec::Switch("--agones",
+                          "report ready, health and shutdown to the fleet's SDK endpoint "
+                          "on\n127.0.0.1:AGONES_SDK_HTTP_PORT (default 9358)"),
+         Into(&ServerOptions::agones)},
+        {FlagSpec::Float("--agones-health", "SECONDS", 0.05, 60,
+                         "seconds between health pings with --agones, 0.05-60 (default 5)")
+             .Unit("seconds"),
+         Into(&ServerOptions::agonesHealth)},
+        {FlagSpec::Float(
+             "--zone-time-scale", "SCALE", 0.01, 1,
+             "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short "
+             "match (the gathering keeps its length); default 1"),
+         Into(&ServerOptions::zoneTimeScale)},
+        {FlagSpec::Help(), Into(&ServerOptions::help)},
+    };
+    return table;
 }
 
-std::string HelpLines(const Flag& f) {
-    std::string head = fmt::format("  {}{}{}", f.name, f.value.empty() ? "" : " ", f.value);
-    std::string out = fmt::format("{:<28}", head);
-    for (char c : f.help) out += c == '\n' ? std::string("\n") + std::string(28, ' ') : std::string(1, c);
-    return out + "\n";
-}
-
-void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
+constexpr size_t kHelpColumn = 28;
 
 }  // namespace
 
 std::vector<FlagBounds> GameFlagBounds() {
-    return {{GameArgs::ARG_SERVER_PORT, 0, 65535},
-            {GameArgs::ARG_SERVER_MAX_CONNECTIONS, 1, NetManager::MaxConnectionLimit()},
-            {GameArgs::ARG_SERVER_BOT_COUNT, 0, kMaxBotCount}};
+    std::vector<FlagBounds> bounds;
+    for (const ServerFlag& f : Table().Flags())
+        if (f.store == nullptr && f.spec.kind == FlagKind::Int)
+            bounds.push_back(
+                {f.spec.name, static_cast<int64_t>(f.spec.min), static_cast<int64_t>(f.spec.max)});
+    return bounds;
 }
 
 std::string ServerUsage() {
     std::string match, own;
-    for (const Flag& f : kGameFlags) match += HelpLines(f);
-    for (const Flag& f : kOwnFlags) own += HelpLines(f);
-    ReplaceAll(match, "{max_connections}", std::to_string(NetManager::MaxConnectionLimit()));
-    ReplaceAll(match, "{max_bots}", std::to_string(kMaxBotCount));
+    for (const ServerFlag& f : Table().Flags()) (f.store ? own : match) += FlagHelpLines(f.spec, kHelpColumn);
     return "usage: arena-server [flags]\n"
            "Runs a dedicated match server (headless, 30 frames per second) until SIGINT, SIGTERM or SIGHUP.\n"
            "\n"
@@ -270,29 +163,26 @@ std::string ServerUsage() {
 }
 
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error) {
+    const FlagTable<ServerOptions>& table = Table();
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const Flag* flag = FindFlag(a);
+        const ServerFlag* flag = table.Find(a);
         if (flag == nullptr) {
+            // A typo must not keep a match from starting.
             options.unknownArgs.push_back(a);
             continue;
         }
-        const bool isGameFlag = flag->read == nullptr;
-        if (flag->value.empty()) {
-            if (!isGameFlag && !flag->read(options, "", error)) return false;
-            continue;
-        }
-        const bool hasValue = i + 1 < args.size();
-        if (isGameFlag) {
+        const bool takesValue = flag->spec.kind != FlagKind::Switch;
+        if (flag->store == nullptr) {
             // The start-up reads the value itself; a flag in its place is not taken as one.
-            if (hasValue && FindFlag(args[i + 1]) == nullptr) ++i;
+            if (takesValue && i + 1 < args.size() && table.Find(args[i + 1]) == nullptr) ++i;
             continue;
         }
-        if (!hasValue) {
+        if (takesValue && i + 1 >= args.size()) {
             error = a + " needs a value";
             return false;
         }
-        if (!flag->read(options, args[++i], error)) return false;
+        if (table.Set(*flag, takesValue ? args[++i] : "", options, error) != FlagStatus::Ok) return false;
     }
     return true;
 }
@@ -306,11 +196,9 @@ std::optional<OutOfRange> FindOutOfRange(const std::vector<std::string>& args) {
     for (const FlagBounds& b : GameFlagBounds()) {
         const std::optional<std::string> text = GameArgs::ReadArgs(&args, std::string(b.flag));
         if (!text) continue;
-        int32_t value = 0;
-        const text::ParseStatus status = text::ParseInt32(*text, value);
-        if (status == text::ParseStatus::Invalid) continue;
-        if (status == text::ParseStatus::Ok && value >= b.min && value <= b.max) continue;
-        return OutOfRange{b, *text};
+        FlagValue value;
+        if (ReadFlagValue(Table().Find(b.flag)->spec, *text, value) == FlagStatus::OutOfRange)
+            return OutOfRange{b, *text};
     }
     return std::nullopt;
 }

@@ -50,13 +50,6 @@ std::string Token(std::string text) {
     return text;
 }
 
-fs::path AssetsFolder(const SwarmOptions& options) {
-    if (!options.assetsFolder.empty()) return options.assetsFolder;
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found = FindAssetsFolder(ProgramPath(), "scenes/Boot.json", ARENA_INSTALLED_ASSETS);
-    return found.empty() ? fs::path("assets") : found;
-}
-
 JoinMessage MakeJoin(int index, const ItemChoices& items, std::mt19937& random) {
     const auto pick = [&random](const std::vector<std::string>& ids) {
         return ids.empty() ? std::string() : ids[random() % ids.size()];
@@ -255,7 +248,8 @@ int main(int argc, char** argv) {
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 
     Application::SetHeadless(true);
-    const fs::path folder = AssetsFolder(options);
+    const fs::path folder =
+        ResolveAssetsFolder(options.assetsFolder, "scenes/Boot.json", ARENA_INSTALLED_ASSETS);
     AssetDatabase& assets = AssetDatabase::Get();
     if (!assets.Load(folder)) {
         for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";

@@ -16,7 +16,7 @@ struct ClientOptions {
     std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
 
     // The match a host runs.
-    std::string rule;         ///< --rule: Endless, Deathmatch or BattleRoyale ("" = the first)
+    std::string rule;         ///< --rule: a rule asset name, checked against the catalog ("" = the first)
     std::optional<int> bots;  ///< --bots 0..kMaxBots; none = the rule's own count
     double matchTime = 0;     ///< --match-time seconds; 0 = the rule's own
 

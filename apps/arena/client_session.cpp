@@ -21,18 +21,6 @@ namespace arena::client {
 
 ARENA_REGISTER(ClientSession)
 
-namespace {
-
-/// The scene of the first map that offers `rule`; "" when none does.
-std::string MapSceneOf(const BaseNetworkGameRule* rule) {
-    for (const auto& [scene, map] : BaseNetworkGameInstance::MapListBySceneNames())
-        for (const BaseNetworkGameRule* offered : map.availableGameRules)
-            if (offered == rule) return scene;
-    return "";
-}
-
-}  // namespace
-
 void ClientSession::OnFrame() {
     GameNetworkManager* m = manager.Get();
     if (ended || m == nullptr) return;
@@ -95,13 +83,7 @@ void ClientSession::Start() {
 
 bool ClientSession::StartHost() {
     GameNetworkManager* m = manager.Get();
-    auto& rules = BaseNetworkGameInstance::GameRules();
-    BaseNetworkGameRule* rule = nullptr;
-    if (!options.rule.empty()) {
-        if (BaseNetworkGameRule* const* found = rules.Find(options.rule)) rule = *found;
-    } else if (!rules.Empty()) {
-        rule = rules.At(0).second;
-    }
+    BaseNetworkGameRule* rule = BaseNetworkGameInstance::FindRule(options.rule);
     if (rule == nullptr) {
         Emit("event=error reason=unknown_rule rule=" + Token(options.rule));
         End(1);
@@ -114,7 +96,7 @@ bool ClientSession::StartHost() {
             std::to_string(static_cast<int>(std::ceil(options.matchTime)));
     rule->ReadConfigs(configs);
     m->gameRule = rule;
-    if (const std::string scene = MapSceneOf(rule); !scene.empty()) m->onlineScene = scene;
+    m->onlineScene = BaseNetworkGameInstance::SceneOfRule(*rule, m->onlineScene);
     if (options.hostPort) m->networkPort = *options.hostPort;
     if (!m->StartLanHost()) {
         Emit(fmt::format("event=error reason=host_start_failed port={}", m->networkPort));

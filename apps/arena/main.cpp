@@ -26,6 +26,7 @@
 #include "engine/platform/sdl/sdl_window.h"
 #include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
+#include "src/match/base_network_game_instance.h"
 
 using namespace arena;
 using namespace arena::client;
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     GameNetworkManager* manager =
         LoadBootScene(ClientAssetsFolder(options.assetsFolder, ARENA_INSTALLED_ASSETS), startupError);
     if (manager == nullptr) return Fail(1, startupError.reason, startupError.message);
+    // Rule names are the catalog's: --rule is checked once it is loaded.
+    if (const std::string bad = BaseNetworkGameInstance::UnknownRuleError("--rule", options.rule);
+        options.hostGame && !bad.empty())
+        return Fail(2, "bad_flag", bad);
 
     SceneObject* root = SceneObject::Create("Client");
     root->SetSurviveSceneLoads(true);

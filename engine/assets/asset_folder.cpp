@@ -1,5 +1,7 @@
 #include "engine/assets/asset_folder.h"
 
+#include <cstdlib>
+
 namespace fs = std::filesystem;
 
 namespace arena {
@@ -33,6 +35,19 @@ fs::path FindAssetsFolder(const fs::path& program, const std::string& marker, co
         if (Holds(dir / "assets", marker)) return dir / "assets";
     }
     return {};
+}
+
+fs::path ResolveAssetsFolder(const std::string& given, const std::string& marker, const fs::path& installed,
+                             const fs::path& program) {
+    if (!given.empty()) return given;
+    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
+    const fs::path found = FindAssetsFolder(program.empty() ? ProgramPath() : program, marker, installed);
+    return found.empty() ? fs::path("assets") : found;
+}
+
+FlagSpec AssetsFolderFlag() {
+    return FlagSpec::Text("--assets", "DIR",
+                          "assets folder (default: ARENA_ASSETS_DIR, else found beside the program)");
 }
 
 }  // namespace arena

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/flag_table.h"
+
 namespace arena {
 
 /// The running program's own file (from /proc/self/exe); empty when the system does not say.
@@ -17,5 +19,14 @@ std::filesystem::path ProgramPath();
 /// Missing or unreadable candidates are skipped. Empty when none holds it.
 std::filesystem::path FindAssetsFolder(const std::filesystem::path& program, const std::string& marker,
                                        const std::filesystem::path& installed);
+
+/// The assets folder of a program: `given` (its --assets flag or argument) when set, else
+/// ARENA_ASSETS_DIR, else FindAssetsFolder from `program` (empty: ProgramPath()), else "assets".
+std::filesystem::path ResolveAssetsFolder(const std::string& given, const std::string& marker,
+                                          const std::filesystem::path& installed,
+                                          const std::filesystem::path& program = {});
+
+/// --assets DIR, the folder ResolveAssetsFolder is given, as the programs that play list it.
+FlagSpec AssetsFolderFlag();
 
 }  // namespace arena

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "engine/base/flag_table.h"
+
 namespace arena {
 namespace {
 
@@ -27,6 +29,31 @@ bool IsLoopbackHost(const std::string& host) {
     in_addr address{};
     if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
     return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool ReadLoopbackAddress(std::string_view flag, const std::string& text, bool portRequired, std::string& host,
+                         int& port, std::string& error) {
+    const size_t colon = text.rfind(':');
+    host = text.substr(0, colon);
+    if (host.empty() || (portRequired && colon == std::string::npos)) {
+        error = std::string(flag) + (portRequired ? " needs HOST:PORT" : " needs HOST[:PORT]") + ", got '" +
+                text + "'";
+        return false;
+    }
+    if (!IsLoopbackHost(host)) {
+        error = std::string(flag) + ": '" + host + "' is not a loopback address (127.x.x.x or localhost)";
+        return false;
+    }
+    if (colon == std::string::npos) return true;
+    const FlagSpec portSpec = FlagSpec::Int(flag, "PORT", 1, 65535, "").What("a port");
+    const std::string portText = text.substr(colon + 1);
+    FlagValue value;
+    if (ReadFlagValue(portSpec, portText, value) != FlagStatus::Ok) {
+        error = FlagValueError(portSpec, portText);
+        return false;
+    }
+    port = static_cast<int>(value.number);
+    return true;
 }
 
 }  // namespace arena

@@ -17,4 +17,10 @@ std::string ResolveBroadcastAddress(std::string_view given);
 /// the only places the client programs join.
 bool IsLoopbackHost(const std::string& host);
 
+/// A flag's HOST:PORT (HOST[:PORT] unless `portRequired`; port 1-65535) on a loopback host. False
+/// with `error` naming `flag` for a missing host or port, another network or a bad port; `port`
+/// is left alone when none is given.
+bool ReadLoopbackAddress(std::string_view flag, const std::string& text, bool portRequired, std::string& host,
+                         int& port, std::string& error);
+
 }  // namespace arena

@@ -2,16 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <iostream>
 
-#include "engine/assets/asset_database.h"
 #include "engine/assets/asset_folder.h"
-#include "engine/audio/audio_clips.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/storage/prefs_store.h"
-#include "engine/ui/font_library.h"
+#include "src/catalog/game_startup.h"
 #include "src/client/event_line.h"
 #include "src/combat/game_network_manager.h"
 #include "src/rewards/match_reward_handler.h"
@@ -44,29 +40,19 @@ void EmitCredited(const StoredMatchReward& reward) {
 }  // namespace
 
 fs::path ClientAssetsFolder(const std::string& flag, const char* installed) {
-    if (!flag.empty()) return flag;
-    if (const char* env = std::getenv("ARENA_ASSETS_DIR"); env && *env) return env;
-    const fs::path found =
-        FindAssetsFolder(ProgramPath(), std::string("scenes/") + kBootScene + ".json", installed);
-    return found.empty() ? fs::path("assets") : found;
+    return ResolveAssetsFolder(flag, std::string("scenes/") + kBootScene + ".json", installed);
 }
 
 GameNetworkManager* LoadBootScene(const fs::path& folder, StartupError& error) {
-    AssetDatabase& assets = AssetDatabase::Get();
-    if (!assets.Load(folder)) {
-        for (const std::string& e : assets.Errors()) std::cerr << "asset error: " << e << "\n";
-        Emit(fmt::format("event=asset_errors count={} folder={}", assets.Errors().size(),
-                         Token(folder.string())));
-    }
-    AudioClips::SetFileResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    FontLibrary::SetResolver([&assets](std::string_view path) { return assets.ResolveFile(path); });
-    if (!SceneManager::HasScene(kBootScene)) {
-        error = {"no_boot_scene", "no boot scene in " + folder.string()};
-        return nullptr;
-    }
     MatchRewardHandler::onRecorded().Add(&EmitRecorded);
     MatchRewardHandler::onCredited().Add(&EmitCredited);
-    SceneManager::LoadScene(kBootScene);
+    const BootLoad load = arena::LoadBootScene(folder);
+    if (load.assetErrors > 0)
+        Emit(fmt::format("event=asset_errors count={} folder={}", load.assetErrors, Token(folder.string())));
+    if (load.failure == "no_boot_scene") {
+        error = {load.failure, "no boot scene in " + folder.string()};
+        return nullptr;
+    }
     auto* manager = GameNetworkManager::Singleton();
     if (manager == nullptr) {
         error = {"no_network_manager", "the boot scene has no game network manager"};

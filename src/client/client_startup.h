@@ -11,9 +11,6 @@ class GameNetworkManager;
 
 namespace client {
 
-/// The scene every client starts in: catalog, economy and network manager.
-inline constexpr const char* kBootScene = "Boot";
-
 /// `flag` (--assets) when given, else ARENA_ASSETS_DIR, else the folder found beside or above the
 /// program or at `installed` (relative to it), else "assets".
 std::filesystem::path ClientAssetsFolder(const std::string& flag, const char* installed);
@@ -24,11 +21,11 @@ struct StartupError {
     std::string message;
 };
 
-/// Loads every asset of `folder` (each error on stderr, a count as `event=asset_errors`; the run
-/// goes on), points clips and fonts at it, loads the boot scene and returns its network manager
-/// with the clients' connect timeout. Null with `error` set when there is no boot scene or manager.
-/// From here on each match reward recorded or credited prints `event=match_reward` (the boot
-/// scene's handler credits one an earlier run left pending at the first frame).
+/// The catalog's LoadBootScene (each asset error on stderr, a count as `event=asset_errors`; the
+/// run goes on), returning the boot scene's network manager with the clients' connect timeout.
+/// Null with `error` set when there is no boot scene or manager. From here on each match reward
+/// recorded or credited prints `event=match_reward` (the boot scene's handler credits one an
+/// earlier run left pending at the first frame).
 GameNetworkManager* LoadBootScene(const std::filesystem::path& folder, StartupError& error);
 
 /// The start-up failed: `program: message` on stderr, `event=error` on stdout, the world reset.

@@ -91,16 +91,11 @@ void BaseNetworkGameInstance::ConfigureDedicatedServer(BaseNetworkGameManager& m
         GameArgs::ReadArgs(&args, ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
 
     if (!GameRules().Empty()) {
-        BaseNetworkGameRule* rule = GameRules().At(0).second;
         const std::string ruleName = GameArgs::ReadArgs(&args, ARG_SERVER_GAME_RULE).value_or("");
-        if (!ruleName.empty()) {
-            BaseNetworkGameRule* const* found = GameRules().Find(ruleName);
-            rule = found != nullptr ? *found : nullptr;
-            if (rule == nullptr)
-                Log::Warning(
-                    "[BaseNetworkGameInstance] no game rule named '{}'; the server runs without a rule",
-                    ruleName);
-        }
+        BaseNetworkGameRule* rule = FindRule(ruleName);
+        if (rule == nullptr)
+            Log::Warning("[BaseNetworkGameInstance] no game rule named '{}'; the server runs without a rule",
+                         ruleName);
         const int32_t botCount = GameArgs::ReadArgsInt(&args, ARG_SERVER_BOT_COUNT, 0);
         if (rule != nullptr) rule->botCount = botCount;
         // A mode that brings its own bots (battle royale fills the room) takes no count.
@@ -113,6 +108,22 @@ void BaseNetworkGameInstance::ConfigureDedicatedServer(BaseNetworkGameManager& m
         if (rule != nullptr && !GameArgs::IsArgsProvided(&args, ARG_SERVER_GAME_ONLINE_SCENE))
             manager.onlineScene = SceneOfRule(*rule, manager.onlineScene);
     }
+}
+
+BaseNetworkGameRule* BaseNetworkGameInstance::FindRule(std::string_view name) {
+    if (name.empty()) return GameRules().Empty() ? nullptr : GameRules().At(0).second;
+    BaseNetworkGameRule* const* found = GameRules().Find(std::string(name));
+    return found != nullptr ? *found : nullptr;
+}
+
+std::string BaseNetworkGameInstance::UnknownRuleError(std::string_view flag, const std::string& name) {
+    if (name.empty() || FindRule(name) != nullptr) return "";
+    std::string known;
+    const size_t count = GameRules().Size();
+    for (size_t i = 0; i < count; ++i)
+        known += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + GameRules().At(i).first;
+    if (known.empty()) known = "a rule, but the catalog has none";
+    return std::string(flag) + " needs " + known + ", got '" + name + "'";
 }
 
 std::string BaseNetworkGameInstance::SceneOfRule(const BaseNetworkGameRule& rule, const std::string& preferred) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/scene_component.h"
@@ -52,6 +53,11 @@ public:
     /// The configuring part of the start-up: frame rate, then the manager's port, connection
     /// limit, online scene, rule and the rule's bot count from `args`.
     void ConfigureDedicatedServer(BaseNetworkGameManager& manager, const std::vector<std::string>& args);
+    /// The rule of that asset name; the first rule for ""; null when there is none by that name.
+    static BaseNetworkGameRule* FindRule(std::string_view name);
+    /// "" when `name` is empty or names a rule; else the error line for the `flag` that gave it,
+    /// listing the rules there are.
+    static std::string UnknownRuleError(std::string_view flag, const std::string& name);
     /// `preferred` when its map offers the rule (or it is no listed map), else the scene of the
     /// first map that offers it, else `preferred`.
     static std::string SceneOfRule(const BaseNetworkGameRule& rule, const std::string& preferred);

@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
     bool help = false;
     std::string error;
     if (!ParseProxyArgs(std::vector<std::string>(argv + 1, argv + argc), settings, help, error)) {
-        std::fprintf(stderr, "udp-fault-proxy: %s\n%s", error.c_str(), kProxyUsage);
+        std::fprintf(stderr, "udp-fault-proxy: %s\n%s", error.c_str(), ProxyUsage().c_str());
         return 2;
     }
     if (help) {
-        std::fputs(kProxyUsage, stdout);
+        std::fputs(ProxyUsage().c_str(), stdout);
         return 0;
     }
     auto proxy = UdpFaultProxy::Open(settings, error);

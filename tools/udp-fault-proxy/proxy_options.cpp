@@ -1,31 +1,13 @@
 #include "tools/udp-fault-proxy/proxy_options.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
+
+#include "engine/base/flag_table.h"
 
 namespace arena::tools {
 
-const char* const kProxyUsage =
-    "usage: udp-fault-proxy --upstream 127.0.0.1:PORT [flags]\n"
-    "  --listen HOST:PORT   where clients send (default 127.0.0.1:0, a free port)\n"
-    "  --upstream HOST:PORT the server datagrams are relayed to\n"
-    "  --loss SHARE         datagrams dropped, 0..1 (0)\n"
-    "  --delay-ms MS        one-way delay added both ways (0)\n"
-    "  --jitter-ms MS       the delay varies by up to this either way (0)\n"
-    "  --duplicate SHARE    datagrams sent twice, 0..1 (0)\n"
-    "  --reorder SHARE      datagrams held back so later ones overtake them, 0..1 (0)\n"
-    "  --seed N             the schedule's seed; the same seed gives the same faults (1)\n"
-    "  --duration SECONDS   stop after this long (0 = until SIGINT or SIGTERM)\n"
-    "Only 127.0.0.0/8 addresses are accepted. Prints event=proxy_started and, at the end,\n"
-    "event=proxy_stats with the counts per direction.\n";
-
 namespace {
-
-bool ParseDouble(const std::string& text, double& out) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
 
 bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
     const size_t colon = text.rfind(':');
@@ -39,71 +21,79 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
     return true;
 }
 
+auto Address(std::string ProxySettings::*host, uint16_t ProxySettings::*port, bool portNeeded) {
+    return [=](ProxySettings& s, const FlagValue& v, std::string& error) {
+        const std::string flag = portNeeded ? "--upstream" : "--listen";
+        if (!ParseHostPort(v.text, s.*host, s.*port) || !IsLoopbackIpv4(s.*host)) {
+            error = flag + ": a loopback HOST:PORT (127.x.x.x), got '" + v.text + "'";
+            return false;
+        }
+        if (portNeeded && s.*port == 0) {
+            error = flag + ": the server's port, not 0";
+            return false;
+        }
+        return true;
+    };
+}
+
+auto Fault(double FaultSettings::*member) {
+    return [member](ProxySettings& s, const FlagValue& v, std::string&) {
+        s.faults.*member = v.real;
+        return true;
+    };
+}
+
+FlagSpec Share(std::string_view name, std::string_view help) {
+    return FlagSpec::Float(name, "SHARE", 0, 1, help).What("a share");
+}
+
+FlagSpec Millis(std::string_view name, std::string_view help) {
+    return FlagSpec::Float(name, "MS", 0, kNoLimit, help).What("a time");
+}
+
+const FlagTable<ProxySettings>& Table() {
+    static const FlagTable<ProxySettings> table = {
+        {FlagSpec::Text("--listen", "HOST:PORT", "where clients send (default 127.0.0.1:0, a free port)"),
+         Address(&ProxySettings::listenHost, &ProxySettings::listenPort, false)},
+        {FlagSpec::Text("--upstream", "HOST:PORT", "the server datagrams are relayed to"),
+         Address(&ProxySettings::upstreamHost, &ProxySettings::upstreamPort, true)},
+        {Share("--loss", "datagrams dropped, 0..1 (0)"), Fault(&FaultSettings::loss)},
+        {Millis("--delay-ms", "one-way delay added both ways (0)"), Fault(&FaultSettings::delayMs)},
+        {Millis("--jitter-ms", "the delay varies by up to this either way (0)"),
+         Fault(&FaultSettings::jitterMs)},
+        {Share("--duplicate", "datagrams sent twice, 0..1 (0)"), Fault(&FaultSettings::duplicate)},
+        {Share("--reorder", "datagrams held back so later ones overtake them, 0..1 (0)"),
+         Fault(&FaultSettings::reorder)},
+        // Seeds up to 2^53, the whole numbers the table reads exactly.
+        {FlagSpec::Int("--seed", "N", 0, 9007199254740991.0,
+                       "the schedule's seed; the same seed gives the same faults (1)"),
+         [](ProxySettings& s, const FlagValue& v, std::string&) {
+             s.faults.seed = static_cast<uint64_t>(v.number);
+             return true;
+         }},
+        {FlagSpec::Float("--duration", "SECONDS", 0, kNoLimit,
+                         "stop after this long (0 = until SIGINT or SIGTERM)")
+             .What("a time"),
+         Into(&ProxySettings::durationSeconds)},
+        {FlagSpec::Help(), [](ProxySettings&, const FlagValue&, std::string&) { return true; }},
+    };
+    return table;
+}
+
 }  // namespace
 
+std::string ProxyUsage() {
+    return "usage: udp-fault-proxy --upstream 127.0.0.1:PORT [flags]\n" + Table().Usage(23) +
+           "Only 127.0.0.0/8 addresses are accepted. Prints event=proxy_started and, at the end,\n"
+           "event=proxy_stats with the counts per direction.\n";
+}
+
 bool ParseProxyArgs(const std::vector<std::string>& args, ProxySettings& s, bool& help, std::string& error) {
-    help = false;
-    bool upstreamGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") {
-            help = true;
-            return true;
-        }
-        if (i + 1 >= args.size()) {
-            error = flag.rfind("--", 0) == 0 ? flag + ": needs a value" : "unknown argument '" + flag + "'";
-            return false;
-        }
-        const std::string& value = args[++i];
-        auto share = [&](double& out) {
-            if (ParseDouble(value, out) && out >= 0 && out <= 1) return true;
-            error = flag + ": a share from 0 to 1, got '" + value + "'";
-            return false;
-        };
-        auto time = [&](double& out) {
-            if (ParseDouble(value, out) && out >= 0) return true;
-            error = flag + ": a time of 0 or more, got '" + value + "'";
-            return false;
-        };
-        auto address = [&](std::string& host, uint16_t& port) {
-            if (ParseHostPort(value, host, port) && IsLoopbackIpv4(host)) return true;
-            error = flag + ": a loopback HOST:PORT (127.x.x.x), got '" + value + "'";
-            return false;
-        };
-        bool ok = true;
-        if (flag == "--listen") {
-            ok = address(s.listenHost, s.listenPort);
-        } else if (flag == "--upstream") {
-            ok = address(s.upstreamHost, s.upstreamPort);
-            if (ok && s.upstreamPort == 0) {
-                error = flag + ": the server's port, not 0";
-                ok = false;
-            }
-            upstreamGiven = true;
-        } else if (flag == "--loss") {
-            ok = share(s.faults.loss);
-        } else if (flag == "--duplicate") {
-            ok = share(s.faults.duplicate);
-        } else if (flag == "--reorder") {
-            ok = share(s.faults.reorder);
-        } else if (flag == "--delay-ms") {
-            ok = time(s.faults.delayMs);
-        } else if (flag == "--jitter-ms") {
-            ok = time(s.faults.jitterMs);
-        } else if (flag == "--duration") {
-            ok = time(s.durationSeconds);
-        } else if (flag == "--seed") {
-            const char* end = value.data() + value.size();
-            const auto [ptr, ec] = std::from_chars(value.data(), end, s.faults.seed);
-            ok = ec == std::errc() && ptr == end;
-            if (!ok) error = flag + ": a whole number, got '" + value + "'";
-        } else {
-            error = "unknown argument '" + flag + "'";
-            ok = false;
-        }
-        if (!ok) return false;
-    }
-    if (!upstreamGiven) {
+    std::vector<std::string> seen;
+    const bool read = Table().Parse(args, 0, s, error, {}, &seen);
+    help = std::find(seen.begin(), seen.end(), "--help") != seen.end();
+    if (!read || help) return read;
+    if (std::find(seen.begin(), seen.end(), "--upstream") == seen.end()) {
         error = "--upstream HOST:PORT is required";
         return false;
     }

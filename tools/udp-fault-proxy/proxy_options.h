@@ -9,10 +9,11 @@
 namespace arena::tools {
 
 /// The flags and what they mean, for --help.
-extern const char* const kProxyUsage;
+std::string ProxyUsage();
 
 /// Reads `args` (without the program name). False with `error` naming the flag on an unknown flag,
-/// a missing or malformed value, a share outside 0..1 or a negative time. `help` is set by --help.
+/// a missing or malformed value, a share outside 0..1 or a negative time. `help` is set by --help
+/// (then nothing is required).
 bool ParseProxyArgs(const std::vector<std::string>& args, ProxySettings& settings, bool& help,
                     std::string& error);
 

@@ -57,7 +57,6 @@ TEST(ClientOptions, RefusesUnknownMalformedOutOfRangeAndClashingFlags) {
         {{"--host", "--bots", "-1"}, "0-64"},
         {{"--host", "--bots", "many"}, "0-64"},
         {{"--host", "--port", "70000"}, "--port needs a whole number 0-65535"},
-        {{"--host", "--rule", "Capture"}, "--rule needs Endless, Deathmatch or BattleRoyale"},
         {{"--connect", "10.0.0.5:7770"}, "not a loopback address"},
         {{"--connect", ":7770"}, "--connect needs HOST[:PORT]"},
         {{"--connect", "127.0.0.1:0"}, "1-65535"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,26 @@ TEST(AssetFolder, WithoutMarkerAnyAssetsFolderCounts) {
     fs::create_directories(root.Path() / "build/bin");
     EXPECT_EQ(FindAssetsFolder(root.Path() / "build/bin/arena-assets", "", ""), root.Path() / "assets");
     EXPECT_EQ(FindAssetsFolder("", "", ""), fs::path()) << "no program path, no guess";
+}
+
+TEST(AssetFolder, TheGivenFolderWinsThenTheEnvironmentThenTheSearchThenTheWorkingDirectory) {
+    TempDir root;
+    fs::create_directories(root.Path() / "assets/scenes");
+    std::ofstream(root.Path() / "assets/scenes/Boot.json").put('{');
+    const fs::path program = root.Path() / "bin/arena-server";
+    const char* saved = std::getenv("ARENA_ASSETS_DIR");
+    const std::string restore = saved ? saved : "";
+    unsetenv("ARENA_ASSETS_DIR");
+    EXPECT_EQ(ResolveAssetsFolder("mine", "scenes/Boot.json", "", program), fs::path("mine"));
+    EXPECT_EQ(ResolveAssetsFolder("", "scenes/Boot.json", "", program), root.Path() / "assets");
+    EXPECT_EQ(ResolveAssetsFolder("", "scenes/Other.json", "", program), fs::path("assets"));
+    setenv("ARENA_ASSETS_DIR", "/from/env", 1);
+    EXPECT_EQ(ResolveAssetsFolder("", "scenes/Boot.json", "", program), fs::path("/from/env"));
+    EXPECT_EQ(ResolveAssetsFolder("mine", "scenes/Boot.json", "", program), fs::path("mine"));
+    if (saved)
+        setenv("ARENA_ASSETS_DIR", restore.c_str(), 1);
+    else
+        unsetenv("ARENA_ASSETS_DIR");
 }
 
 }  // namespace

@@ -56,6 +56,20 @@ TEST_F(InstanceTest, RegistriesTakeEachRuleOnceAndTheLastMapOfAScene) {
     EXPECT_TRUE(BaseNetworkGameInstance::Singleton()->Object().SurvivesSceneLoads());
 }
 
+TEST_F(InstanceTest, RulesAreFoundByAssetNameAndAnUnknownOneNamesTheCatalogsRules) {
+    MakeInstance({Map("Arena", "SceneA", {first, second}), Map("Island", "SceneB", {third})});
+    EXPECT_EQ(BaseNetworkGameInstance::FindRule(""), first) << "no name: the first rule";
+    EXPECT_EQ(BaseNetworkGameInstance::FindRule("Third"), third);
+    EXPECT_EQ(BaseNetworkGameInstance::FindRule("third"), nullptr) << "names are exact";
+    EXPECT_EQ(BaseNetworkGameInstance::UnknownRuleError("--rule", ""), "");
+    EXPECT_EQ(BaseNetworkGameInstance::UnknownRuleError("--rule", "Second"), "");
+    EXPECT_EQ(BaseNetworkGameInstance::UnknownRuleError("--rule", "Capture"),
+              "--rule needs First, Second or Third, got 'Capture'");
+    // The client session and the server's match cycle both place a rule on its own map.
+    EXPECT_EQ(BaseNetworkGameInstance::SceneOfRule(*third, "SceneA"), "SceneB");
+    EXPECT_EQ(BaseNetworkGameInstance::SceneOfRule(*second, "SceneA"), "SceneA");
+}
+
 TEST_F(InstanceTest, ALaterInstanceDestroysItselfAndLeavesTheRegistries) {
     Application::SetHeadless(true);
     RecordingManager* manager = MakeManager("server");

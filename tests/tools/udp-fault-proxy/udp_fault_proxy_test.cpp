@@ -170,11 +170,12 @@ TEST(ProxyOptions, ReadsEveryFlagAndRefusesBadValuesNamingTheFlag) {
         {{"--upstream", "192.168.1.5:7770"}, "--upstream: a loopback"},
         {{"--upstream", "127.0.0.1"}, "--upstream: a loopback"},
         {{"--upstream", "127.0.0.1:0"}, "--upstream: the server's port"},
-        {{"--upstream", "127.0.0.1:1", "--loss", "1.5"}, "--loss: a share"},
-        {{"--upstream", "127.0.0.1:1", "--reorder", "x"}, "--reorder: a share"},
-        {{"--upstream", "127.0.0.1:1", "--delay-ms", "-1"}, "--delay-ms: a time"},
-        {{"--upstream", "127.0.0.1:1", "--seed", "-3"}, "--seed: a whole number"},
-        {{"--upstream", "127.0.0.1:1", "--jitter"}, "--jitter: needs a value"},
+        {{"--upstream", "127.0.0.1:1", "--loss", "1.5"}, "--loss needs a share 0-1, got '1.5'"},
+        {{"--upstream", "127.0.0.1:1", "--reorder", "x"}, "--reorder needs a share"},
+        {{"--upstream", "127.0.0.1:1", "--delay-ms", "-1"}, "--delay-ms needs a time >= 0"},
+        {{"--upstream", "127.0.0.1:1", "--seed", "-3"}, "--seed needs a whole number"},
+        {{"--upstream", "127.0.0.1:1", "--jitter-ms"}, "--jitter-ms needs a value"},
+        {{"--upstream", "127.0.0.1:1", "--jitter", "5"}, "unknown argument '--jitter'"},
         {{"--upstream", "127.0.0.1:1", "--lost", "1"}, "unknown argument '--lost'"},
     };
     for (const auto& [args, message] : bad) {

@@ -1,6 +1,6 @@
 // The desktop client between processes, under a private virtual display: it joins arena-server's
 // match and plays it through the keyboard-and-mouse path (the built-in player pushes device
-// events), hosts a match of its own, and refuses bad flags.
+// events), hosts a match of its own, and refuses bad flags and rules the catalog does not hold.
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,16 @@ TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
     ChildProcess& bad = StartClient("bad", {"--host", "--bots", "100"});
     EXPECT_EQ(bad.WaitExit(10), 2);
     EXPECT_NE(ReadFile(bad.StderrFile()).find("--bots needs a whole number 0-64"), std::string::npos);
+}
+
+TEST_F(ClientProcesses, ARuleTheCatalogDoesNotHoldExitsWithTwoNamingTheRulesItHolds) {
+    ChildProcess& bad = StartClient("rule", {"--host", "--rule", "Capture"});
+    EXPECT_EQ(bad.WaitExit(20), 2);
+    EXPECT_NE(
+        ReadFile(bad.StderrFile()).find("--rule needs Deathmatch, Endless or BattleRoyale, got 'Capture'"),
+        std::string::npos)
+        << ReadFile(bad.StderrFile());
+    EXPECT_TRUE(bad.Has("error", {"reason=bad_flag"}));
 }
 
 }  // namespace
