@@ -15,6 +15,17 @@ NetIdentity* NetBehaviour::Identity() const {
     return identity.Get();
 }
 
+void NetBehaviour::RefuseCommand(std::string_view what, std::string_view line) {
+    NetManager* manager = Manager();
+    NetConnection* owner = ConnectionToClient();
+    if (manager == nullptr || owner == nullptr) {
+        Log::Warning("{}", line);
+        return;
+    }
+    manager->LogFromConnection(*owner, LogLevel::Warning, line);
+    manager->CountProtocolFault(*owner, what);
+}
+
 bool NetBehaviour::IsServer() const {
     const NetIdentity* id = Identity();
     return id != nullptr && id->IsServer();

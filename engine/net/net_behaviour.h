@@ -79,6 +79,10 @@ public:
     /// The guard of a server-only operation: true where this instance is the server's and its
     /// server is active; otherwise false, with the layer's warning that names `operation`.
     bool RequireServerActive(std::string_view operation) const;
+    /// Server, inside a command's body: the owner may not send this now. `line` is logged within
+    /// the owner's log budget and the command counts as a protocol fault of its connection (`what`
+    /// names it if the connection is dropped for them); a host's own player only logs.
+    void RefuseCommand(std::string_view what, std::string_view line);
 
 protected:
     /// When the object is spawned on the server, before its spawn is sent (state set here is in it).

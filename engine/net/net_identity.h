@@ -36,6 +36,8 @@ public:
     /// EmptyNetId until spawned.
     arena::NetId GetNetId() const { return netId; }
     bool IsSpawned() const { return netId != EmptyNetId; }
+    /// Server: inside Spawn, before the object's spawn went out (its start hooks run now).
+    bool IsSpawning() const { return spawning; }
     /// Spawned by this process's server.
     bool IsServer() const { return isServer; }
     /// Seen by this process's client (its copy, or a host's shared object once its client is ready).

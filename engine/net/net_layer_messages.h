@@ -99,8 +99,11 @@ struct TransformMessage {
     static constexpr uint8_t YawRotation = 16;
     /// Rotation as u32: index of the largest component (2 bits), the other three in 10 bits each.
     static constexpr uint8_t CompactRotation = 32;
+    /// The server put the object here (a spawn, a teleport): followers drop the poses up to this
+    /// one and show it at once instead of sliding there (sent by the server only).
+    static constexpr uint8_t Snap = 64;
     /// Flags the sender states; Write adds the form bits itself.
-    static constexpr uint8_t Meaning = HasVelocity | HasTime | Correction;
+    static constexpr uint8_t Meaning = HasVelocity | HasTime | Correction | Snap;
     static constexpr uint8_t Known = Meaning | CompactPosition | YawRotation | CompactRotation;
 
     NetId netId = EmptyNetId;

@@ -17,6 +17,11 @@ bool NetPoseBuffer::Add(const NetPose& pose, double gapSeconds) {
     return true;
 }
 
+void NetPoseBuffer::Snap(const NetPose& pose) {
+    while (!poses.empty() && poses.front().time <= pose.time) poses.pop_front();
+    poses.push_front(pose);
+}
+
 NetPose NetPoseBuffer::Sample(double time, double maxExtrapolation) const {
     if (poses.empty()) return {};
     if (time <= poses.front().time) return poses.front();

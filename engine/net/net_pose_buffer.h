@@ -26,6 +26,9 @@ public:
     /// longer than `gapSeconds` the previous pose is repeated `gapSeconds` before this one, so an
     /// object that rested and then moved does not slide through its whole rest.
     bool Add(const NetPose& pose, double gapSeconds);
+    /// A pose the object was put at (a teleport): every pose up to its time goes, so that nothing
+    /// slides from before it; newer ones that arrived first stay.
+    void Snap(const NetPose& pose);
     /// The pose to show at `time` (see the top); the default pose when empty.
     NetPose Sample(double time, double maxExtrapolation) const;
     /// Forgets poses no longer needed to sample `time` or later.

@@ -149,7 +149,11 @@ void NetTransform::ReceiveOnClient(NetManager& manager, const TransformMessage& 
     const double now = Time::UnscaledTime();
     const double at = (message.flags & TransformMessage::HasTime) ? manager.serverClock.Unwrap(message.timeMs)
                                                                    : manager.serverClock.Estimate(now);
-    poses.Add({at, message.position, message.rotation, message.velocity}, sendInterval);
+    const NetPose pose{at, message.position, message.rotation, message.velocity};
+    if (message.flags & TransformMessage::Snap)
+        poses.Snap(pose);
+    else
+        poses.Add(pose, sendInterval);
     velocity = message.velocity;
     targetPosition = message.position;
     targetRotation = message.rotation;
@@ -232,8 +236,29 @@ void NetTransform::ServerTeleport(Vector3 position, Quaternion rotation) {
     velocity = {};
     moveBudget = -1;
     verticalBudget = -1;
-    if (m == nullptr || !id->IsServer() || IsMover()) return;  // a mover sends the new pose itself
-    if (NetConnection* owner = id->ConnectionToClient()) SendCorrection(*m, *owner);
+    if (m == nullptr || !id->IsServer()) return;
+    NetConnection* owner = id->ConnectionToClient();
+    if (!IsMover() && owner != nullptr) SendCorrection(*m, *owner);
+    SendSnap(*m, IsMover() || owner == nullptr ? 0 : owner->Id());
+}
+
+void NetTransform::SendSnap(NetManager& manager, NetConnectionId except) {
+    const NetIdentity& id = *Identity();
+    // Placed as it spawns (a bot's first spawn): the spawn itself carries the pose.
+    if (id.IsSpawning()) return;
+    // Reliable, so that a lost packet cannot bring the slide back; on its own channel it may arrive
+    // after newer poses, which the followers keep.
+    TransformMessage message;
+    message.netId = GetNetId();
+    message.behaviourIndex = static_cast<uint8_t>(BehaviourIndex());
+    message.flags = TransformMessage::HasTime | TransformMessage::Snap;
+    message.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
+    message.position = targetPosition;
+    message.rotation = targetRotation;
+    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+    for (NetConnection* c : manager.Connections())
+        if (c->Id() != except && c->isReady && !manager.IsLocalConnection(*c) && manager.IsVisibleTo(id, *c))
+            c->Send(NetChannel::Reliable, manager.messageWriter);
 }
 
 NetTransform* NetTransform::Find(NetManager& manager, const TransformMessage& message, NetReader& reader) {

@@ -78,7 +78,8 @@ public:
     /// Followers: where the object is heading (the last pose received).
     Vector3 TargetPosition() const { return targetPosition; }
     /// Server: moves the object at once (a respawn, a teleport) and tells its owner, whose bound
-    /// would otherwise refuse the jump.
+    /// would otherwise refuse the jump, and every other client, which shows it there at once
+    /// instead of sliding there.
     void ServerTeleport(Vector3 position, Quaternion rotation);
 
 protected:
@@ -104,6 +105,9 @@ private:
                     const char* why);
     /// Server: sends `to` the server's pose with the Correction flag.
     void SendCorrection(NetManager& manager, NetConnection& to);
+    /// Server: sends the server's pose with the Snap flag to every client that has the object but
+    /// `except`.
+    void SendSnap(NetManager& manager, NetConnectionId except);
     void FollowBuffer(NetManager& manager);
 
     Vector3 targetPosition;

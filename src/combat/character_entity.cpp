@@ -179,7 +179,11 @@ void CharacterEntity::OnPhysicsStep() {
 }
 
 void CharacterEntity::LeaveMatch() {
-    if (NetManager* net = NetManager::Singleton()) net->StopHost();
+    // The manager that holds this copy: in a process with more than one (a test's server and its
+    // clients) the global one may be the server's.
+    NetManager* net = NetBehaviour::Manager();
+    if (net == nullptr) net = NetManager::Singleton();
+    if (net != nullptr) net->StopHost();
 }
 
 bool CharacterEntity::RequireServer(const char* operation) const {
@@ -246,6 +250,9 @@ void CharacterEntity::RunDeathBookkeeping() {
     deathTime = Now();
     isDead = true;
     PickableEntities.clear();
+    // Whatever killed it (a hit, a trap, the zone): the swing launches nothing more and the reload
+    // refills nothing, here and on every client.
+    StopAttackAndReload();
 }
 
 void CharacterEntity::SetArmor(int32_t value) {

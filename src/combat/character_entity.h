@@ -35,6 +35,7 @@
 
 #include "engine/base/event.h"
 #include "engine/base/vector.h"
+#include "engine/net/net_call_budget.h"
 #include "engine/net/synced_field.h"
 #include "engine/scene/ref_fields.h"
 #include "src/combat/character_pose_check.h"
@@ -245,6 +246,9 @@ public:
     TimedRoutine ReloadRoutine();
     void ServerReload();
     void ServerChangeWeapon(int32_t index);
+    /// The shortest swing (seconds at its speed) of the weapons in the slots, at most 1 (a loadout
+    /// that cannot swing, or only slowly, still switches once a second).
+    float QuickestSwingSeconds() const;
     Transform* GetDamageLaunchTransform(bool isLeftHandWeapon);
     float GetAttackRange() const;
 
@@ -335,12 +339,15 @@ protected:
 
 private:
     void RunDeathBookkeeping();
+    /// Server: stops the attack and reload routines here and, by their interrupt calls, on clients.
+    void StopAttackAndReload();
     void UpdateAttackSignal();
 
     Ref<Transform> tempTransform;
     Ref<Rigidbody> tempRigidbody;
     CharacterPoseCheck poseCheck;   ///< server: the owner's poses, beyond their speed
     bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
+    NetCallBudget switchBudget;     ///< the owner's weapon switches (OnCmdChangeWeapon)
     /// The values the overhead texts show: formatted again only when these or the texts change.
     Ref<Text> shownHpText;
     int32_t shownHp = 0;

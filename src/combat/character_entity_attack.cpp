@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/base/random.h"
@@ -25,6 +27,9 @@ namespace {
 // A reload past this share of its duration counts as nearly done: attacking then ends a
 // one-at-a-time chain instead of queueing the next unit.
 constexpr float kNearlyFinishedReloadRate = 0.8f;
+
+/// No swing counts as shorter than this when bounding weapon switches (two server frames).
+constexpr float kShortestSwingSeconds = 2.0f / 30.0f;
 
 void PlaySound(const AssetPath& clip, Vector3 position) {
     const AudioManager* audio = AudioManager::Singleton();
@@ -208,7 +213,34 @@ void CharacterEntity::OnCmdReload() {
 }
 
 void CharacterEntity::OnCmdChangeWeapon(int32_t index) {
+    // Every switch makes the server tell every client to interrupt. A sweep through all the slots
+    // passes at once; after that one switch per quickest swing of the held weapons: switching
+    // faster than any of them can swing launches nothing more.
+    const float perSecond = 1.0f / QuickestSwingSeconds();
+    if (!switchBudget.Take(static_cast<float>(MAX_EQUIPPABLE_WEAPON_AMOUNT), perSecond,
+                           Time::UnscaledTime())) {
+        RefuseCommand(
+            "weapon switches past the bound",
+            fmt::format("[CharacterEntity] weapon switch of character {} refused: more than {:.1f} a "
+                        "second",
+                        GetNetId(), perSecond));
+        return;
+    }
     ServerChangeWeapon(index);
+}
+
+float CharacterEntity::QuickestSwingSeconds() const {
+    // A loadout that cannot swing at all still switches once a second.
+    float quickest = 1.0f;
+    for (size_t i = 0; i < equippedWeapons.Count(); ++i) {
+        const WeaponData* weapon = equippedWeapons[i].GetWeaponData();
+        if (weapon == nullptr) continue;
+        for (const AttackAnimation& anim : weapon->attackAnimations)
+            if (anim.animationDuration > 0 && anim.speed > 0)
+                quickest = std::min(quickest, anim.animationDuration / anim.speed);
+    }
+    // Kept above a frame's worth, so an authored zero-length swing does not lift the bound.
+    return std::max(quickest, kShortestSwingSeconds);
 }
 
 // The server already did the work of these on its own instance.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
@@ -77,10 +79,7 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
 
     if (hp > 0) return;
     onDead.Raise();
-    InterruptAttack();
-    InterruptReload();
-    ClientCall(&CharacterEntity::RpcInterruptAttack);
-    ClientCall(&CharacterEntity::RpcInterruptReload);
+    // The death bookkeeping (SetHp) stopped the attack and the reload already.
     if (attacker != nullptr) attacker->KilledTarget(this);
     dieCount = dieCount + 1;
 }
@@ -107,6 +106,13 @@ void CharacterEntity::KilledTarget(CharacterEntity* target) {
         const WeaponData* weapon = GetWeaponData();
         manager->SendKillNotify(playerName, target->playerName, weapon != nullptr ? weapon->GetId() : std::string());
     }
+}
+
+void CharacterEntity::StopAttackAndReload() {
+    InterruptAttack();
+    InterruptReload();
+    ClientCall(&CharacterEntity::RpcInterruptAttack);
+    ClientCall(&CharacterEntity::RpcInterruptReload);
 }
 
 void CharacterEntity::Heal(int32_t amount) {
@@ -141,11 +147,18 @@ void CharacterEntity::ServerSpawn(bool isWatchedAds) {
 
 void CharacterEntity::ServerRespawn(bool isWatchedAds) {
     if (!RequireServer("ServerRespawn")) return;
+    // Only the dead come back: for the living a respawn would be a teleport with full hit points,
+    // refilled weapons and invincibility, and no death counted. (A character not yet spawned is
+    // not dead either: its first spawn comes with its ready.)
+    if (!isDead) return;
     if (CanRespawn(RespawnParams{isWatchedAds})) ServerSpawn(isWatchedAds);
 }
 
 void CharacterEntity::ServerRevive() {
     if (!RequireServer("ServerRevive")) return;
+    // A reload still running (asked for while dead) would finish after the refill below and put a
+    // round over the clip; a swing would launch from the spawn point.
+    if (isPlayingAttackAnim || isReloading) StopAttackAndReload();
     // The loadout weapon of each slot comes back full; a picked-up weapon in a slot the loadout
     // leaves empty stays, refilled.
     for (size_t i = 0; i < equippedWeapons.Count(); ++i) {
@@ -171,6 +184,11 @@ Vector3 CharacterEntity::GetSpawnPosition() {
 void CharacterEntity::OnSpawn() {}
 
 void CharacterEntity::OnCmdRespawn(bool isWatchedAds) {
+    if (!isDead) {
+        RefuseCommand("respawn of a living character",
+                      fmt::format("[CharacterEntity] respawn of a living character {} refused", GetNetId()));
+        return;
+    }
     ServerRespawn(isWatchedAds);
 }
 

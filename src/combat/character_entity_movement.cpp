@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/anim/animator.h"
 #include "engine/app/application.h"
 #include "engine/base/time.h"
@@ -27,6 +29,9 @@ namespace {
 /// Highest vertical speed an owner's pose may show: falls (a drop from the spawner) are fast, and
 /// refusing them would pin a falling player in the air. Horizontal speed stays bound tightly.
 constexpr float kMaxPoseFallSpeed = 30.0f;
+
+/// Share of a dash by which the owner's next dash may reach the server early (see OnCmdDash).
+constexpr float kDashArrivalSlack = 0.25f;
 
 bool AttackAllowed(CharacterEntity& character) {
     GameplayManager* gameplay = GameplayManager::Singleton();
@@ -190,11 +195,22 @@ void CharacterEntity::OnCollisionStay(const Contact& contact) {
 }
 
 void CharacterEntity::OnCmdDash() {
-    // A dedicated server runs no client call of its own, yet its pose bound must know the owner is
-    // dashing; a dash in progress is not lengthened.
-    if (!IsClient() && !isDashing) {
+    // A host's own player started its dash before asking; everyone else's starts here, so that the
+    // pose bound knows the owner is dashing (a dedicated server runs no client call of its own).
+    if (!IsLocalPlayer()) {
+        const auto now = static_cast<float>(Time::UnscaledTime());
+        // Only a dash that starts is relayed: the owner cannot start one while one runs. Commands
+        // ride the reliable channel, where one held back by a resend arrives late and the next can
+        // then come less than a whole dash after it; a quarter of the dash allows for that.
+        if (isDashing && now - dashingTime < dashDuration * (1 - kDashArrivalSlack)) {
+            RefuseCommand("dash during a dash",
+                          fmt::format("[CharacterEntity] dash of character {} refused: its dash of {} s runs "
+                                      "since {:.2f} s",
+                                      GetNetId(), dashDuration, now - dashingTime));
+            return;
+        }
         isDashing = true;
-        dashingTime = static_cast<float>(Time::UnscaledTime());
+        dashingTime = now;
     }
     ClientCall(&CharacterEntity::RpcDash);
 }

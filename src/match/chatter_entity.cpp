@@ -86,12 +86,22 @@ void ChatterEntity::LogRefused(const std::string& line) const {
         Log::Warning("{}", line);
 }
 
+bool ChatterEntity::TakeRelay(const char* what) {
+    if (relayBudget.Take(chatBurstLines, chatLinesPerSecond, Time::UnscaledTime())) return true;
+    RefuseCommand("chat past its rate",
+                  fmt::format("[ChatterEntity] {} on object {} refused: more than {} a second", what,
+                              GetNetId(), chatLinesPerSecond));
+    return false;
+}
+
 void ChatterEntity::OnCmdSendChat(std::string message) {
     if (const char* why = RefusalOf(message)) {
         LogRefused(fmt::format("[ChatterEntity] chat line on object {} refused ({}): {}", GetNetId(), why,
                                text::ForLog(message)));
         return;
     }
+    // Only what would be relayed (to every client) spends the rate.
+    if (!TakeRelay("chat line")) return;
     ClientCall(&ChatterEntity::RpcShowChat, message);
 }
 
@@ -102,6 +112,7 @@ void ChatterEntity::OnCmdSendEmoticon(int32_t id) {
                                emoticons.size()));
         return;
     }
+    if (!TakeRelay("emoticon")) return;
     ClientCall(&ChatterEntity::RpcShowEmoticon, id);
 }
 

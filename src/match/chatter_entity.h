@@ -10,13 +10,16 @@
 //   RpcShowEmoticon(id: int32)     server -> every client
 // The server relays a line unchanged, but refuses (one log line, nothing sent, the connection
 // kept) one that is blank, longer than kMaxChatMessageBytes or not UTF-8, and an emoticon id its
-// own copy does not have. Clients ignore an emoticon id they do not have.
+// own copy does not have. Clients ignore an emoticon id they do not have. Lines and emoticons past
+// the owner's rate (chatLinesPerSecond after a burst of chatBurstLines) are refused too, and those
+// count as protocol faults: a flood ends the sender's connection.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/net/net_behaviour.h"
+#include "engine/net/net_call_budget.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template_ref.h"
@@ -38,6 +41,10 @@ public:
     /// A bubble (root carrying a ChatBubble) cloned under this object at creation when
     /// chatBubbleRoot is not authored; its parts fill the three fields above.
     TemplateRef<SceneObject> chatBubbleTemplate;
+    /// Server: lines and emoticons (together) the owner may have relayed a second, after a burst
+    /// of chatBurstLines at once; the rest are refused as protocol faults.
+    float chatLinesPerSecond = 2;
+    float chatBurstLines = 5;
 
     double lastShowChatBubbleTime = 0;  ///< real time since start-up the bubble was last shown
     double lastShowEmoticonTime = 0;    ///< real time since start-up an emoticon was last shown
@@ -50,6 +57,8 @@ public:
         f("emoticonVisibleDuration", &ChatterEntity::emoticonVisibleDuration);
         f("emoticons", &ChatterEntity::emoticons);
         f("chatBubbleTemplate", &ChatterEntity::chatBubbleTemplate);
+        f("chatLinesPerSecond", &ChatterEntity::chatLinesPerSecond)("chatBurstLines",
+                                                                    &ChatterEntity::chatBurstLines);
     }
 
     /// The chatter of this process's local player; null before it spawns and once it is gone.
@@ -81,6 +90,10 @@ private:
     void AttachBubbleTemplate();
     /// A log line about outside input, within the sender's budget when there is one.
     void LogRefused(const std::string& line) const;
+    /// Server: whether the owner's line or emoticon is within its budget; refuses (a fault) if not.
+    bool TakeRelay(const char* what);
+
+    NetCallBudget relayBudget;  ///< server: the owner's lines and emoticons
 };
 
 }  // namespace arena

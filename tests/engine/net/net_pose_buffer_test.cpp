@@ -38,6 +38,22 @@ TEST(NetPoseBuffer, InterpolatesHoldsAndRunsOnOnlyBriefly) {
     EXPECT_NEAR(buffer.Sample(3.05, 0.2).position.x, 3, 1e-4);
 }
 
+TEST(NetPoseBuffer, SnapDropsWhatCameBeforeItAndKeepsWhatCameAfter) {
+    NetPoseBuffer buffer;
+    ASSERT_TRUE(buffer.Add({1.0, {0, 0, 0}, Quaternion::Identity(), {}}, 0.1));
+    ASSERT_TRUE(buffer.Add({1.1, {1, 0, 0}, Quaternion::Identity(), {}}, 0.1));
+    buffer.Snap({1.1, {30, 0, 0}, Quaternion::Identity(), {}});  // same stamp as the last pose
+    EXPECT_EQ(buffer.Size(), 1u);
+    EXPECT_NEAR(buffer.Sample(1.05, 0.2).position.x, 30, 1e-4) << "shown at once, not slid to";
+    EXPECT_FALSE(buffer.Add({1.1, {1, 0, 0}, Quaternion::Identity(), {}}, 0.1)) << "a late pose from before";
+
+    // A snap on the reliable channel can arrive after newer poses from the new place.
+    ASSERT_TRUE(buffer.Add({1.3, {31, 0, 0}, Quaternion::Identity(), {}}, 0.1));
+    buffer.Snap({1.2, {30, 0, 0}, Quaternion::Identity(), {}});
+    EXPECT_EQ(buffer.Size(), 2u);
+    EXPECT_NEAR(buffer.Sample(1.25, 0.2).position.x, 30.5f, 1e-4);
+}
+
 TEST(NetServerClock, FollowsTheServerAcrossTheStampWrapAndIgnoresOneLatePacket) {
     NetServerClock clock;
     EXPECT_DOUBLE_EQ(clock.Estimate(2.0), 2.0) << "no stamp yet";

@@ -230,6 +230,42 @@ TEST_F(NetTransformTest, ServerTeleportMovesAnOwnersObjectPastItsBound) {
     EXPECT_EQ(server->Connections().at(0)->State<NetServerConnectionState>()->refusedPoses, 0);
 }
 
+TEST_F(NetTransformTest, ServerTeleportSnapsOnEveryOtherClientInsteadOfSliding) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    TestManager* b = JoinRunner(*server, "B");
+    ASSERT_NE(b, nullptr);
+    SceneObject* mover = World::Get().Clone(*moverTemplate, {0, 0, 0}, Quaternion::Identity());
+    ASSERT_TRUE(server->Spawn(mover));
+    struct Case {
+        const char* what;
+        arena::NetId id;
+        TestManager* observer;
+    };
+    const Case cases[] = {
+        {"a player moved by its owner, seen by another", a->LocalPlayers().front()->GetNetId(), b},
+        {"an object the server moves", mover->GetComponent<NetIdentity>()->GetNetId(), a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StepUntil([&] { return c.observer->FindObject(c.id) != nullptr; }));
+        StepFor(1.2);  // at rest, long past the last pose
+        auto* onServer = server->FindObject(c.id)->GetComponent<NetTransform>();
+        const Vector3 from = onServer->GetTransform().Position();
+        const Vector3 to = from + Vector3{30, 0, 0};
+        onServer->ServerTeleport(to, Quaternion::Identity());
+        // Every frame the observer shows the object at one end or the other, never on the way.
+        const Transform& seen = c.observer->FindObject(c.id)->Object().GetTransform();
+        for (int frame = 0; frame < 40; ++frame) {
+            StepFor(0.02);
+            const float along = seen.Position().x - from.x;
+            EXPECT_TRUE(along < 0.5f || along > 29.5f) << "frame " << frame << " shows x + " << along;
+        }
+        EXPECT_TRUE(Near(c.observer->FindObject(c.id), to));
+    }
+}
+
 TEST_F(NetTransformTest, AVerticalSpeedGivesRisingAndFallingABudgetOfTheirOwn) {
     TestManager* server = Manager(StartServer());
     TestManager* a = JoinRunner(*server, "A");

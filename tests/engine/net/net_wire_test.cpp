@@ -239,7 +239,7 @@ TEST(NetWireFormats, FullFloatTransformsAreReadAndBadFormsRefused) {
         uint8_t flags;
         const char* error;
     };
-    for (const Bad& bad : {Bad{0x40, "unknown transform flags"}, Bad{0x80, "unknown transform flags"},
+    for (const Bad& bad : {Bad{0x80, "unknown transform flags"}, Bad{0x84 | 0x40, "unknown transform flags"},
                            Bad{0x30, "transform has two rotation forms"}}) {
         Bytes bytes = floats;
         bytes[2] = bad.flags;

@@ -1,9 +1,15 @@
 // A server's character and its clients' mirrors in one process, over loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
+#include "engine/base/time.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_layer_messages.h"
+#include "engine/scene/transform.h"
 #include "tests/src/combat/combat_test.h"
 
 namespace arena::testing {
@@ -76,6 +82,43 @@ TEST_F(ReplicationTest, CommandsForAnothersCharacterAreRefused) {
     ASSERT_TRUE(StepUntil([&] { return log.Contains(LogLevel::Warning, "does not own the object"); }));
     EXPECT_FALSE(unowned->isReady);
     EXPECT_TRUE(a->IsClientConnected());
+}
+
+TEST_F(ReplicationTest, OwnerHearsItsDeathAndSpawnAndLeavesAfterAMinuteDead) {
+    NetManager* client = JoinClient(*server);
+    CharacterEntity* mine = LocalCharacter(*client);
+    CharacterEntity* onServer = CharacterOf(*server, mine->GetNetId());
+    ASSERT_TRUE(StepUntil([&] { return onServer->isReady && mine->Hp() > 0; }));
+
+    // TargetDead: the owner's clock of the 60 s rule starts at its death.
+    const float created = mine->deathTime;
+    StepUntil([] { return false; }, 0.2);
+    onServer->SetHp(0);
+    ASSERT_TRUE(StepUntil([&] { return mine->deathTime > created; })) << "TargetDead reached the owner";
+
+    // TargetSpawn: this template syncs no transform, so only the target call puts the owner there.
+    mine->TempTransform().SetPosition({40, 0, 40});
+    onServer->ServerSpawn(false);
+    ASSERT_TRUE(StepUntil([&] {
+        return mine->TempTransform().Position() == onServer->TempTransform().Position();
+    })) << "TargetSpawn reached the owner";
+
+    // Dead again and never asking to respawn: the client leaves after a minute, the server stays.
+    onServer->SetHp(0);
+    ASSERT_TRUE(StepUntil([&] { return mine->Hp() == 0; }));
+    const double diedAt = Time::UnscaledTime();
+    auto stepTo = [&](double seconds) {
+        while (Time::UnscaledTime() - diedAt < seconds && client->IsClientActive()) {
+            FrameLoop::StepFrames(1, 0.05f);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    };
+    stepTo(CharacterEntity::DISCONNECT_WHEN_NOT_RESPAWN_DURATION - 1);
+    EXPECT_TRUE(client->IsClientActive())
+        << "still waiting for a respawn; left after " << Time::UnscaledTime() - diedAt;
+    stepTo(CharacterEntity::DISCONNECT_WHEN_NOT_RESPAWN_DURATION + 1);
+    EXPECT_FALSE(client->IsClientActive()) << "a minute dead: the client left the match";
+    EXPECT_TRUE(server->IsServerActive());
 }
 
 }  // namespace

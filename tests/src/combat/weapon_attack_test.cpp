@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/base/random.h"
 #include "tests/src/combat/weapon_fixture.h"
@@ -251,6 +252,67 @@ TEST_F(WeaponAttackTest, RepeatedReloadRequestsGiveOneReloadThatASwitchStillStop
     Give(*c, *rifle, 30, 100);  // a full clip cannot be reloaded
     c->OnCmdReload();
     EXPECT_FALSE(c->isReloading);
+}
+
+TEST_F(WeaponAttackTest, DeathStopsTheSwingAndTheReloadWhateverKilled) {
+    WeaponData* rifle = Gun("Rifle", 0, 0.4f, 0.3f);
+    rifle->reloadDuration = 1;
+    StartHost();
+    TestCharacter* c = Player();
+    TestCharacter* killer = SpawnCharacter({5, 0, 0});
+    struct Case {
+        const char* name;
+        std::function<void()> kill;
+    };
+    const Case kills[] = {
+        {"a hit", [&] { c->ReceiveDamage(killer, 10000); }},
+        {"a trap or the zone", [&] { c->SetHp(0); }},
+    };
+    for (const Case& k : kills) {
+        SCOPED_TRACE(k.name);
+        c->ServerSpawn(false);
+        ASSERT_TRUE(FramesUntil([&] { return !c->isInvincible.Get(); }, 3)) << "a hit must land";
+        RecordingDamageEntity::Started().clear();
+        Give(*c, *rifle, 10, 50);
+        c->OnCmdAttack();
+        ASSERT_TRUE(FramesUntil([&] { return c->isPlayingAttackAnim; }, 1));
+        k.kill();
+        EXPECT_FALSE(c->isPlayingAttackAnim);
+        Frames(40);
+        EXPECT_EQ(Launched(), 0u) << "the swing cut before its launch launches nothing";
+        EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 10);
+
+        c->ServerSpawn(false);
+        ASSERT_TRUE(FramesUntil([&] { return !c->isInvincible.Get(); }, 3));
+        Give(*c, *rifle, 5, 50);
+        c->OnCmdReload();
+        ASSERT_TRUE(c->isReloading);
+        Frames(10);
+        k.kill();
+        EXPECT_FALSE(c->isReloading);
+        Frames(80);
+        EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 5) << "the reload cut by death refills nothing";
+    }
+}
+
+TEST_F(WeaponAttackTest, ReviveStopsAReloadAskedForWhileDead) {
+    WeaponData* shotgun = Gun("Shotgun", 0, 0.4f, 0.1f);
+    shotgun->maxAmmo = 6;
+    shotgun->maxReserveAmmo = 30;
+    shotgun->reloadOneAmmoAtATime = true;
+    shotgun->reloadDuration = 0.5f;
+    StartHost();
+    TestCharacter* c = Player();
+    Give(*c, *shotgun, 2, 10);
+    c->SetHp(0);
+    c->OnCmdReload();  // a client may still ask while dead
+    ASSERT_TRUE(c->isReloading);
+    Frames(5);
+    c->ServerRevive();
+    EXPECT_FALSE(c->isReloading);
+    Frames(60);
+    EXPECT_EQ(SlotOf(*c, *shotgun).currentAmmo, 6) << "the revive's full clip, and no round over it";
+    EXPECT_EQ(SlotOf(*c, *shotgun).currentReserveAmmo, 30);
 }
 
 }  // namespace
