@@ -1,5 +1,5 @@
 // The server's judgement of where a player's device puts its character on the shipped arena: it
-// takes walking, jumping, falls, dashes, pushes, ramps and steps, and puts the device back when it
+// takes walking, jumping, dashes, falls, pushes, ramps and steps, and puts the device back when it
 // flies up, sinks through the floor, walks through a wall or hangs in the air.
 
 #include <gtest/gtest.h>
@@ -144,6 +144,15 @@ TEST_F(PoseCheckTest, MovesThePhysicsAllowsAreTakenAndFlyingSinkingOrWalkingThro
          false,
          {},
          1},
+        {"dashes",
+         {-15, 0, -15},
+         1.2,
+         [&](Rigidbody& body, Transform&, double t) {
+             if (t == 0) mine->CmdDash();
+             body.SetVelocity({4.4f, body.Velocity().y, 0});  // past walking, within a dash
+         },
+         false,
+         {}},
         {"walks off the centre block and falls", {0, 2, 0}, 2, walk({2.8f, 0, 0}), false, {}},
         {"falls from high up", {-15, 12, -15}, 3, [](Rigidbody&, Transform&, double) {}, false, {}},
         // No weapon pushes characters yet; this is what a blast within the speed bound would send.
@@ -199,7 +208,9 @@ TEST_F(PoseCheckTest, MovesThePhysicsAllowsAreTakenAndFlyingSinkingOrWalkingThro
             EXPECT_EQ(link->refusedPoses, before);
             EXPECT_LT(Vector3::Distance(sync->TargetPosition(), pose.Position()), 0.1f)
                 << "the server follows";
-            if (c.endY != kAnyHeight) EXPECT_NEAR(pose.Position().y, c.endY, 0.05f) << "it got up there";
+            if (c.endY != kAnyHeight) {
+                EXPECT_NEAR(pose.Position().y, c.endY, 0.05f) << "it got up there";
+            }
             continue;
         }
         EXPECT_GT(link->refusedPoses, before);
