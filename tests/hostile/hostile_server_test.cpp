@@ -152,7 +152,13 @@ TEST_F(HostilePair, HandWrittenPoseIsPassedOnToTheOthers) {
     EXPECT_EQ(mallory->PosesWith(mallory->PlayerNetId(), 4), 0) << "and puts nobody back";
 }
 
-TEST_F(HostilePair, PosesThatFlySinkOrWalkThroughAWallAreRefusedAndThePlayerPutBack) {
+/// The pair on a server that lasts for walks across the arena at walking speed.
+class HostileMoves : public HostilePair {
+protected:
+    HostileMoves() { serverSeconds = "90"; }
+};
+
+TEST_F(HostileMoves, PosesThatFlySinkOrWalkThroughAWallAreRefusedAndThePlayerPutBack) {
     const uint32_t id = mallory->PlayerNetId();
     // Where the server has mallory now: its last correction, else where it was spawned.
     auto serverPose = [&] {
