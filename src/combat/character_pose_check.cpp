@@ -14,9 +14,10 @@ namespace arena {
 
 namespace {
 
-/// Share of the capsule's radius the ground probe keeps, so that a wall the character leans on
-/// does not hold it up.
-constexpr float kProbeRadiusShare = 0.9f;
+/// Share of the capsule's radius the ground probe keeps: nearly all of it, so that a character
+/// resting on an edge with its middle over the drop still stands (a wall it leans on does not hold
+/// it up: the probe slides down along it).
+constexpr float kProbeRadiusShare = 0.95f;
 
 }  // namespace
 

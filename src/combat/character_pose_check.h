@@ -17,8 +17,9 @@ class CharacterEntity;
 class CharacterPoseCheck {
 public:
     /// Metres above the feet where the sweep's capsule begins: steps, ramps and the floor the
-    /// character stands on lie below it.
-    static constexpr float kStepHeight = 0.5f;
+    /// character stands on lie below it, and so does the ground a landing from the spawner sinks
+    /// into for a physics step (0.6 at 30 m/s) before it is pushed back out.
+    static constexpr float kStepHeight = 0.8f;
     /// Share of the character's radius the sweep keeps: a path cut between two poses around a
     /// corner grazes what the capsule went round, it does not pass through it.
     static constexpr float kSweepRadiusShare = 0.5f;
