@@ -76,12 +76,11 @@ protected:
         CharacterEntity* onServer = CharacterOf(*server, mine->GetNetId());
         ASSERT_NE(onServer, nullptr);
         ASSERT_NE(onServer, mine);
-        serverCharacter = onServer;
         sync = onServer->GetComponent<NetTransform>();
         link = server->Connections().at(0)->State<NetServerConnectionState>();
     }
 
-    /// The server puts the character at `start`, the device takes it there and it comes to rest.
+    /// The server puts the character at `start`; the device takes it there and holds it still.
     void PlaceAt(Vector3 start) {
         Rigidbody& body = *mine->TempRigidbody();
         body.SetIsKinematic(true);  // held there until the case starts
@@ -96,7 +95,6 @@ protected:
     AssetDatabase db;
     LifeGameManager* server = nullptr;
     CharacterEntity* mine = nullptr;  ///< the device's own
-    CharacterEntity* serverCharacter = nullptr;
     NetTransform* sync = nullptr;  ///< the server's, on its copy
     const NetServerConnectionState* link = nullptr;
 };
