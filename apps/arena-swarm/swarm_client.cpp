@@ -35,6 +35,8 @@ constexpr uint8_t kPoseVelocity = TransformMessage::HasVelocity, kPoseCorrection
 constexpr float kWalkSpeed = 2.0f;
 /// The walk turns back towards the last spawn point beyond this many metres.
 constexpr float kWanderRadius = 6.0f;
+/// m/s², as the physics world's default: the server takes a fall only as fast as gravity's.
+constexpr float kGravity = 9.81f;
 /// Seconds between poses, as the character's transform sync sends them while it moves.
 constexpr double kPoseInterval = 0.1;
 /// The server drops poses for this long after it corrected one; the client waits as well.
@@ -270,6 +272,8 @@ bool SwarmClient::ReadSpawn(std::span<const uint8_t> body) {
     netId = id;
     layout = found->second;
     position = home = at;
+    landed = false;
+    fallSpeed = 0;
     dead = false;
     lastPoseAt = lastWalkAt = now;
     nextTurnAt = now;
@@ -314,6 +318,8 @@ bool SwarmClient::ReadCall(std::span<const uint8_t> body, bool target) {
         spawnedTo = at;
         spawnedAt = now;
         position = home = at;
+        landed = false;
+        fallSpeed = 0;
         dead = false;
         posesFrom = now + kAfterCorrection;  // the server teleported it; poses count from here
     } else if (!target && callId == kRpcShowChat) {
@@ -330,7 +336,17 @@ bool SwarmClient::ReadTransform(std::span<const uint8_t> body) {
     const uint8_t flags = pose.flags;
     const Vector3 at = pose.position;
     if (id == netId && netId != EmptyNetId && (flags & kPoseCorrection)) {
-        if (!(now - spawnedAt < 1 && SamePlace(at, spawnedTo))) ++counters.corrections;
+        const bool spawn = now - spawnedAt < 1 && SamePlace(at, spawnedTo);
+        // The first correction of a fall puts it onto the ground it fell through: that is the
+        // landing. Later ones turn the walk back towards the spawn point, away from the wall.
+        if (!spawn && landed) {
+            ++counters.corrections;
+            heading = Vector3{home.x - at.x, 0, home.z - at.z}.Normalized();
+        }
+        if (!spawn && !landed) {
+            landed = true;
+            fallSpeed = 0;
+        }
         position = at;
         correctedTo = at;
         correctedAt = now;
@@ -410,8 +426,12 @@ void SwarmClient::Walk(double dt) {
         // Aims where it walks, as the stick does.
         yaw = static_cast<float>(std::atan2(heading.x, heading.z) * 180 / M_PI);
     }
-    const float step = kWalkSpeed * static_cast<float>(std::min(dt, 0.25));
-    position = position + heading * step;
+    const float seconds = static_cast<float>(std::min(dt, 0.25));
+    position = position + heading * (kWalkSpeed * seconds);
+    if (!landed) {
+        fallSpeed += kGravity * seconds;
+        position.y -= fallSpeed * seconds;
+    }
 }
 
 void SwarmClient::SendPose() {

@@ -123,6 +123,10 @@ private:
     Vector3 home;  ///< where it last spawned; the walk keeps near it
     float yaw = 0;
     Vector3 heading;
+    /// Falling from where it spawned until the server puts it back onto the ground (it knows no
+    /// map); m/s downwards.
+    bool landed = false;
+    float fallSpeed = 0;
     bool dead = false;
     bool matchEnded = false;
     double deadAt = 0;

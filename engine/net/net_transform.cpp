@@ -161,32 +161,38 @@ void NetTransform::ReceiveOnClient(NetManager& manager, const TransformMessage& 
     hasTarget = true;
 }
 
-bool NetTransform::WithinBound(const TransformMessage& message) {
-    if (!poseBound.Checks()) return true;
+const char* NetTransform::Refusal(const TransformMessage& message) {
+    if (!poseBound.Checks()) return nullptr;
     const Vector3 delta = message.position - targetPosition;
     const float distance = delta.Magnitude();
-    if (poseBound.teleportDistance > 0 && distance > poseBound.teleportDistance) return false;
-    if (!poseBound.speed) return true;
-    const double now = Time::UnscaledTime();
-    const double elapsed = std::max(now - budgetAt, 0.0);
-    budgetAt = now;
-    const float slack = std::max(poseBound.slack, 1.0f);
-    // A budget of movement that refills with time: poses that arrive bunched after a late packet
-    // may spend what built up, a stream of poses faster than the speed runs it dry.
-    auto refill = [&](float& budget, float speed) {
-        const float perSecond = std::max(speed, 0.0f) * slack;
-        const float full = perSecond * std::max(poseBound.burstSeconds, 0.0f) + MinMove;
-        budget = budget < 0 ? full : std::min(full, budget + perSecond * static_cast<float>(elapsed));
-    };
+    if (poseBound.teleportDistance > 0 && distance > poseBound.teleportDistance) return "too far";
     const bool ownVertical = static_cast<bool>(poseBound.verticalSpeed);
     const float horizontal = ownVertical ? Vector3{delta.x, 0, delta.z}.Magnitude() : distance;
     const float vertical = ownVertical ? std::abs(delta.y) : 0;
-    refill(moveBudget, poseBound.speed());
-    if (ownVertical) refill(verticalBudget, poseBound.verticalSpeed());
-    if (horizontal > moveBudget || (ownVertical && vertical > verticalBudget)) return false;
-    moveBudget -= horizontal;
-    if (ownVertical) verticalBudget -= vertical;
-    return true;
+    if (poseBound.speed) {
+        const double now = Time::UnscaledTime();
+        const double elapsed = std::max(now - budgetAt, 0.0);
+        budgetAt = now;
+        const float slack = std::max(poseBound.slack, 1.0f);
+        // A budget of movement that refills with time: poses that arrive bunched after a late
+        // packet may spend what built up, a stream of poses faster than the speed runs it dry.
+        auto refill = [&](float& budget, float speed) {
+            const float perSecond = std::max(speed, 0.0f) * slack;
+            const float full = perSecond * std::max(poseBound.burstSeconds, 0.0f) + MinMove;
+            budget = budget < 0 ? full : std::min(full, budget + perSecond * static_cast<float>(elapsed));
+        };
+        refill(moveBudget, poseBound.speed());
+        if (ownVertical) refill(verticalBudget, poseBound.verticalSpeed());
+        if (horizontal > moveBudget || (ownVertical && vertical > verticalBudget)) return "too fast";
+    }
+    if (poseBound.refusal) {
+        if (const char* why = poseBound.refusal(targetPosition, message.position)) return why;
+    }
+    if (poseBound.speed) {
+        moveBudget -= horizontal;
+        if (ownVertical) verticalBudget -= vertical;
+    }
+    return nullptr;
 }
 
 void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
@@ -202,7 +208,8 @@ void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
     to.Send(NetChannel::Unreliable, manager.messageWriter);
 }
 
-void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message) {
+void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message,
+                              const char* why) {
     SendCorrection(manager, from);
     auto* state = from.State<NetServerConnectionState>();
     if (state == nullptr) return;
@@ -213,9 +220,9 @@ void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const Tr
     if (now - state->refusedPoseLoggedAt < RefusalLogSeconds) return;
     Log::Warning(
         "[NetTransform] refused {} pose(s) from connection {} (total {}); latest: object {} moved {:.2f} m "
-        "from the server's pose; the owner is put back",
+        "from the server's pose ({}); the owner is put back",
         state->refusedPosesUnlogged, from.Id(), state->refusedPoses, message.netId,
-        Vector3::Distance(targetPosition, message.position));
+        Vector3::Distance(targetPosition, message.position), why);
     state->refusedPosesUnlogged = 0;
     state->refusedPoseLoggedAt = now;
 }
@@ -281,9 +288,9 @@ void NetTransform::HandleServerMessage(NetManager& manager, NetConnection& from,
         }
         return;
     }
-    if (!sync->WithinBound(message)) {
+    if (const char* why = sync->Refusal(message)) {
         if (Time::UnscaledTime() - sync->correctedAt < CorrectionGraceSeconds) return;
-        return sync->RefusePose(manager, from, message);
+        return sync->RefusePose(manager, from, message, why);
     }
     sync->Receive(message);
     // Passed on with the server's time; the owner's own stamp and flags mean nothing to others.

@@ -35,8 +35,15 @@ struct NetPoseBound {
     /// Metres per second the object may rise or fall; set, vertical movement has a budget of its own
     /// and `speed` bounds only the horizontal part (falls outrun walking); null = one 3D budget.
     std::function<float()> verticalSpeed;
+    /// The game's own judgement of a move the budgets let through, from the server's pose (the last
+    /// one taken, or where the server put the object) to the owner's: why it is refused (a short
+    /// phrase for the log, kept by the caller), or null when it is taken. Asked once per pose; it
+    /// may keep state of its own, but not change the object. Null = every such move is taken.
+    std::function<const char*(Vector3 from, Vector3 to)> refusal;
 
-    bool Checks() const { return static_cast<bool>(speed) || teleportDistance > 0; }
+    bool Checks() const {
+        return static_cast<bool>(speed) || teleportDistance > 0 || static_cast<bool>(refusal);
+    }
 };
 
 class NetTransform final : public NetBehaviour {
@@ -91,9 +98,11 @@ private:
     void Receive(const TransformMessage& message);
     void ReceiveOnClient(NetManager& manager, const TransformMessage& message);
     void FollowCurrentPose();
-    /// Server: the owner's pose keeps poseBound (spends the movement budget when it does).
-    bool WithinBound(const TransformMessage& message);
-    void RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message);
+    /// Server: why the owner's pose breaks poseBound, or null when it keeps it (and spends the
+    /// movement budget).
+    const char* Refusal(const TransformMessage& message);
+    void RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message,
+                    const char* why);
     /// Server: sends `to` the server's pose with the Correction flag.
     void SendCorrection(NetManager& manager, NetConnection& to);
     /// Server: sends the server's pose with the Snap flag to every client that has the object but

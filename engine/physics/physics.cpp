@@ -62,6 +62,18 @@ int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>&
     return w ? w->OverlapSphere(center, radius, layerMask, results) : 0;
 }
 
+bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, PhysicsHit& hit,
+                      uint32_t layerMask, RayTargets targets) {
+    PhysicsWorld* w = PhysicsWorld::Existing();
+    return w != nullptr && w->Raycast(origin, direction, maxDistance, layerMask, targets, hit);
+}
+
+bool Physics::SweepCapsule(Vector3 from, Vector3 to, float radius, float height, PhysicsHit& hit,
+                           uint32_t layerMask) {
+    PhysicsWorld* w = PhysicsWorld::Existing();
+    return w != nullptr && w->SweepCapsule(from, to, radius, height, layerMask, hit);
+}
+
 uint64_t Physics::PlacementVersion() {
     return PhysicsWorld::placementVersion;
 }

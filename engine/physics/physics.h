@@ -11,6 +11,20 @@ namespace arena {
 
 class Collider;
 
+/// What a ray or a sweep met first.
+struct PhysicsHit {
+    Collider* collider = nullptr;  ///< valid until objects are next destroyed
+    Vector3 point;                 ///< where it met the surface
+    Vector3 normal;                ///< the surface's unit normal there, facing the query
+    float distance = 0;            ///< metres: to the point (ray), to where the shape stops (sweep)
+};
+
+/// Which solid colliders a ray meets (triggers never).
+enum class RayTargets : uint8_t {
+    All,
+    Static,  ///< only colliders without a rigid body: floors, walls, blocks
+};
+
 class Physics {
 public:
     static constexpr int kLayerCount = 32;
@@ -37,6 +51,19 @@ public:
     /// The same into `results` (cleared first), without allocating once it has grown; returns the count.
     static int OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& results,
                              uint32_t layerMask = kAllLayers);
+
+    /// The nearest solid collider on a layer in `layerMask` that the ray from `origin` along
+    /// `direction` (any length but zero) meets within `maxDistance` metres, into `hit`; false and
+    /// `hit` untouched when none. A collider the ray starts inside is not met.
+    [[nodiscard]] static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, PhysicsHit& hit,
+                                      uint32_t layerMask = kAllLayers, RayTargets targets = RayTargets::All);
+    /// The first static solid collider on a layer in `layerMask` that an upright capsule (`radius`,
+    /// `height` tip to tip along world Y) moving with its centre from `from` to `to` runs into, into
+    /// `hit` (the point and normal of the contact; `distance` is how far the centre gets). A surface
+    /// the capsule starts against and moves away from or along does not stop it. False when the
+    /// way is free or the capsule does not move.
+    [[nodiscard]] static bool SweepCapsule(Vector3 from, Vector3 to, float radius, float height,
+                                           PhysicsHit& hit, uint32_t layerMask = kAllLayers);
 
     /// Queries see the poses and layers of the last fixed step; this brings in transforms and
     /// layers that game code changed since, at once.

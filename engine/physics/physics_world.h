@@ -20,6 +20,7 @@
 #include "engine/base/vector.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact_tracker.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/shape_pairs.h"
 #include "engine/scene/transform.h"
 
@@ -144,6 +145,11 @@ public:
     void SyncTransforms();
 
     int OverlapSphere(Vector3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out);
+    /// See Physics::Raycast and Physics::SweepCapsule (physics_queries.cpp).
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RayTargets targets,
+                 PhysicsHit& hit);
+    bool SweepCapsule(Vector3 from, Vector3 to, float radius, float height, uint32_t layerMask,
+                      PhysicsHit& hit);
     /// See Collider::PlacementInPhysicsWorld.
     static bool PlacementOf(const Collider& c, Collider::Placement& out);
     /// See Physics::PlacementVersion; shared by every world, so a new world never repeats one.

@@ -9,7 +9,8 @@
 //   character_entity_state.cpp     the replicated state block
 //   character_entity_slots.cpp     loadout, weapon and ammunition pickups
 //   character_entity_model.cpp     body, head and weapon models, overhead display
-//   character_entity_movement.cpp  input, movement, facing, jumping, dash, animator parameters
+//   character_entity_movement.cpp  input, movement, facing, jumping, dash, animator parameters,
+//                                  the owner pose bound (with character_pose_check.h)
 //   character_entity_attack.cpp    attacks, reloads, weapon switches
 //   character_entity_life.cpp      damage, kills, healing, spawning, revive, effects
 //
@@ -37,6 +38,7 @@
 #include "engine/net/net_call_budget.h"
 #include "engine/net/synced_field.h"
 #include "engine/scene/ref_fields.h"
+#include "src/combat/character_pose_check.h"
 #include "src/combat/equipped_weapon.h"
 #include "src/data/character_stats.h"
 #include "src/match/base_network_game_character.h"
@@ -266,8 +268,9 @@ public:
     virtual void OnSpawn();
     /// The profile write of a host's own level and experience.
     void SaveProgress();
-    /// Server: bounds the owner's poses by this character's current speed (dash included) and
-    /// a separate rise-and-fall allowance; run at every spawn (character_entity_movement.cpp).
+    /// Server: bounds the owner's poses by this character's current speed (dash included), a
+    /// separate rise-and-fall allowance, and `poseCheck` (walls, floors, the height of a jump); run
+    /// at every spawn (character_entity_movement.cpp).
     void InstallPoseBound();
 
     // ---- commands: the Cmd* send from the owning client (run directly on a host); the OnCmd*
@@ -346,6 +349,7 @@ private:
 
     Ref<Transform> tempTransform;
     Ref<Rigidbody> tempRigidbody;
+    CharacterPoseCheck poseCheck;   ///< server: the owner's poses, beyond their speed
     bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
     NetCallBudget switchBudget;     ///< the owner's weapon switches (OnCmdChangeWeapon)
     /// The values the overhead texts show: formatted again only when these or the texts change.

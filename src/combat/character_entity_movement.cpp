@@ -247,6 +247,13 @@ void CharacterEntity::InstallPoseBound() {
         const CharacterEntity* character = self.Get();
         return character != nullptr ? std::max(character->CalculateJumpVerticalSpeed(), kMaxPoseFallSpeed) : 0.0f;
     };
+    // Walls, floors and the height of a jump (character_pose_check.h); a new life starts from its
+    // spawn point.
+    poseCheck.Reset();
+    sync->poseBound.refusal = [self](Vector3 from, Vector3 to) -> const char* {
+        CharacterEntity* character = self.Get();
+        return character != nullptr ? character->poseCheck.Refusal(*character, from, to) : nullptr;
+    };
 }
 
 }  // namespace arena

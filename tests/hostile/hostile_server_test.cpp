@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -163,6 +164,77 @@ TEST_F(HostilePair, HandWrittenPoseIsPassedOnToTheOthers) {
         3))
         << "a step within the bound reaches the other player";
     EXPECT_EQ(mallory->PosesWith(mallory->PlayerNetId(), 4), 0) << "and puts nobody back";
+}
+
+/// The pair on a server that lasts for walks across the arena at walking speed.
+class HostileMoves : public HostilePair {
+protected:
+    HostileMoves() { serverSeconds = "90"; }
+};
+
+TEST_F(HostileMoves, PosesThatFlySinkOrWalkThroughAWallAreRefusedAndThePlayerPutBack) {
+    const uint32_t id = mallory->PlayerNetId();
+    // Where the server has mallory now: its last correction, else where it was spawned.
+    auto serverPose = [&] {
+        std::array<float, 3> at{};
+        for (const auto& call : mallory->ReceivedCalls())
+            if (call.callId == hostile::NameHash("CharacterEntity::TargetSpawn") &&
+                call.arguments.size() == 12)
+                std::memcpy(at.data(), call.arguments.data(), sizeof at);
+        for (const auto& pose : mallory->Poses())
+            if (pose.netId == id && (pose.flags & 4)) std::memcpy(at.data(), pose.position, sizeof at);
+        return at;
+    };
+    HostileClient::PumpAll({alice.get(), mallory.get()}, 0.5);  // the spawn's own correction
+    // The shipped arena: floor top at y = 0, the east wall's inner face at x = 20. Ten poses a
+    // second, each within the speed bounds the server had before it knew its walls.
+    const struct {
+        const char* what;
+        float step[3];  ///< metres per pose
+        float until;    ///< the coordinate the step changes reaches this
+        const char* reason;
+        bool (*stays)(const float* seen);  ///< where the other player ever sees mallory
+    } cases[] = {
+        // From the spawn point (1 above the floor) down onto the floor, then east.
+        {"east through the wall to x = 76",
+         {0.44f, 0, 0},
+         76,
+         "(through a wall)",
+         [](const float* p) { return p[0] < 20; }},
+        {"up to y = 100", {0, 3, 0}, 100, "(in the air)", [](const float* p) { return p[1] < 3; }},
+        {"down to y = -50",
+         {0, -3, 0},
+         -50,
+         "(through the floor)",
+         [](const float* p) { return p[1] > -0.6f; }},
+    };
+    bool onFloor = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<float, 3> at = serverPose();
+        alice->ClearCounts();
+        mallory->ClearCounts();
+        if (!onFloor) {
+            at[1] = 0;
+            mallory->SendPose(kTransform, at[0], at[1], at[2]);
+            HostileClient::PumpAll({alice.get(), mallory.get()}, 0.1);
+            onFloor = true;
+        }
+        const int axis = c.step[0] != 0 ? 0 : 1;
+        while ((c.step[axis] > 0 && at[axis] < c.until) || (c.step[axis] < 0 && at[axis] > c.until)) {
+            for (int k = 0; k < 3; ++k) at[k] += c.step[k];
+            mallory->SendPose(kTransform, at[0], at[1], at[2]);
+            HostileClient::PumpAll({alice.get(), mallory.get()}, 0.1);
+        }
+        HostileClient::PumpAll({alice.get(), mallory.get()}, 0.5);
+        EXPECT_GT(mallory->PosesWith(id, 4), 0) << "mallory is put back";
+        for (const auto& pose : alice->Poses()) {
+            if (pose.netId != id) continue;
+            EXPECT_TRUE(c.stays(pose.position)) << pose.position[0] << " " << pose.position[1];
+        }
+        EXPECT_NE(ServerLog().find(c.reason), std::string::npos);
+    }
+    EXPECT_TRUE(mallory->Connected()) << "a refused pose is no protocol fault";
 }
 
 TEST_F(HostilePair, ObserverSeesOneDashPerDashStarted) {

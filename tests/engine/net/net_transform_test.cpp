@@ -176,6 +176,45 @@ TEST_F(NetTransformTest, PosesBeyondTheBoundAreRefusedCountedAndTheOwnerPutBack)
     EXPECT_TRUE(a->IsClientConnected()) << "a refused pose is not a bad message";
 }
 
+TEST_F(NetTransformTest, AMoveTheGameRefusesIsPutBackCountedAndLoggedWithItsReason) {
+    TestManager* server = Manager(StartServer());
+    TestManager* a = JoinRunner(*server, "A");
+    ASSERT_NE(a, nullptr);
+    NetIdentity* aPlayer = a->LocalPlayers().front();
+    const arena::NetId id = aPlayer->GetNetId();
+    auto* onServer = server->FindObject(id)->GetComponent<NetTransform>();
+    onServer->poseBound.speed = [] { return 5.0f; };
+    std::vector<std::pair<Vector3, Vector3>> asked;  // from, to
+    onServer->poseBound.refusal = [&](Vector3 from, Vector3 to) -> const char* {
+        asked.emplace_back(from, to);
+        return to.x > 2 ? "past the line" : nullptr;
+    };
+    Transform& mine = aPlayer->Object().GetTransform();
+    const auto* state = server->Connections().at(0)->State<NetServerConnectionState>();
+
+    LogCapture log;
+    for (int frame = 0; frame < 50; ++frame) {  // 4 m at walking speed, the last half past the line
+        mine.SetPosition(mine.Position() + Vector3{4 * 0.02f, 0, 0});
+        StepFor(0.02);
+    }
+    const Vector3 kept = onServer->TargetPosition();
+    EXPECT_LE(kept.x, 2);
+    EXPECT_GT(kept.x, 1.5f) << "the walk up to the line was taken";
+    EXPECT_GT(state->refusedPoses, 0);
+    EXPECT_EQ(server->ServerTraffic().refusedPoses, static_cast<uint64_t>(state->refusedPoses));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "(past the line)"));
+    EXPECT_TRUE(StepUntil([&] { return Near(a->FindObject(id), kept); })) << "the owner is put back";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().first, kept) << "asked from the server's pose";
+
+    // A move the budget refuses is not the game's to judge.
+    StepFor(1);  // past the correction and the log line's second
+    mine.SetPosition(mine.Position() + Vector3{0, 0, -30});
+    StepFor(0.3);
+    for (const auto& [from, to] : asked) EXPECT_GT(to.z, -1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "(too fast)"));
+}
+
 TEST_F(NetTransformTest, ServerTeleportMovesAnOwnersObjectPastItsBound) {
     TestManager* server = Manager(StartServer());
     TestManager* a = JoinRunner(*server, "A");

@@ -93,6 +93,98 @@ TEST_F(QueryTest, OverlapSphereWithoutAWorldIsEmpty) {
     EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 100).empty());
 }
 
+TEST_F(QueryTest, RaycastMeetsTheNearestSolidOnItsLayersAndPassesTriggers) {
+    Physics::SetGravity({});
+    Floor();
+    Box("Wall", {5, 1, 0}, {1, 2, 4});
+    Box("Mist", {2, 1, 0}, {1, 2, 4}, true);
+    Ball("Crate", {0, 1, 3});
+    Box("Far", {0, 1, -6}, {1, 2, 1})->SetLayer(3);
+    Physics::SyncTransforms();  // the layer came after the collider
+    constexpr uint32_t all = Physics::kAllLayers;
+    constexpr RayTargets any = RayTargets::All, fixed = RayTargets::Static;
+    // Rays from `from` towards `to`, as far as `to`.
+    const struct {
+        const char* what;
+        Vector3 from, to;
+        uint32_t layers;
+        RayTargets targets;
+        const char* hit;  ///< nullptr: nothing met
+        Vector3 point, normal;
+    } cases[] = {
+        {"down onto the floor", {1, 3, 1}, {1, -7, 1}, all, any, "Floor", {1, 0, 1}, {0, 1, 0}},
+        {"through a trigger to the wall", {0, 1, 0}, {10, 1, 0}, all, any, "Wall", {4.5f, 1, 0}, {-1, 0, 0}},
+        {"short of the wall", {0, 1, 0}, {4, 1, 0}, all, any, nullptr, {}, {}},
+        {"a body", {0, 1, 0}, {0, 1, 10}, all, any, "Crate", {0, 1, 2.5f}, {0, 0, -1}},
+        {"past a body", {0, 1, 0}, {0, 1, 10}, all, fixed, nullptr, {}, {}},
+        {"a layer", {0, 1, 0}, {0, 1, -10}, 1u << 3, fixed, "Far", {0, 1, -5.5f}, {0, 0, 1}},
+        {"past a layer", {0, 1, 0}, {0, 1, -10}, 1u << 0, any, nullptr, {}, {}},
+        {"out of the wall it starts in", {5, 1, 0}, {-5, 1, 0}, all, fixed, nullptr, {}, {}},
+        {"nowhere", {1, 3, 1}, {1, 3, 1}, all, any, nullptr, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsHit hit;
+        const float length = Vector3::Distance(c.from, c.to);
+        const bool met = Physics::Raycast(c.from, c.to - c.from, length, hit, c.layers, c.targets);
+        ASSERT_EQ(met, c.hit != nullptr);
+        if (!met) continue;
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->Object().Name(), c.hit);
+        EXPECT_NEAR(Vector3::Distance(hit.point, c.point), 0, 1e-3f);
+        EXPECT_NEAR(Vector3::Distance(hit.normal, c.normal), 0, 1e-3f);
+        EXPECT_NEAR(hit.distance, Vector3::Distance(c.from, c.point), 1e-3f);
+    }
+}
+
+TEST_F(QueryTest, ACapsuleSweepStopsAtStaticSolidsItRunsInto) {
+    Physics::SetGravity({});
+    Floor();
+    Box("Wall", {5, 1.5f, 0}, {1, 3, 6});
+    Box("Sheet", {0, 1.5f, -30}, {6, 3, 0.05f});  // thinner than any step of the sweep
+    Box("Mist", {2, 1, 0}, {1, 2, 4}, true);
+    Ball("Crate", {0, 1, 3});
+    Box("Other", {-5, 1.5f, 0}, {1, 3, 6})->SetLayer(3);
+    Physics::SyncTransforms();  // the layer came after the collider
+    constexpr uint32_t all = Physics::kAllLayers;
+    // A character's capsule (radius 0.5, 2 tall); standing on the floor, its centre is at 1.
+    const struct {
+        const char* what;
+        Vector3 from, to;
+        uint32_t layers;
+        const char* hit;  ///< nullptr: the way is free
+        float distance;   ///< how far the centre gets
+    } cases[] = {
+        {"into the wall, through the trigger", {0, 1, 0}, {8, 1, 0}, all, "Wall", 4},
+        {"along the floor it stands on", {0, 1, 0}, {0, 1, -8}, all, nullptr, 0},
+        {"down into the floor it stands on", {0, 1, 0}, {0, -3, 0}, all, "Floor", 0},
+        {"up off the floor", {0, 1, 0}, {0, 9, 0}, all, nullptr, 0},
+        {"away from the wall it leans on", {4, 1, 0}, {1, 1, 0}, all, nullptr, 0},
+        {"past a body", {0, 1.5f, 0}, {0, 1.5f, 8}, all, nullptr, 0},
+        {"through a thin sheet at speed", {0, 1.5f, 0}, {0, 1.5f, -60}, all, "Sheet", 29.475f},
+        {"into a wall of another layer", {0, 1.5f, 0}, {-8, 1.5f, 0}, 1u << 0, nullptr, 0},
+        {"into it on its layer", {0, 1.5f, 0}, {-8, 1.5f, 0}, 1u << 3, "Other", 4},
+        {"nowhere", {0, 1, 0}, {0, 1, 0}, all, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsHit hit;
+        const bool met = Physics::SweepCapsule(c.from, c.to, 0.5f, 2, hit, c.layers);
+        ASSERT_EQ(met, c.hit != nullptr);
+        if (!met) continue;
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->Object().Name(), c.hit);
+        EXPECT_NEAR(hit.distance, c.distance, 0.02f);
+        EXPECT_LT(Vector3::Dot(hit.normal, c.to - c.from), 0) << "the surface faces the move";
+    }
+}
+
+TEST_F(QueryTest, RaysAndSweepsWithoutAWorldMeetNothing) {
+    PhysicsHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, -1, 0}, 100, hit));
+    EXPECT_FALSE(Physics::SweepCapsule({0, 1, 0}, {0, -10, 0}, 0.5f, 2, hit));
+}
+
 TEST_F(QueryTest, TagsAreReadableFromTheOtherCollider) {
     Physics::SetGravity({});
     SceneObject* wall = Box("Wall", {1, 0, 0}, {0.2f, 3, 3});
