@@ -30,6 +30,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace arena {
@@ -223,6 +224,23 @@ size_t NetStreamSize(const T& value) {
     (void)const_cast<T&>(value).Serialize(s);
     return s.Bytes();
 }
+
+/// A record with a Serialize template, as the one NetCodec wherever a codec is asked for (synced
+/// fields, synced lists, call arguments): a read value replaces `out` whole.
+template <typename T>
+concept NetStreamRecord = std::default_initializable<T> && requires(T& v, NetWriteStream& w, NetReadStream& r) {
+    { v.Serialize(w) } -> std::same_as<bool>;
+    { v.Serialize(r) } -> std::same_as<bool>;
+};
+
+template <NetStreamRecord T>
+struct NetCodec<T> {
+    static void Write(NetWriter& w, const T& v) { NetStreamWrite(w, v); }
+    static void Read(NetReader& r, T& out) {
+        T read{};
+        if (NetStreamRead(r, read)) out = std::move(read);
+    }
+};
 
 /// A NetMessage whose writer and reader both come from Derived's one
 /// `template <NetStream S> bool Serialize(S&)`. Derived says `using NetStreamMessage::Serialize;`
