@@ -212,9 +212,9 @@ template <typename Base, typename Self>
 bool NetBehaviour::WriteSyncedState(Self& self, NetWriter& writer, bool initial) {
     static_assert(std::is_base_of_v<NetBehaviour, Base> && std::is_base_of_v<Base, Self>);
     const bool changed = self.Base::WriteState(writer, initial);
-    const bool own = std::apply(
-        [&](const auto&... fields) { return self.WriteSyncedFields(writer, initial, fields...); },
-        self.SyncedFields());
+    const bool own =
+        std::apply([&](const auto&... fields) { return self.WriteSyncedFields(writer, initial, fields...); },
+                   self.SyncedFields());
     return own || changed;
 }
 
@@ -223,7 +223,8 @@ void NetBehaviour::ReadSyncedState(Self& self, NetReader& reader, bool initial) 
     static_assert(std::is_base_of_v<NetBehaviour, Base> && std::is_base_of_v<Base, Self>);
     self.Base::ReadState(reader, initial);
     if (!reader.Ok()) return;
-    std::apply([&](auto&... fields) { self.ReadSyncedFields(reader, initial, fields...); }, self.SyncedFields());
+    std::apply([&](auto&... fields) { self.ReadSyncedFields(reader, initial, fields...); },
+               self.SyncedFields());
 }
 
 }  // namespace arena

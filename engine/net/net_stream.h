@@ -66,7 +66,9 @@ public:
     }
     bool Float(float& v) { return writer.WriteFloat(v), true; }
     bool Float(float& v, float, float) { return Float(v); }
-    bool String(std::string& v, size_t = NetReader::DefaultMaxStringLength) { return writer.WriteString(v), true; }
+    bool String(std::string& v, size_t = NetReader::DefaultMaxStringLength) {
+        return writer.WriteString(v), true;
+    }
     bool Vec3(Vector3& v) { return writer.WriteVector3(v), true; }
     bool Id(NetId& v) { return writer.WriteNetId(v), true; }
     /// Any type with a NetCodec.
@@ -228,7 +230,8 @@ size_t NetStreamSize(const T& value) {
 /// A record with a Serialize template, as the one NetCodec wherever a codec is asked for (synced
 /// fields, synced lists, call arguments): a read value replaces `out` whole.
 template <typename T>
-concept NetStreamRecord = std::default_initializable<T> && requires(T& v, NetWriteStream& w, NetReadStream& r) {
+concept NetStreamRecord = std::default_initializable<T> &&
+    requires(T& v, NetWriteStream& w, NetReadStream& r) {
     { v.Serialize(w) } -> std::same_as<bool>;
     { v.Serialize(r) } -> std::same_as<bool>;
 };
@@ -249,7 +252,9 @@ template <typename Derived, typename Base = NetMessage>
 class NetStreamMessage : public Base {
 public:
     void Serialize(NetWriter& writer) const final { NetStreamWrite(writer, Self()); }
-    [[nodiscard]] bool Deserialize(NetReader& reader) final { return NetStreamRead(reader, static_cast<Derived&>(*this)); }
+    [[nodiscard]] bool Deserialize(NetReader& reader) final {
+        return NetStreamRead(reader, static_cast<Derived&>(*this));
+    }
     /// Bytes of the body Serialize writes.
     size_t BodySize() const { return NetStreamSize(Self()); }
 

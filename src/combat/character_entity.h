@@ -126,8 +126,9 @@ public:
     /// The synced fields in wire order, after the base character's: WriteState and ReadState
     /// both run this one list.
     auto SyncedFields() {
-        return std::tie(hp, armor, exp, level, statPoint, watchAdsCount, selectCharacter, selectHead, selectWeapons,
-                        selectWeaponIndex, isInvincible, attackingActionId, addStats, extra, equippedWeapons);
+        return std::tie(hp, armor, exp, level, statPoint, watchAdsCount, selectCharacter, selectHead,
+                        selectWeapons, selectWeaponIndex, isInvincible, attackingActionId, addStats, extra,
+                        equippedWeapons);
     }
 
     // Per process, not replicated.

@@ -49,7 +49,8 @@ struct EquippedWeapon {
     /// The slot's one wire layout; its NetCodec comes from it.
     template <NetStream Stream>
     bool Serialize(Stream& s) {
-        return s.String(defaultId) && s.String(weaponId) && s.Int32(currentAmmo) && s.Int32(currentReserveAmmo);
+        return s.String(defaultId) && s.String(weaponId) && s.Int32(currentAmmo) &&
+               s.Int32(currentReserveAmmo);
     }
 
     friend bool operator==(const EquippedWeapon& a, const EquippedWeapon& b) {

@@ -49,9 +49,8 @@ std::vector<NetworkGameScore> ReadNetworkGameScoreArray(NetReader& reader);
 /// larger than the body allows fails before anything is reserved.
 template <NetStream Stream>
 bool SerializeNetworkGameScoreArray(Stream& s, std::vector<NetworkGameScore>& rows) {
-    return s.Array(rows, kMaxScoreRows, 6, [](Stream& rowStream, NetworkGameScore& row) {
-        return row.Serialize(rowStream);
-    });
+    return s.Array(rows, kMaxScoreRows, 6,
+                   [](Stream& rowStream, NetworkGameScore& row) { return row.Serialize(rowStream); });
 }
 
 }  // namespace GeneratedNetworkCode

@@ -31,7 +31,8 @@ struct RangedMessage final : NetStreamMessage<RangedMessage> {
     template <NetStream Stream>
     bool Serialize(Stream& s) {
         return s.String(name, kMaxName) && s.Int32(level, 1, 50) && s.Packed(slot, 0, 240) &&
-               s.Float(speed, 0, 10) && s.Array(ids, 3, 1, [](Stream& each, int32_t& id) { return each.Int32(id); });
+               s.Float(speed, 0, 10) &&
+               s.Array(ids, 3, 1, [](Stream& each, int32_t& id) { return each.Int32(id); });
     }
 };
 
@@ -75,7 +76,8 @@ TEST(NetStreamTest, RangedReadsTakeTheirRangeAndFailOutsideIt) {
         {"float in range", FloatBytes(10), speed, ""},
         {"float below", FloatBytes(-0.5f), speed, "value out of range"},
         {"float above", FloatBytes(10.5f), speed, "value out of range"},
-        {"float not a number", FloatBytes(std::numeric_limits<float>::quiet_NaN()), speed, "value out of range"},
+        {"float not a number", FloatBytes(std::numeric_limits<float>::quiet_NaN()), speed,
+         "value out of range"},
         {"float truncated", {0x00, 0x00, 0x20}, speed, "read past the end"},
         {"string at its limit", {0x03, 'a', 'b', 'c'}, name, ""},
         {"string over its limit", {0x04, 'a', 'b', 'c', 'd'}, name, "string length over the limit"},
@@ -112,7 +114,7 @@ TEST(NetStreamTest, OneDeclarationWritesReadsAndSizesTheSameBytes) {
     m.speed = 1.5f;
     m.ids = {-1, 7};
     // "Al", level 50, slot 240, 1.5f, count 2 (u16), -1 as the packed u32 of its pattern, 7.
-    const Bytes expected{0x02, 'A', 'l', 0x32, 0xF0, 0x00, 0x00, 0xC0, 0x3F,
+    const Bytes expected{0x02, 'A',  'l',  0x32, 0xF0, 0x00, 0x00, 0xC0, 0x3F,
                          0x02, 0x00, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0x07};
     ASSERT_EQ(Written(m), expected);
     EXPECT_EQ(m.BodySize(), expected.size());

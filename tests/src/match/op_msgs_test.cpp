@@ -102,11 +102,15 @@ TEST(OpMsgTest, MeasuredSizeIsTheWrittenBody) {
     attack.attackerNetId = 0xFFFFFFFF;
     OpMsgMatchStatus status;
     const std::vector<std::pair<const char*, size_t>> measured = {
-        {"scores", scores.BodySize()}, {"kill", kill.BodySize()}, {"attack", attack.BodySize()},
-        {"status", status.BodySize()}, {"empty scores", OpMsgSendScores{}.BodySize()}};
+        {"scores", scores.BodySize()},
+        {"kill", kill.BodySize()},
+        {"attack", attack.BodySize()},
+        {"status", status.BodySize()},
+        {"empty scores", OpMsgSendScores{}.BodySize()}};
     const std::vector<size_t> written = {Body(scores).size(), Body(kill).size(), Body(attack).size(),
                                          Body(status).size(), Body(OpMsgSendScores{}).size()};
-    for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(measured[i].second, written[i]) << measured[i].first;
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(measured[i].second, written[i]) << measured[i].first;
 }
 
 }  // namespace
