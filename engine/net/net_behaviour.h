@@ -3,15 +3,15 @@
 // player's object), keeps a dirty mask for its synced fields, writes and reads its own state
 // block, and sends commands, client calls and target calls.
 //
-// A derived class writes its block after its base's, so a chain of classes shares one block:
+// A derived class writes its block after its base's, so a chain of classes shares one block. It
+// lists its synced fields once, in wire order, and both directions run that list:
 //
+//   auto CharacterEntity::SyncedFields() { return std::tie(hp, armor, level); }  // in the class
 //   bool CharacterEntity::WriteState(NetWriter& w, bool initial) {
-//       const bool changed = BaseNetworkGameCharacter::WriteState(w, initial);  // base block first
-//       return WriteSyncedFields(w, initial, hp, armor, level) || changed;      // own mask + fields
+//       return WriteSyncedState<BaseNetworkGameCharacter>(*this, w, initial);  // base block first
 //   }
 //   void CharacterEntity::ReadState(NetReader& r, bool initial) {
-//       BaseNetworkGameCharacter::ReadState(r, initial);
-//       ReadSyncedFields(r, initial, hp, armor, level);
+//       ReadSyncedState<BaseNetworkGameCharacter>(*this, r, initial);
 //   }
 //   void CharacterEntity::CmdChangeWeapon(int index) { Command(&CharacterEntity::OnCmdChangeWeapon, index); }
 //
@@ -26,6 +26,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,15 @@ protected:
     template <typename... F>
     uint32_t ReadSyncedFields(NetReader& reader, bool initial, F&... fields);
 
+    /// The state block of a class that lists its synced fields once, as a public
+    /// `auto SyncedFields()` returning std::tie of them in wire order: Base's block first (pass
+    /// NetBehaviour when the class has no synced base), then WriteSyncedFields over the list.
+    template <typename Base, typename Self>
+    static bool WriteSyncedState(Self& self, NetWriter& writer, bool initial);
+    /// Reads what WriteSyncedState wrote; nothing of Self's is read after a base block that failed.
+    template <typename Base, typename Self>
+    static void ReadSyncedState(Self& self, NetReader& reader, bool initial);
+
 private:
     friend class NetManager;
     friend class NetIdentity;
@@ -195,6 +206,25 @@ uint32_t NetBehaviour::ReadSyncedFields(NetReader& reader, bool initial, F&... f
     const uint32_t mask = reader.ReadPackedUInt32();
     ((mask & fields.Bit() ? (fields.Read(reader, true), 0) : 0), ...);
     return mask;
+}
+
+template <typename Base, typename Self>
+bool NetBehaviour::WriteSyncedState(Self& self, NetWriter& writer, bool initial) {
+    static_assert(std::is_base_of_v<NetBehaviour, Base> && std::is_base_of_v<Base, Self>);
+    const bool changed = self.Base::WriteState(writer, initial);
+    const bool own =
+        std::apply([&](const auto&... fields) { return self.WriteSyncedFields(writer, initial, fields...); },
+                   self.SyncedFields());
+    return own || changed;
+}
+
+template <typename Base, typename Self>
+void NetBehaviour::ReadSyncedState(Self& self, NetReader& reader, bool initial) {
+    static_assert(std::is_base_of_v<NetBehaviour, Base> && std::is_base_of_v<Base, Self>);
+    self.Base::ReadState(reader, initial);
+    if (!reader.Ok()) return;
+    std::apply([&](auto&... fields) { self.ReadSyncedFields(reader, initial, fields...); },
+               self.SyncedFields());
 }
 
 }  // namespace arena

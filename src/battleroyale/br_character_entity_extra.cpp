@@ -270,11 +270,11 @@ TimedRoutine BRCharacterEntityExtra::ShowRankResultRoutine(int32_t rank) {
 }
 
 bool BRCharacterEntityExtra::WriteState(NetWriter& writer, bool initial) {
-    return WriteSyncedFields(writer, initial, isSpawned);
+    return WriteSyncedState<NetBehaviour>(*this, writer, initial);
 }
 
 void BRCharacterEntityExtra::ReadState(NetReader& reader, bool initial) {
-    ReadSyncedFields(reader, initial, isSpawned);
+    ReadSyncedState<NetBehaviour>(*this, reader, initial);
 }
 
 }  // namespace arena

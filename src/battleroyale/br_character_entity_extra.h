@@ -33,6 +33,8 @@ public:
     static constexpr float kDropScatter = 2.5f;
 
     SyncedField<bool> isSpawned{this, kIsSpawnedBit};  ///< left the spawner; never false again
+    /// The synced fields in wire order: WriteState and ReadState both run this one list.
+    auto SyncedFields() { return std::tie(isSpawned); }
 
     bool isGroundOnce = false;  ///< per peer: touched the ground since dropping
     /// Per peer: the drop call has arrived; it may come before the synced isSpawned does.

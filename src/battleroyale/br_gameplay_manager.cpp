@@ -390,17 +390,11 @@ bool BRGameplayManager::CanAttack(CharacterEntity& character) {
 }
 
 bool BRGameplayManager::WriteState(NetWriter& writer, bool initial) {
-    return WriteSyncedFields(writer, initial, currentCircle, currentRadius, currentCenterPosition, nextRadius,
-                             nextCenterPosition, currentState, currentDuration, currentCountdown, spawnerMoveFrom,
-                             spawnerMoveTo, spawnerMoveDuration, spawnerMoveCountdown, countAliveCharacters,
-                             countAllCharacters);
+    return WriteSyncedState<GameplayManager>(*this, writer, initial);
 }
 
 void BRGameplayManager::ReadState(NetReader& reader, bool initial) {
-    ReadSyncedFields(reader, initial, currentCircle, currentRadius, currentCenterPosition, nextRadius,
-                     nextCenterPosition, currentState, currentDuration, currentCountdown, spawnerMoveFrom,
-                     spawnerMoveTo, spawnerMoveDuration, spawnerMoveCountdown, countAliveCharacters,
-                     countAllCharacters);
+    ReadSyncedState<GameplayManager>(*this, reader, initial);
 }
 
 }  // namespace arena

@@ -82,6 +82,12 @@ public:
                                             [this](const float& v) { OnSpawnerMoveCountdownChanged(v); }};
     SyncedField<int32_t> countAliveCharacters{this, kCountAliveCharactersBit};
     SyncedField<int32_t> countAllCharacters{this, kCountAllCharactersBit};  ///< the room size
+    /// The synced fields in wire order: WriteState and ReadState both run this one list.
+    auto SyncedFields() {
+        return std::tie(currentCircle, currentRadius, currentCenterPosition, nextRadius, nextCenterPosition,
+                        currentState, currentDuration, currentCountdown, spawnerMoveFrom, spawnerMoveTo,
+                        spawnerMoveDuration, spawnerMoveCountdown, countAliveCharacters, countAllCharacters);
+    }
 
     static void Describe(Fields<BRGameplayManager>& f);
 

@@ -125,6 +125,13 @@ public:
     SyncedField<CharacterStats> addStats{this, kAddStatsBit};
     SyncedField<std::string> extra{this, kExtraBit};
     SyncListEquippedWeapon equippedWeapons{this, kEquippedWeaponsBit};
+    /// The synced fields in wire order, after the base character's: WriteState and ReadState
+    /// both run this one list.
+    auto SyncedFields() {
+        return std::tie(hp, armor, exp, level, statPoint, watchAdsCount, selectCharacter, selectHead,
+                        selectWeapons, selectWeaponIndex, isInvincible, attackingActionId, addStats, extra,
+                        equippedWeapons);
+    }
 
     // Per process, not replicated.
     int32_t rank = 0;                                 ///< the local player's place in the last score table

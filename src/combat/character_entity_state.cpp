@@ -1,26 +1,18 @@
-// CharacterEntity: its replicated state block, after the base character's. The writer and the
-// reader list the entries in the same order; the layout is in character_entity.h.
+// CharacterEntity: its replicated state block, after the base character's. Both directions run
+// the one field list, SyncedFields(); the layout is in character_entity.h.
 
 #include "src/combat/character_entity.h"
 
 namespace arena {
 
 bool CharacterEntity::WriteState(NetWriter& writer, bool initial) {
-    const bool changed = BaseNetworkGameCharacter::WriteState(writer, initial);
     // Nothing of this class precedes its mask, so "the mask just before the first changed entry"
     // and "the mask once at the end when none changed" are both this one mask up front.
-    return WriteSyncedFields(writer, initial, hp, armor, exp, level, statPoint, watchAdsCount,
-                             selectCharacter, selectHead, selectWeapons, selectWeaponIndex, isInvincible,
-                             attackingActionId, addStats, extra, equippedWeapons) ||
-           changed;
+    return WriteSyncedState<BaseNetworkGameCharacter>(*this, writer, initial);
 }
 
 void CharacterEntity::ReadState(NetReader& reader, bool initial) {
-    BaseNetworkGameCharacter::ReadState(reader, initial);
-    if (!reader.Ok()) return;
-    ReadSyncedFields(reader, initial, hp, armor, exp, level, statPoint, watchAdsCount, selectCharacter,
-                     selectHead, selectWeapons, selectWeaponIndex, isInvincible, attackingActionId, addStats,
-                     extra, equippedWeapons);
+    ReadSyncedState<BaseNetworkGameCharacter>(*this, reader, initial);
 }
 
 // The hooked fields' server-side writes: the server keeps its own model and slots in step, once.

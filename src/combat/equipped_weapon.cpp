@@ -102,19 +102,4 @@ bool EquippedWeapon::IsEmpty() const {
     return *this == Empty;
 }
 
-void NetCodec<EquippedWeapon>::Write(NetWriter& w, const EquippedWeapon& v) {
-    w.WriteString(v.defaultId);
-    w.WriteString(v.weaponId);
-    NetCodec<int32_t>::Write(w, v.currentAmmo);
-    NetCodec<int32_t>::Write(w, v.currentReserveAmmo);
-}
-
-void NetCodec<EquippedWeapon>::Read(NetReader& r, EquippedWeapon& out) {
-    out = EquippedWeapon{};
-    out.defaultId = r.ReadString();
-    out.weaponId = r.ReadString();
-    NetCodec<int32_t>::Read(r, out.currentAmmo);
-    NetCodec<int32_t>::Read(r, out.currentReserveAmmo);
-}
-
 }  // namespace arena

@@ -2,14 +2,15 @@
 // EquippedWeapon: one weapon slot of a character with its ammunition. A value type: a copy changed
 // here changes nothing until it is written back into the character's list (Set, which sends it).
 //
-// Wire form of one slot: defaultId (string), weaponId (string), currentAmmo, currentReserveAmmo
-// (each the packed u32 of its 32-bit pattern). The record cache does not travel; a read slot finds
-// its record on first use. The whole list: u16 count, then each slot in index order.
+// Wire form of one slot (Serialize): defaultId (string), weaponId (string), currentAmmo,
+// currentReserveAmmo (each the packed u32 of its 32-bit pattern). The record cache does not
+// travel; a read slot is a new value and finds its record on first use. The whole list: u16
+// count, then each slot in index order.
 
 #include <cstdint>
 #include <string>
 
-#include "engine/net/net_codec.h"
+#include "engine/net/net_stream.h"
 #include "engine/net/synced_struct_list.h"
 
 namespace arena {
@@ -45,6 +46,13 @@ struct EquippedWeapon {
     /// Equal to Empty (the cache does not count).
     bool IsEmpty() const;
 
+    /// The slot's one wire layout; its NetCodec comes from it.
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(defaultId) && s.String(weaponId) && s.Int32(currentAmmo) &&
+               s.Int32(currentReserveAmmo);
+    }
+
     friend bool operator==(const EquippedWeapon& a, const EquippedWeapon& b) {
         return a.defaultId == b.defaultId && a.weaponId == b.weaponId && a.currentAmmo == b.currentAmmo &&
                a.currentReserveAmmo == b.currentReserveAmmo;
@@ -54,13 +62,6 @@ private:
     // The cache remembers the id it was filled for, so assigning weaponId anywhere empties it.
     mutable std::string cachedId;
     mutable WeaponData* cachedData = nullptr;
-};
-
-template <>
-struct NetCodec<EquippedWeapon> {
-    static void Write(NetWriter& w, const EquippedWeapon& v);
-    /// A read slot has no cache.
-    static void Read(NetReader& r, EquippedWeapon& out);
 };
 
 /// The character's replicated weapon slots.

@@ -4,15 +4,16 @@
 //
 // Body, in order: playerName, selectHead, selectCharacter, selectWeapons (ids joined with "|"),
 // each a string; playerLevel, playerExp, each the packed u32 of its int32 pattern; extra (string).
+// The level and experience are taken as any int32 and repaired by the server (NewCharacter).
 
 #include <cstdint>
 #include <string>
 
-#include "engine/net/net_message.h"
+#include "engine/net/net_stream.h"
 
 namespace arena {
 
-class JoinMessage final : public NetMessage {
+class JoinMessage final : public NetStreamMessage<JoinMessage> {
 public:
     std::string playerName;
     std::string selectHead;       ///< head item id
@@ -22,8 +23,12 @@ public:
     int32_t playerExp = 0;
     std::string extra;  ///< free text for the character's extra field; the game's client sends ""
 
-    void Serialize(NetWriter& w) const override;
-    bool Deserialize(NetReader& r) override;
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(playerName) && s.String(selectHead) && s.String(selectCharacter) &&
+               s.String(selectWeapons) && s.Int32(playerLevel) && s.Int32(playerExp) && s.String(extra);
+    }
 };
 
 }  // namespace arena

@@ -72,13 +72,11 @@ int32_t BaseNetworkGameCharacter::DieCount() const {
 }
 
 bool BaseNetworkGameCharacter::WriteState(NetWriter& writer, bool initial) {
-    const bool changed = NetBehaviour::WriteState(writer, initial);
-    return WriteSyncedFields(writer, initial, playerName, score, killCount, assistCount, dieCount) || changed;
+    return WriteSyncedState<NetBehaviour>(*this, writer, initial);
 }
 
 void BaseNetworkGameCharacter::ReadState(NetReader& reader, bool initial) {
-    NetBehaviour::ReadState(reader, initial);
-    ReadSyncedFields(reader, initial, playerName, score, killCount, assistCount, dieCount);
+    ReadSyncedState<NetBehaviour>(*this, reader, initial);
 }
 
 void BaseNetworkGameCharacter::OnFrame() {

@@ -32,6 +32,8 @@ public:
     SyncedField<int32_t> killCount{this, kKillCountBit};
     SyncedField<int32_t> assistCount{this, kAssistCountBit};
     SyncedField<int32_t> dieCount{this, kDieCountBit};
+    /// The synced fields in wire order: WriteState and ReadState both run this one list.
+    auto SyncedFields() { return std::tie(playerName, score, killCount, assistCount, dieCount); }
 
     static void Describe(Fields<BaseNetworkGameCharacter>& f) {
         f("playerName", &BaseNetworkGameCharacter::playerName)("score", &BaseNetworkGameCharacter::score);

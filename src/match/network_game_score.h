@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/net/net_id.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/net/net_stream.h"
 
 namespace arena {
 
@@ -22,6 +21,14 @@ struct NetworkGameScore {
     static const NetworkGameScore Empty;
 
     friend bool operator==(const NetworkGameScore&, const NetworkGameScore&) = default;
+
+    /// The row's one wire layout. Signed counters travel as the packed u32 of their bit pattern,
+    /// so negatives survive.
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Id(netId) && s.String(playerName) && s.Int32(score) && s.Int32(killCount) &&
+               s.Int32(assistCount) && s.Int32(dieCount);
+    }
 };
 
 /// Most rows one score array can carry (its count is a u16).
@@ -37,6 +44,14 @@ NetworkGameScore ReadNetworkGameScore(NetReader& reader);
 void WriteNetworkGameScoreArray(NetWriter& writer, const std::vector<NetworkGameScore>& rows);
 /// Exactly `count` rows (empty for 0); stops early with the reader in error on truncation.
 std::vector<NetworkGameScore> ReadNetworkGameScoreArray(NetReader& reader);
+
+/// The array's one layout: u16 count, then the rows. A row takes at least six bytes, so a count
+/// larger than the body allows fails before anything is reserved.
+template <NetStream Stream>
+bool SerializeNetworkGameScoreArray(Stream& s, std::vector<NetworkGameScore>& rows) {
+    return s.Array(rows, kMaxScoreRows, 6,
+                   [](Stream& rowStream, NetworkGameScore& row) { return row.Serialize(rowStream); });
+}
 
 }  // namespace GeneratedNetworkCode
 

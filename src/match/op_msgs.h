@@ -1,12 +1,13 @@
 #pragma once
 // The match messages the server sends outside the replicated state. Each names its id; the
-// layer frames the body with it. Serialize and Deserialize keep one field order.
+// layer frames the body with it. Each lists its fields once, in wire order, in its Serialize
+// template, which writes, reads and sizes the body (engine/net/net_stream.h).
 
 #include <string>
 #include <vector>
 
 #include "engine/base/vector.h"
-#include "engine/net/net_message.h"
+#include "engine/net/net_stream.h"
 #include "src/match/network_game_score.h"
 
 namespace arena {
@@ -17,54 +18,50 @@ public:
 };
 
 /// Server → all clients once a second; → one connection when it becomes ready.
-class OpMsgSendScores final : public BaseOpMsg {
+class OpMsgSendScores final : public NetStreamMessage<OpMsgSendScores, BaseOpMsg> {
 public:
     static constexpr int16_t kOpId = 10001;
     std::vector<NetworkGameScore> scores;
 
     int16_t OpId() const override { return kOpId; }
-    void Serialize(NetWriter& w) const override { GeneratedNetworkCode::WriteNetworkGameScoreArray(w, scores); }
-    bool Deserialize(NetReader& r) override {
-        scores = GeneratedNetworkCode::ReadNetworkGameScoreArray(r);
-        return r.Ok();
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return GeneratedNetworkCode::SerializeNetworkGameScoreArray(s, scores);
     }
 };
 
 /// Server → one connection when it becomes ready: the rule asset's name.
-class OpMsgGameRule final : public BaseOpMsg {
+class OpMsgGameRule final : public NetStreamMessage<OpMsgGameRule, BaseOpMsg> {
 public:
     static constexpr int16_t kOpId = 10002;
     std::string gameRuleName;
 
     int16_t OpId() const override { return kOpId; }
-    void Serialize(NetWriter& w) const override { w.WriteString(gameRuleName); }
-    bool Deserialize(NetReader& r) override {
-        gameRuleName = r.ReadString();
-        return r.Ok();
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(gameRuleName);
     }
 };
 
 /// Server → all clients once a second; → one connection when it becomes ready.
-class OpMsgMatchStatus final : public BaseOpMsg {
+class OpMsgMatchStatus final : public NetStreamMessage<OpMsgMatchStatus, BaseOpMsg> {
 public:
     static constexpr int16_t kOpId = 10003;
     float remainsMatchTime = 0;  ///< seconds
     bool isMatchEnded = false;
 
     int16_t OpId() const override { return kOpId; }
-    void Serialize(NetWriter& w) const override {
-        w.WriteFloat(remainsMatchTime);
-        w.WriteBool(isMatchEnded);
-    }
-    bool Deserialize(NetReader& r) override {
-        remainsMatchTime = r.ReadFloat();
-        isMatchEnded = r.ReadBool();
-        return r.Ok();
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Float(remainsMatchTime) && s.Bool(isMatchEnded);
     }
 };
 
 /// Server → all clients when a character is killed.
-class OpMsgKillNotify final : public BaseOpMsg {
+class OpMsgKillNotify final : public NetStreamMessage<OpMsgKillNotify, BaseOpMsg> {
 public:
     static constexpr int16_t kOpId = 10004;
     std::string killerName;
@@ -72,21 +69,15 @@ public:
     std::string weaponId;  ///< item id of the weapon
 
     int16_t OpId() const override { return kOpId; }
-    void Serialize(NetWriter& w) const override {
-        w.WriteString(killerName);
-        w.WriteString(victimName);
-        w.WriteString(weaponId);
-    }
-    bool Deserialize(NetReader& r) override {
-        killerName = r.ReadString();
-        victimName = r.ReadString();
-        weaponId = r.ReadString();
-        return r.Ok();
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(killerName) && s.String(victimName) && s.String(weaponId);
     }
 };
 
 /// Server → the clients of player characters near an attack.
-class OpMsgCharacterAttack final : public BaseOpMsg {
+class OpMsgCharacterAttack final : public NetStreamMessage<OpMsgCharacterAttack, BaseOpMsg> {
 public:
     static constexpr int16_t kOpId = 11001;
     std::string weaponId;
@@ -98,24 +89,11 @@ public:
     float addRotationY = 0;  ///< degrees
 
     int16_t OpId() const override { return kOpId; }
-    void Serialize(NetWriter& w) const override {
-        w.WriteString(weaponId);
-        w.WriteBool(isLeftHandWeapon);
-        w.WriteVector3(position);
-        w.WriteVector3(direction);
-        w.WriteNetId(attackerNetId);
-        w.WriteFloat(addRotationX);
-        w.WriteFloat(addRotationY);
-    }
-    bool Deserialize(NetReader& r) override {
-        weaponId = r.ReadString();
-        isLeftHandWeapon = r.ReadBool();
-        position = r.ReadVector3();
-        direction = r.ReadVector3();
-        attackerNetId = r.ReadNetId();
-        addRotationX = r.ReadFloat();
-        addRotationY = r.ReadFloat();
-        return r.Ok();
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(weaponId) && s.Bool(isLeftHandWeapon) && s.Vec3(position) && s.Vec3(direction) &&
+               s.Id(attackerNetId) && s.Float(addRotationX) && s.Float(addRotationY);
     }
 };
 

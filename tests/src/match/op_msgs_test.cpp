@@ -93,5 +93,25 @@ TEST(OpMsgTest, OtherMessagesRoundTripInFieldOrder) {
     EXPECT_EQ(Body(attack).size(), 1u + 5 + 1 + 12 + 12 + 2 + 4 + 4);
 }
 
+TEST(OpMsgTest, MeasuredSizeIsTheWrittenBody) {
+    OpMsgSendScores scores;
+    scores.scores.push_back({300, "Bo", -1, 241, 0, 70000});
+    OpMsgKillNotify kill;
+    kill.killerName = std::string(300, 'k');
+    OpMsgCharacterAttack attack;
+    attack.attackerNetId = 0xFFFFFFFF;
+    OpMsgMatchStatus status;
+    const std::vector<std::pair<const char*, size_t>> measured = {
+        {"scores", scores.BodySize()},
+        {"kill", kill.BodySize()},
+        {"attack", attack.BodySize()},
+        {"status", status.BodySize()},
+        {"empty scores", OpMsgSendScores{}.BodySize()}};
+    const std::vector<size_t> written = {Body(scores).size(), Body(kill).size(), Body(attack).size(),
+                                         Body(status).size(), Body(OpMsgSendScores{}).size()};
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(measured[i].second, written[i]) << measured[i].first;
+}
+
 }  // namespace
 }  // namespace arena
