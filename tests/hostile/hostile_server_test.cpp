@@ -201,7 +201,9 @@ TEST_F(HostileMoves, PosesThatFlySinkOrWalkThroughAWallAreRefusedAndThePlayerPut
          76,
          "(through a wall)",
          [](const float* p) { return p[0] < 20; }},
-        {"up to y = 100", {0, 3, 0}, 100, "(in the air)", [](const float* p) { return p[1] < 3; }},
+        // The first step (y = 3) is within a jump (2 m and 0.5 m of slack) of where the server may
+        // have put mallory (up to the spawn point's 1 m); the next (y = 6) is not.
+        {"up to y = 100", {0, 3, 0}, 100, "(in the air)", [](const float* p) { return p[1] < 3.5f; }},
         {"down to y = -50",
          {0, -3, 0},
          -50,
