@@ -14,6 +14,7 @@
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_reporter.h"
+#include "apps/arena-server/frame_watch.h"
 #include "apps/arena-server/server_stats.h"
 #include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
@@ -191,7 +192,17 @@ int main(int argc, char** argv) {
     cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
-    if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
+    if (options.stats) {
+        auto* stats = reporterObject->AddComponent<server::ServerStats>();
+        stats->manager = manager;
+        stats->budgetSeconds = options.frameBudgetMs / 1000;
+    }
+    // A bot-only run takes no clients and runs its frames back to back.
+    if (!options.fast && options.frameBudgetMs > 0) {
+        auto* watch = reporterObject->AddComponent<server::FrameWatch>();
+        watch->manager = manager;
+        watch->budget.budgetSeconds = options.frameBudgetMs / 1000;
+    }
 
     // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.
     server::MetricsFrameHook opsHook;

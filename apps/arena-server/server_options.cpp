@@ -89,6 +89,18 @@ const std::array kOwnFlags = {
              o.readyTimeout = seconds;
              return true;
          }},
+    Flag{"--frame-budget", "MS",
+         "refuse new clients (disconnect reason 8, server busy) while the frames'\nwork time is over MS "
+         "(95th percentile of a second; default 16;\n0 = never); the players in keep playing",
+         [](ServerOptions& o, const std::string& v, std::string& error) {
+             float ms = 0;
+             if (!text::TryParseFloat(v, ms) || !(ms >= 0) || ms > 1000) {
+                 error = "--frame-budget needs 0-1000 milliseconds, got '" + v + "'";
+                 return false;
+             }
+             o.frameBudgetMs = ms;
+             return true;
+         }},
     Flag{"--announce-port", "N",
          "announce the room by LAN broadcast on UDP port N, as a LAN host does\n(a dedicated server does not by "
          "default); players find it with --discover",

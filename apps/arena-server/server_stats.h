@@ -18,6 +18,7 @@ class ServerStats : public SceneComponent {
     ARENA_OBJECT(ServerStats, SceneComponent)
 public:
     Ref<BaseNetworkGameManager> manager;
+    double budgetSeconds = 0.016;  ///< frames over it are counted (frames_over_budget)
 
 protected:
     void OnFrame() override;
@@ -27,6 +28,7 @@ private:
     int frames = 0;
     double frameSeconds = 0;
     double worstFrame = 0;
+    int overBudget = 0;
     uint64_t sentAtStart = 0;  ///< the server socket's totals at the window's start
     uint64_t receivedAtStart = 0;
 };

@@ -142,6 +142,9 @@ void SwarmClient::OnDisconnected(uint32_t code) {
         case DisconnectReason::ServerFull:
             report(*this, ClientEvent::Refused, "server_full", "");
             return;
+        case DisconnectReason::ServerBusy:
+            report(*this, ClientEvent::Refused, "server_busy", "");
+            return;
         case DisconnectReason::ServerStopped:
             serverStopped = true;
             report(*this, ClientEvent::Left, "server_stopped", hadPlayer ? "" : "without_player");

@@ -112,6 +112,9 @@ public:
     /// DisconnectReason::ReadyTimeout, so idle connections cannot hold the slots. 0 = no limit.
     float readyTimeout = 10;
     int32_t maxPlayersPerConnection = 32;  ///< live player objects one connection may ask for (1-32)
+    /// Server: while set, a new connection is refused with DisconnectReason::ServerBusy (and a log
+    /// line); those already in are kept. The dedicated server's frame watch sets it.
+    bool refuseNewClients = false;
     /// The process runs one manager: created while another lives, this one destroys its object.
     bool onePerProcess = false;
     NetConnectionLimits connectionLimits;  ///< what one client may make the server log or break

@@ -65,6 +65,11 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerStopped);
         return;
     }
+    if (refuseNewClients && !IsLocalConnection(connection)) {
+        Log::Warning("[NetManager] refused {}: server busy", connection.Address());
+        connection.Disconnect(DisconnectReason::ServerBusy);
+        return;
+    }
     connections[connection.Id()] = &connection;
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();

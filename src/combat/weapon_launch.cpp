@@ -37,38 +37,28 @@ float BoundingRadius(const Collider& collider) {
 
 enum class Reach { Outside, Unsure, Inside };
 
-/// A collider of a player character, on whatever layer it had when the list was made.
+/// A collider of a player character, on whatever layer it has.
 struct PlayerCollider {
     Ref<Collider> collider;
     uint32_t player = 0;  ///< index into KnownPlayers::players
 };
 
 /// The player characters (never bots) and their colliders, found once a frame: walking every
-/// character's objects for every attack cost the most of a big room's frame. Layers, the physics
-/// world's membership and the poses are read at each attack; what is made during the frame waits
-/// for the next one (outside a frame the list is made again at every call).
+/// character's objects for every attack cost the most of a big room's frame. The colliders come
+/// from the scene's index of colliders, each going to the nearest character above it (a character
+/// under another owns its own). Layers, the physics world's membership and the poses are read at
+/// each attack; what is made during the frame waits for the next one (outside a frame the list
+/// is made again at every call).
 struct KnownPlayers {
     int64_t frame = -1;
     int playerCount = -1;
     std::vector<Ref<CharacterEntity>> players;
     std::vector<PlayerCollider> colliders;  ///< each player's together, in the order of `players`
+    std::vector<std::pair<const CharacterEntity*, uint32_t>> byAddress;  ///< players, to find one
 };
 KnownPlayers known;
 
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { known = KnownPlayers{}; });
-
-void CollectColliders(const SceneObject& object, const CharacterEntity& character, uint32_t player) {
-    for (const auto& component : object.Components())
-        if (auto* collider = dynamic_cast<Collider*>(component.get()))
-            known.colliders.push_back({Ref<Collider>(collider), player});
-    for (const Transform* child : object.GetTransform().Children()) {
-        const SceneObject& o = child->Object();
-        // A character under this one owns its own colliders.
-        const CharacterEntity* owner = o.GetComponent<CharacterEntity>();
-        if (owner && owner != &character) continue;
-        CollectColliders(o, character, player);
-    }
-}
 
 const KnownPlayers& Players(const NetManager& manager) {
     const int count = manager.PlayerCount();
@@ -77,16 +67,28 @@ const KnownPlayers& Players(const NetManager& manager) {
     known.playerCount = count;
     known.players.clear();
     known.colliders.clear();
+    known.byAddress.clear();
     for (NetConnection* connection : manager.Connections()) {
         for (const PlayerController& player : manager.PlayerControllers(*connection)) {
             const SceneObject* object = player.object.Get();
             CharacterEntity* character = object ? object->GetComponent<CharacterEntity>() : nullptr;
             if (!character || IsBot(*character)) continue;
-            const auto index = static_cast<uint32_t>(known.players.size());
+            known.byAddress.emplace_back(character, static_cast<uint32_t>(known.players.size()));
             known.players.emplace_back(character);
-            CollectColliders(character->Object(), *character, index);
         }
     }
+    if (known.players.empty()) return known;
+    std::sort(known.byAddress.begin(), known.byAddress.end());
+    for (Collider* collider : World::Get().FindAllOfType<Collider>(true)) {
+        const CharacterEntity* owner = collider->Object().GetComponentInParent<CharacterEntity>();
+        if (owner == nullptr) continue;
+        const auto found = std::lower_bound(known.byAddress.begin(), known.byAddress.end(),
+                                            std::pair<const CharacterEntity*, uint32_t>{owner, 0});
+        if (found != known.byAddress.end() && found->first == owner)
+            known.colliders.push_back({Ref<Collider>(collider), found->second});
+    }
+    std::stable_sort(known.colliders.begin(), known.colliders.end(),
+                     [](const PlayerCollider& a, const PlayerCollider& b) { return a.player < b.player; });
     return known;
 }
 
