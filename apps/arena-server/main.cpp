@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
     if (options.stats) {
         auto* stats = reporterObject->AddComponent<server::ServerStats>();
         stats->manager = manager;
-        stats->budgetSeconds = options.frameBudgetMs / 1000;
+        // Frames over the budget are counted also when nothing is refused for them.
+        if (options.frameBudgetMs > 0) stats->budgetSeconds = options.frameBudgetMs / 1000;
     }
     // A bot-only run takes no clients and runs its frames back to back.
     if (!options.fast && options.frameBudgetMs > 0) {

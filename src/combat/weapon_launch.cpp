@@ -188,8 +188,11 @@ void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLe
                                              message.addRotationX, message.addRotationY)
                       : nullptr)
             entity->weaponDamage = share;
+        // The copies only show (they deal no damage): a lost one is not worth a resend, and a
+        // big room sends many (one per entity and nearby player).
         for (NetConnection* connection : receivers)
-            manager->SendToClient(*connection, static_cast<MessageId>(OpMsgCharacterAttack::kOpId), message);
+            manager->SendToClient(*connection, static_cast<MessageId>(OpMsgCharacterAttack::kOpId), message,
+                                  NetChannel::Unreliable);
     }
     attacker->SendRpcEffect(attacker->GetNetId(), CharacterEntity::RPC_EFFECT_DAMAGE_SPAWN);
 }
