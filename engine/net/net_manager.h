@@ -424,6 +424,8 @@ private:
     NetWriter objectWriter;   ///< one object's blocks
     NetWriter blockWriter;    ///< one behaviour's block
     NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
+    NetWriter poseWriter;         ///< one pose as QueuePose sends it
+    NetWriter untimedPoseWriter;  ///< ... without its time, for a message that states it already
 };
 
 }  // namespace arena

@@ -43,6 +43,11 @@ int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8
 void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except) {
     // Kept under one datagram, so a lost packet loses one frame of poses, not a fragment train.
     constexpr size_t MaxPosesBytes = 1100;
+    // Every client gets the same entry, but for the time that an earlier pose of its message may
+    // state already: each form is encoded once, not once a client.
+    poseWriter.Reset();
+    pose.Write(poseWriter);
+    untimedPoseWriter.Reset();
     for (const auto& [id, c] : connections) {
         if (id == except || !c->isReady || IsLocalConnection(*c) || !IsVisibleTo(identity, *c)) continue;
         auto* state = c->State<NetServerConnectionState>();
@@ -52,12 +57,19 @@ void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& 
             c->Send(NetChannel::Unreliable, w);
             w.Reset();
         }
-        TransformMessage entry = pose;
-        if (w.Size() == 0) w.WriteUInt16(LayerMessageId::Transform);
-        else if ((pose.flags & TransformMessage::HasTime) && pose.timeMs == state->posesTimeMs)
-            entry.flags &= ~TransformMessage::HasTime;  // the one before states it
+        const NetWriter* entry = &poseWriter;
+        if (w.Size() == 0) {
+            w.WriteUInt16(LayerMessageId::Transform);
+        } else if ((pose.flags & TransformMessage::HasTime) && pose.timeMs == state->posesTimeMs) {
+            if (untimedPoseWriter.Size() == 0) {
+                TransformMessage untimed = pose;
+                untimed.flags &= ~TransformMessage::HasTime;  // the one before states it
+                untimed.Write(untimedPoseWriter);
+            }
+            entry = &untimedPoseWriter;
+        }
         if (pose.flags & TransformMessage::HasTime) state->posesTimeMs = pose.timeMs;
-        entry.Write(w);
+        w.WriteBytes(entry->Bytes());
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "engine/base/random.h"
 #include "engine/base/static_reset.h"
-#include "engine/base/time.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -43,52 +42,61 @@ struct PlayerCollider {
     uint32_t player = 0;  ///< index into KnownPlayers::players
 };
 
-/// The player characters (never bots) and their colliders, found once a frame: walking every
-/// character's objects for every attack cost the most of a big room's frame. The colliders come
-/// from the scene's index of colliders, each going to the nearest character above it (a character
-/// under another owns its own). Layers, the physics world's membership and the poses are read at
-/// each attack; what is made during the frame waits for the next one (outside a frame the list
-/// is made again at every call).
+/// The player characters (never bots) and their colliders, kept while the players and the
+/// physics world's colliders stay the same: walking every character's objects for every attack
+/// cost the most of a big room's frame. The colliders come from the scene's index, each going to
+/// the nearest character above it (a character under another owns its own; a collider moved
+/// under another character without joining the world anew keeps its owner). Layers, membership
+/// and poses are read at each attack.
 struct KnownPlayers {
-    int64_t frame = -1;
-    int playerCount = -1;
+    uint64_t colliderSet = UINT64_MAX;  ///< Physics::ColliderSetVersion when the list was made
+    std::vector<const SceneObject*> objects;  ///< the players' objects then, in connection order
     std::vector<Ref<CharacterEntity>> players;
     std::vector<PlayerCollider> colliders;  ///< each player's together, in the order of `players`
-    std::vector<std::pair<const CharacterEntity*, uint32_t>> byAddress;  ///< players, to find one
 };
 KnownPlayers known;
+std::vector<const SceneObject*> playerObjects;  ///< scratch: the players' objects now
 
-[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { known = KnownPlayers{}; });
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    known = KnownPlayers{};
+    playerObjects.clear();
+});
 
-const KnownPlayers& Players(const NetManager& manager) {
-    const int count = manager.PlayerCount();
-    if (World::Get().InFrame() && known.frame == Time::FrameCount() && known.playerCount == count) return known;
-    known.frame = Time::FrameCount();
-    known.playerCount = count;
+void CollectPlayers() {
     known.players.clear();
     known.colliders.clear();
-    known.byAddress.clear();
-    for (NetConnection* connection : manager.Connections()) {
-        for (const PlayerController& player : manager.PlayerControllers(*connection)) {
-            const SceneObject* object = player.object.Get();
-            CharacterEntity* character = object ? object->GetComponent<CharacterEntity>() : nullptr;
-            if (!character || IsBot(*character)) continue;
-            known.byAddress.emplace_back(character, static_cast<uint32_t>(known.players.size()));
-            known.players.emplace_back(character);
-        }
+    std::vector<std::pair<const CharacterEntity*, uint32_t>> byAddress;
+    for (const SceneObject* object : known.objects) {
+        CharacterEntity* character = object->GetComponent<CharacterEntity>();
+        if (!character || IsBot(*character)) continue;
+        byAddress.emplace_back(character, static_cast<uint32_t>(known.players.size()));
+        known.players.emplace_back(character);
     }
-    if (known.players.empty()) return known;
-    std::sort(known.byAddress.begin(), known.byAddress.end());
+    if (known.players.empty()) return;
+    std::sort(byAddress.begin(), byAddress.end());
     for (Collider* collider : World::Get().FindAllOfType<Collider>(true)) {
+        if (!collider->IsInPhysicsWorld()) continue;
         const CharacterEntity* owner = collider->Object().GetComponentInParent<CharacterEntity>();
         if (owner == nullptr) continue;
-        const auto found = std::lower_bound(known.byAddress.begin(), known.byAddress.end(),
-                                            std::pair<const CharacterEntity*, uint32_t>{owner, 0});
-        if (found != known.byAddress.end() && found->first == owner)
+        const auto found =
+            std::lower_bound(byAddress.begin(), byAddress.end(), std::pair<const CharacterEntity*, uint32_t>{owner, 0});
+        if (found != byAddress.end() && found->first == owner)
             known.colliders.push_back({Ref<Collider>(collider), found->second});
     }
     std::stable_sort(known.colliders.begin(), known.colliders.end(),
                      [](const PlayerCollider& a, const PlayerCollider& b) { return a.player < b.player; });
+}
+
+const KnownPlayers& Players(const NetManager& manager) {
+    playerObjects.clear();
+    for (NetConnection* connection : manager.Connections())
+        for (const PlayerController& player : manager.PlayerControllers(*connection))
+            if (const SceneObject* object = player.object.Get()) playerObjects.push_back(object);
+    // A player gone and another made in its place changes the colliders too.
+    if (known.colliderSet == Physics::ColliderSetVersion() && known.objects == playerObjects) return known;
+    known.colliderSet = Physics::ColliderSetVersion();
+    known.objects = playerObjects;
+    CollectPlayers();
     return known;
 }
 
