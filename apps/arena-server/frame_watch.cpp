@@ -17,9 +17,10 @@ void FrameWatch::OnFrame() {
     // The frame loop's figure is the previous frame's, which is the one this call ends.
     if (!budget.Add(FrameLoop::LastFrameSeconds())) return;
     m->refuseNewClients = budget.Busy();
-    const std::string line = fmt::format("state={} frame_ms_p95={:.2f} budget_ms={:.2f} connections={} players={}",
-                                         budget.Busy() ? "busy" : "calm", 1000 * budget.WindowP95(),
-                                         1000 * budget.budgetSeconds, m->ConnectionCount(), m->PlayerCount());
+    const std::string line =
+        fmt::format("state={} frame_ms_p95={:.2f} budget_ms={:.2f} connections={} players={}",
+                    budget.Busy() ? "busy" : "calm", 1000 * budget.WindowP95(), 1000 * budget.budgetSeconds,
+                    m->ConnectionCount(), m->PlayerCount());
     Emit("event=overload " + line);
     if (budget.Busy())
         Log::Warning("[arena-server] frames over their budget ({}): new clients are refused as busy", line);

@@ -10,11 +10,11 @@
 #include <iostream>
 
 #include "apps/arena-server/agones_client.h"
-#include "apps/arena-server/match_cycle.h"
-#include "apps/arena-server/server_options.h"
-#include "apps/arena-server/server_metrics.h"
-#include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/frame_watch.h"
+#include "apps/arena-server/match_cycle.h"
+#include "apps/arena-server/server_metrics.h"
+#include "apps/arena-server/server_options.h"
+#include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
 #include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"

@@ -35,12 +35,13 @@ void ServerStats::OnFrame() {
     const NetTraffic traffic = m->ServerTraffic();
     const uint64_t sent = traffic.socketBytesOut;
     const uint64_t received = traffic.socketBytesIn;
-    Emit(fmt::format(
-        "event=stats t={:.1f} frames={} frame_ms_avg={:.3f} frame_ms_max={:.3f} frames_over_budget={} bytes_out={} "
-        "bytes_in={} seconds={:.3f} connections={} players={} characters={} match_ended={}",
-        now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame, overBudget, sent - sentAtStart,
-        received - receivedAtStart, span, m->ConnectionCount(), m->PlayerCount(), m->Characters().size(),
-        m->IsMatchEnded() ? 1 : 0));
+    Emit(
+        fmt::format("event=stats t={:.1f} frames={} frame_ms_avg={:.3f} frame_ms_max={:.3f} "
+                    "frames_over_budget={} bytes_out={} "
+                    "bytes_in={} seconds={:.3f} connections={} players={} characters={} match_ended={}",
+                    now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame,
+                    overBudget, sent - sentAtStart, received - receivedAtStart, span, m->ConnectionCount(),
+                    m->PlayerCount(), m->Characters().size(), m->IsMatchEnded() ? 1 : 0));
     windowStart = now;
     frames = 0;
     frameSeconds = 0;

@@ -24,10 +24,10 @@
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,7 +81,7 @@ private:
 struct NetServerConnectionState final : NetConnectionState {
     std::vector<PlayerController> players;
     bool warnedTransform = false;  ///< a refused transform was logged once already
-    NetViewSet visible;                        ///< objects this client has been sent (relevance)
+    NetViewSet visible;            ///< objects this client has been sent (relevance)
     int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
     int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
     double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
@@ -413,8 +413,8 @@ private:
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
     uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone
-    uint32_t nextViewSlot = 0;                ///< the next view slot never handed out
-    std::vector<uint32_t> freeViewSlots;      ///< slots of objects gone, handed out again first
+    uint32_t nextViewSlot = 0;       ///< the next view slot never handed out
+    std::vector<uint32_t> freeViewSlots;  ///< slots of objects gone, handed out again first
     NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
@@ -424,7 +424,7 @@ private:
     NetWriter objectWriter;   ///< one object's blocks
     NetWriter blockWriter;    ///< one behaviour's block
     NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
-    NetWriter poseWriter;         ///< one pose as QueuePose sends it
+    NetWriter poseWriter;     ///< one pose as QueuePose sends it
     NetWriter untimedPoseWriter;  ///< ... without its time, for a message that states it already
 };
 

@@ -49,7 +49,7 @@ struct PlayerCollider {
 /// under another character without joining the world anew keeps its owner). Layers, membership
 /// and poses are read at each attack.
 struct KnownPlayers {
-    uint64_t colliderSet = UINT64_MAX;  ///< Physics::ColliderSetVersion when the list was made
+    uint64_t colliderSet = UINT64_MAX;        ///< Physics::ColliderSetVersion when the list was made
     std::vector<const SceneObject*> objects;  ///< the players' objects then, in connection order
     std::vector<Ref<CharacterEntity>> players;
     std::vector<PlayerCollider> colliders;  ///< each player's together, in the order of `players`
@@ -78,8 +78,8 @@ void CollectPlayers() {
         if (!collider->IsInPhysicsWorld()) continue;
         const CharacterEntity* owner = collider->Object().GetComponentInParent<CharacterEntity>();
         if (owner == nullptr) continue;
-        const auto found =
-            std::lower_bound(byAddress.begin(), byAddress.end(), std::pair<const CharacterEntity*, uint32_t>{owner, 0});
+        const auto found = std::lower_bound(byAddress.begin(), byAddress.end(),
+                                            std::pair<const CharacterEntity*, uint32_t>{owner, 0});
         if (found != byAddress.end() && found->first == owner)
             known.colliders.push_back({Ref<Collider>(collider), found->second});
     }

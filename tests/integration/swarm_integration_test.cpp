@@ -131,9 +131,10 @@ TEST_F(SwarmProcesses, TheServerCyclesItsRulesEndsMatchesWithoutAClockAndPrintsS
 TEST_F(SwarmProcesses, PlayersJoinTheNextMatchAfterARuleAndMapChange) {
     // The deathmatch's arena, then the battle royale's island: the scene change takes every
     // character with it, and each player asks for a new one within the island's gathering.
-    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules",
-                                        "Deathmatch,BattleRoyale", "--rule-config", "MatchTime=3", "--match-limit",
-                                        "12", "--match-pause", "0.5", "--matches", "2", "--zone-time-scale", "0.2"});
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules", "Deathmatch,BattleRoyale",
+                     "--rule-config", "MatchTime=3", "--match-limit", "12", "--match-pause", "0.5",
+                     "--matches", "2", "--zone-time-scale", "0.2"});
     ChildProcess& swarm = StartSwarm({"--clients", "6", "--server", "127.0.0.1:" + port, "--duration", "45"});
     ASSERT_TRUE(server.WaitFor("match_started", {"rule=BattleRoyale", "match=2"}, 30));
     ASSERT_TRUE(server.WaitFor("match_ended", {"rule=BattleRoyale", "match=2"}, 30));
@@ -142,7 +143,8 @@ TEST_F(SwarmProcesses, PlayersJoinTheNextMatchAfterARuleAndMapChange) {
     std::string match = "1";
     for (const std::string& line : server.Lines()) {
         if (line.rfind("event=match_started ", 0) == 0) match = ChildProcess::Field(line, "match");
-        if (line.rfind("event=player_added ", 0) == 0 && ChildProcess::Field(line, "name").rfind("swarm", 0) == 0)
+        if (line.rfind("event=player_added ", 0) == 0 &&
+            ChildProcess::Field(line, "name").rfind("swarm", 0) == 0)
             ++addedIn[match];
     }
     EXPECT_EQ(addedIn["1"], 6);

@@ -31,7 +31,7 @@ TEST(FrameBudgetTest, BusyWhileASecondsFramesAreOverTheBudgetCalmAfterThreeCalmS
     };
     // Under 80 % of the budget three seconds in a row; a second between 80 % and the budget
     // starts the count again.
-    const std::vector<Step> steps = {{10, true}, {10, true}, {14, true}, {10, true},
+    const std::vector<Step> steps = {{10, true}, {10, true},  {14, true},  {10, true},
                                      {10, true}, {10, false}, {12, false}, {17, true}};
     for (size_t i = 0; i < steps.size(); ++i) {
         Window(budget, steps[i].ms);
