@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # A bounded load run on loopback: arena-server (deathmatch without a kill limit, BOTS bots, room for CONNECTIONS) with
 # `--stats`, and one arena-swarm of CLIENTS players for SECONDS. Prints the server's frame work
-# time over the run (mean of the seconds' means; the share of frames over 16 ms, the default
-# --frame-budget, so a frame p99 <= 16 ms is a share <= 1 %; p50, p99 and worst of the seconds'
-# worst frames), its resident memory at the end, the swarm's summary and the server's busy lines.
+# time over the run (mean of the seconds' means; the share of frames over 16 ms, so a frame p99
+# <= 16 ms is a share <= 1 %; p50, p99 and worst of the seconds' worst frames), its resident memory at the end, the swarm's summary and the server's busy lines.
 # Everything stops by itself. SERVER_ARGS are added to the server's flags.
 #
 #   source ../shared/dev-env.sh && bench/load_run.sh build/release CLIENTS [SECONDS] [CONNECTIONS] [BOTS] [CPUS]
@@ -51,7 +50,9 @@ if not rows:
 worst = sorted(float(r["frame_ms_max"]) for r in rows)
 at = lambda q: worst[min(len(worst) - 1, int(len(worst) * q))]
 frames = sum(int(r["frames"]) for r in rows)
-over = sum(int(r.get("frames_over_budget", 0)) for r in rows)
+over = sum(int(r.get("frames_over_16ms", r.get("frames_over_budget", 0))) for r in rows)
+if not any("frames_over_16ms" in r or "frames_over_budget" in r for r in rows):
+    over = float("nan")  # a server from before the count
 print(f"seconds={len(rows)} frame_ms_mean={sum(float(r['frame_ms_avg']) for r in rows) / len(rows):.2f} "
       f"frames_over_16ms={100 * over / max(frames, 1):.2f}% worst_p50={at(0.5):.2f} worst_p99={at(0.99):.2f} "
       f"worst_max={worst[-1]:.2f} players_end={rows[-1]['players']} rss_mib={int(sys.argv[2]) / 1024:.1f}")

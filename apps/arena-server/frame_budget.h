@@ -11,7 +11,7 @@ namespace arena::server {
 /// again after `calmWindows` windows in a row under `calmShare` of the budget.
 class FrameBudget {
 public:
-    double budgetSeconds = 0.016;  ///< work time of one frame; 0 = never busy
+    double budgetSeconds = 0.012;  ///< work time of one frame; 0 = never busy
     int windowFrames = 30;         ///< one second at 30 frames a second
     int calmWindows = 3;
     double calmShare = 0.8;

@@ -192,12 +192,7 @@ int main(int argc, char** argv) {
     cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
-    if (options.stats) {
-        auto* stats = reporterObject->AddComponent<server::ServerStats>();
-        stats->manager = manager;
-        // Frames over the budget are counted also when nothing is refused for them.
-        if (options.frameBudgetMs > 0) stats->budgetSeconds = options.frameBudgetMs / 1000;
-    }
+    if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
     // A bot-only run takes no clients and runs its frames back to back.
     if (!options.fast && options.frameBudgetMs > 0) {
         auto* watch = reporterObject->AddComponent<server::FrameWatch>();

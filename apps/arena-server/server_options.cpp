@@ -91,7 +91,7 @@ const std::array kOwnFlags = {
          }},
     Flag{"--frame-budget", "MS",
          "refuse new clients (disconnect reason 8, server busy) while the frames'\nwork time is over MS "
-         "(95th percentile of a second; default 16;\n0 = never); the players in keep playing",
+         "(95th percentile of a second; default 12;\n0 = never); the players in keep playing",
          [](ServerOptions& o, const std::string& v, std::string& error) {
              float ms = 0;
              if (!text::TryParseFloat(v, ms) || !(ms >= 0) || ms > 1000) {

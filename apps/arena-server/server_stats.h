@@ -1,6 +1,7 @@
 #pragma once
 // ServerStats: one event=stats line a second for load and soak runs: frames run and their work
-// time (mean and worst, without the frame loop's sleep), the socket's traffic in the second
+// time (mean and worst, without the frame loop's sleep; how many took over 16 ms, half a frame,
+// the goal for a frame's 99th percentile), the socket's traffic in the second
 // (ENet's byte counts, headers included), connections, players and characters.
 
 #include <cstdint>
@@ -18,7 +19,6 @@ class ServerStats : public SceneComponent {
     ARENA_OBJECT(ServerStats, SceneComponent)
 public:
     Ref<BaseNetworkGameManager> manager;
-    double budgetSeconds = 0.016;  ///< frames over it are counted (frames_over_budget)
 
 protected:
     void OnFrame() override;

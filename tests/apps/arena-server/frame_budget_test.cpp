@@ -18,7 +18,8 @@ int Window(FrameBudget& budget, double ms, int longFrames = 0, double longMs = 0
 }
 
 TEST(FrameBudgetTest, BusyWhileASecondsFramesAreOverTheBudgetCalmAfterThreeCalmSeconds) {
-    FrameBudget budget;  // 16 ms
+    FrameBudget budget;
+    budget.budgetSeconds = 0.016;
     EXPECT_EQ(Window(budget, 8, 2, 200), 0) << "two long frames (a scene load) are not a trend";
     EXPECT_FALSE(budget.Busy());
     EXPECT_EQ(Window(budget, 8, 3, 40), 1) << "three in thirty reach the 95th percentile";
