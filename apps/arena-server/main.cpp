@@ -10,9 +10,10 @@
 #include <iostream>
 
 #include "apps/arena-server/agones_client.h"
+#include "apps/arena-server/frame_watch.h"
 #include "apps/arena-server/match_cycle.h"
-#include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_metrics.h"
+#include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
 #include "apps/arena-server/zone_reporter.h"
@@ -168,6 +169,12 @@ int main(int argc, char** argv) {
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
+    // A bot-only run takes no clients and runs its frames back to back.
+    if (!options.fast && options.frameBudgetMs > 0) {
+        auto* watch = reporterObject->AddComponent<server::FrameWatch>();
+        watch->manager = manager;
+        watch->budget.budgetSeconds = options.frameBudgetMs / 1000;
+    }
 
     // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.
     server::MetricsFrameHook opsHook;

@@ -68,6 +68,12 @@ const FlagTable<ServerOptions>& Table() {
              "told why (disconnect reason 7)")
              .Unit("seconds"),
          Into(&ServerOptions::readyTimeout)},
+        {FlagSpec::Float(
+             "--frame-budget", "MS", 0, 1000,
+             "refuse new clients (disconnect reason 8, server busy) while the frames'\nwork time is over MS "
+             "(95th percentile of a second; default 12;\n0 = never); the players in keep playing")
+             .Unit("milliseconds"),
+         Into(&ServerOptions::frameBudgetMs)},
         {FlagSpec::Int(
              "--announce-port", "N", 1, 65535,
              "announce the room by LAN broadcast on UDP port N, as a LAN host does\n(a dedicated server "

@@ -24,6 +24,8 @@ struct ServerOptions {
     int matches = 0;         ///< matches to run, then stop with exit code 0; 0 = no limit
     bool fast = false;       ///< bot-only, frames on game time without sleeping; one match unless --matches
     bool stats = false;      ///< print event=stats once a second (frame time, traffic, connections)
+    /// Milliseconds of work a frame may take before new clients are refused as busy; 0 = never.
+    double frameBudgetMs = 12;
     /// Rules the matches cycle through in this order, the first match being -gameRule's; empty =
     /// every match plays the same rule.
     std::vector<std::string> rules;

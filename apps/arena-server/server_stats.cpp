@@ -13,6 +13,13 @@ namespace arena::server {
 
 ARENA_REGISTER(ServerStats)
 
+namespace {
+
+/// Seconds: half a frame at 30 frames a second, what a frame's 99th percentile should stay under.
+constexpr double kSlowFrame = 0.016;
+
+}  // namespace
+
 void ServerStats::OnFrame() {
     BaseNetworkGameManager* m = manager.Get();
     if (m == nullptr || !m->IsServerActive()) return;
@@ -29,21 +36,24 @@ void ServerStats::OnFrame() {
     ++frames;
     frameSeconds += frame;
     worstFrame = std::max(worstFrame, frame);
+    overBudget += frame > kSlowFrame ? 1 : 0;
     const double span = now - windowStart;
     if (span < 1.0) return;
     const NetTraffic traffic = m->ServerTraffic();
     const uint64_t sent = traffic.socketBytesOut;
     const uint64_t received = traffic.socketBytesIn;
-    Emit(fmt::format(
-        "event=stats t={:.1f} frames={} frame_ms_avg={:.3f} frame_ms_max={:.3f} bytes_out={} bytes_in={} "
-        "seconds={:.3f} connections={} players={} characters={} match_ended={}",
-        now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame, sent - sentAtStart,
-        received - receivedAtStart, span, m->ConnectionCount(), m->PlayerCount(), m->Characters().size(),
-        m->IsMatchEnded() ? 1 : 0));
+    Emit(
+        fmt::format("event=stats t={:.1f} frames={} frame_ms_avg={:.3f} frame_ms_max={:.3f} "
+                    "frames_over_16ms={} bytes_out={} "
+                    "bytes_in={} seconds={:.3f} connections={} players={} characters={} match_ended={}",
+                    now, frames, frames > 0 ? 1000 * frameSeconds / frames : 0.0, 1000 * worstFrame,
+                    overBudget, sent - sentAtStart, received - receivedAtStart, span, m->ConnectionCount(),
+                    m->PlayerCount(), m->Characters().size(), m->IsMatchEnded() ? 1 : 0));
     windowStart = now;
     frames = 0;
     frameSeconds = 0;
     worstFrame = 0;
+    overBudget = 0;
     sentAtStart = sent;
     receivedAtStart = received;
 }

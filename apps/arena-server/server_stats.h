@@ -1,6 +1,7 @@
 #pragma once
 // ServerStats: one event=stats line a second for load and soak runs: frames run and their work
-// time (mean and worst, without the frame loop's sleep), the socket's traffic in the second
+// time (mean and worst, without the frame loop's sleep; how many took over 16 ms, half a frame,
+// the goal for a frame's 99th percentile), the socket's traffic in the second
 // (ENet's byte counts, headers included), connections, players and characters.
 
 #include <cstdint>
@@ -27,6 +28,7 @@ private:
     int frames = 0;
     double frameSeconds = 0;
     double worstFrame = 0;
+    int overBudget = 0;
     uint64_t sentAtStart = 0;  ///< the server socket's totals at the window's start
     uint64_t receivedAtStart = 0;
 };

@@ -144,6 +144,9 @@ void SwarmClient::OnDisconnected(uint32_t code) {
         case DisconnectReason::ServerFull:
             report(*this, ClientEvent::Refused, "server_full", "");
             return;
+        case DisconnectReason::ServerBusy:
+            report(*this, ClientEvent::Refused, "server_busy", "");
+            return;
         case DisconnectReason::ServerStopped:
             serverStopped = true;
             report(*this, ClientEvent::Left, "server_stopped", hadPlayer ? "" : "without_player");
@@ -200,15 +203,18 @@ void SwarmClient::OnReceived(std::span<const uint8_t> bytes) {
             Send(true, w.Data(), w.Size());
             joinAskedAt = now;
             removed = false;
-            if (!Playing()) {
-                NetWriter extra;
-                join.Serialize(extra);
-                w.Reset();
-                w.WriteUInt16(LayerMessageId::AddPlayer);
-                w.WritePackedUInt32(0);
-                w.WriteBytesAndSize(extra.Bytes());
-                Send(true, w.Data(), w.Size());
-            }
+            // A new scene (a new match, maybe on another map) took every object with the old one,
+            // this client's character too, without a destroy for each: it asks for a new player.
+            netId = EmptyNetId;
+            dead = false;
+            stopAttackAt = -1;
+            NetWriter extra;
+            join.Serialize(extra);
+            w.Reset();
+            w.WriteUInt16(LayerMessageId::AddPlayer);
+            w.WritePackedUInt32(0);
+            w.WriteBytesAndSize(extra.Bytes());
+            Send(true, w.Data(), w.Size());
             return;
         }
         case LayerMessageId::Spawn:

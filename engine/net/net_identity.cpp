@@ -31,6 +31,7 @@ void NetIdentity::ClearNetworkState() {
     awaitingSpawn = false;
     playerControllerId = -1;
     ownerConnection = 0;
+    viewSlot = UINT32_MAX;
     manager.Reset();
 }
 

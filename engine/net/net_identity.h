@@ -82,6 +82,7 @@ private:
     bool awaitingSpawn = false;
     int16_t playerControllerId = -1;
     NetConnectionId ownerConnection = 0;
+    uint32_t viewSlot = UINT32_MAX;  ///< server: its bit in the clients' NetViewSets; none before the spawn
     Ref<NetManager> manager;
     std::vector<Ref<NetBehaviour>> behaviours;
 };

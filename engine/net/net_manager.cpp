@@ -106,6 +106,8 @@ void NetManager::Shutdown() {
     for (auto& [id, ref] : spawned)
         if (NetIdentity* identity = ref.Get()) identity->ClearNetworkState();
     spawned.clear();
+    nextViewSlot = 0;
+    freeViewSlots.clear();
     heldSceneObjects.clear();
     connections.clear();
     serverActive = false;
@@ -294,6 +296,8 @@ void NetManager::StopServer() {
         if (!sceneObject) World::Get().Destroy(&identity->Object());
     }
     spawned.clear();
+    nextViewSlot = 0;
+    freeViewSlots.clear();
     server->Stop(DisconnectReason::ServerStopped, stopDrainSeconds);
     connections.clear();
     serverActive = false;

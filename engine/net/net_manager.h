@@ -24,6 +24,7 @@
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,11 +49,39 @@ struct PlayerController {
     Ref<SceneObject> object;  ///< empty once the object is destroyed
 };
 
+/// The objects one client has: a bit per view slot, the small number NetManager gives each object
+/// it spawns (taken back once the object goes, when no client's bit is set any more). Asked for
+/// every pose and call to every client, so it is an index, not a lookup.
+class NetViewSet {
+public:
+    static constexpr uint32_t NoSlot = UINT32_MAX;
+
+    bool Has(uint32_t slot) const {
+        const size_t word = slot / 64;
+        return word < bits.size() && (bits[word] >> (slot % 64) & 1u) != 0;
+    }
+    void Add(uint32_t slot) {
+        if (slot == NoSlot) return;
+        if (slot / 64 >= bits.size()) bits.resize(slot / 64 + 1, 0);
+        bits[slot / 64] |= uint64_t{1} << (slot % 64);
+    }
+    /// False when the client did not have it.
+    bool Remove(uint32_t slot) {
+        if (!Has(slot)) return false;
+        bits[slot / 64] &= ~(uint64_t{1} << (slot % 64));
+        return true;
+    }
+    void Clear() { std::fill(bits.begin(), bits.end(), 0); }
+
+private:
+    std::vector<uint64_t> bits;
+};
+
 /// What the server keeps per connection (in NetConnection::State).
 struct NetServerConnectionState final : NetConnectionState {
     std::vector<PlayerController> players;
     bool warnedTransform = false;  ///< a refused transform was logged once already
-    std::unordered_set<arena::NetId> visible;  ///< objects this client has been sent (relevance)
+    NetViewSet visible;            ///< objects this client has been sent (relevance)
     int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
     int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
     double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
@@ -86,6 +115,9 @@ public:
     /// DisconnectReason::ReadyTimeout, so idle connections cannot hold the slots. 0 = no limit.
     float readyTimeout = 10;
     int32_t maxPlayersPerConnection = 32;  ///< live player objects one connection may ask for (1-32)
+    /// Server: while set, a new connection is refused with DisconnectReason::ServerBusy (and a log
+    /// line); those already in are kept. The dedicated server's frame watch sets it.
+    bool refuseNewClients = false;
     /// The process runs one manager: created while another lives, this one destroys its object.
     bool onePerProcess = false;
     NetConnectionLimits connectionLimits;  ///< what one client may make the server log or break
@@ -315,7 +347,10 @@ private:
     /// Like SendToReadyClients, but only to the clients that have the object.
     int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
                       bool includeLocal, NetConnectionId except = 0);
-    void SendDestroyTo(NetConnection& connection, arena::NetId netId);
+    void SendDestroyTo(NetConnection& connection, const NetIdentity& identity);
+    /// Server: a view slot for an object being spawned, and back once it is gone from every client.
+    uint32_t TakeViewSlot();
+    void ReturnViewSlot(NetIdentity& identity);
     /// Server: adds the pose to this frame's Transform message of every ready client that has the
     /// object (but `except`); SendQueuedPoses sends them, one a client.
     void QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except = 0);
@@ -381,6 +416,8 @@ private:
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
     uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone
+    uint32_t nextViewSlot = 0;       ///< the next view slot never handed out
+    std::vector<uint32_t> freeViewSlots;  ///< slots of objects gone, handed out again first
     NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
@@ -390,6 +427,8 @@ private:
     NetWriter objectWriter;   ///< one object's blocks
     NetWriter blockWriter;    ///< one behaviour's block
     NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
+    NetWriter poseWriter;     ///< one pose as QueuePose sends it
+    NetWriter untimedPoseWriter;  ///< ... without its time, for a message that states it already
 };
 
 }  // namespace arena

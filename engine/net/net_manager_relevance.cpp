@@ -20,7 +20,7 @@ constexpr size_t MaxStateUpdateBytes = 16 * 1024;
 bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
     if (IsLocalConnection(connection)) return connection.isReady && identity.isClient;
     const auto* state = connection.State<NetServerConnectionState>();
-    return state != nullptr && state->visible.contains(identity.netId);
+    return state != nullptr && state->visible.Has(identity.viewSlot);
 }
 
 bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
@@ -43,6 +43,11 @@ int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8
 void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except) {
     // Kept under one datagram, so a lost packet loses one frame of poses, not a fragment train.
     constexpr size_t MaxPosesBytes = 1100;
+    // Every client gets the same entry, but for the time that an earlier pose of its message may
+    // state already: each form is encoded once, not once a client.
+    poseWriter.Reset();
+    pose.Write(poseWriter);
+    untimedPoseWriter.Reset();
     for (const auto& [id, c] : connections) {
         if (id == except || !c->isReady || IsLocalConnection(*c) || !IsVisibleTo(identity, *c)) continue;
         auto* state = c->State<NetServerConnectionState>();
@@ -52,12 +57,19 @@ void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& 
             c->Send(NetChannel::Unreliable, w);
             w.Reset();
         }
-        TransformMessage entry = pose;
-        if (w.Size() == 0) w.WriteUInt16(LayerMessageId::Transform);
-        else if ((pose.flags & TransformMessage::HasTime) && pose.timeMs == state->posesTimeMs)
-            entry.flags &= ~TransformMessage::HasTime;  // the one before states it
+        const NetWriter* entry = &poseWriter;
+        if (w.Size() == 0) {
+            w.WriteUInt16(LayerMessageId::Transform);
+        } else if ((pose.flags & TransformMessage::HasTime) && pose.timeMs == state->posesTimeMs) {
+            if (untimedPoseWriter.Size() == 0) {
+                TransformMessage untimed = pose;
+                untimed.flags &= ~TransformMessage::HasTime;  // the one before states it
+                untimed.Write(untimedPoseWriter);
+            }
+            entry = &untimedPoseWriter;
+        }
         if (pose.flags & TransformMessage::HasTime) state->posesTimeMs = pose.timeMs;
-        entry.Write(w);
+        w.WriteBytes(entry->Bytes());
     }
 }
 
@@ -70,11 +82,28 @@ void NetManager::SendQueuedPoses() {
     }
 }
 
-void NetManager::SendDestroyTo(NetConnection& connection, arena::NetId netId) {
+void NetManager::SendDestroyTo(NetConnection& connection, const NetIdentity& identity) {
     auto* state = connection.State<NetServerConnectionState>();
-    if (state == nullptr || state->visible.erase(netId) == 0 || !connection.isReady) return;
-    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(netId); });
+    if (state == nullptr || !state->visible.Remove(identity.viewSlot) || !connection.isReady) return;
+    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(identity.netId); });
     connection.Send(NetChannel::Reliable, messageWriter);
+}
+
+uint32_t NetManager::TakeViewSlot() {
+    if (freeViewSlots.empty()) return nextViewSlot++;
+    const uint32_t slot = freeViewSlots.back();
+    freeViewSlots.pop_back();
+    return slot;
+}
+
+void NetManager::ReturnViewSlot(NetIdentity& identity) {
+    if (identity.viewSlot == NetViewSet::NoSlot) return;
+    // Whoever was not told of the destroy (the connection went first) forgets the object too, so
+    // the next object given the slot starts unseen everywhere.
+    for (NetConnection* c : Connections())
+        if (auto* state = c->State<NetServerConnectionState>()) state->visible.Remove(identity.viewSlot);
+    freeViewSlots.push_back(identity.viewSlot);
+    identity.viewSlot = NetViewSet::NoSlot;
 }
 
 void NetManager::RelevantReplicationPass() {
@@ -112,7 +141,7 @@ void NetManager::RelevantReplicationPass() {
         for (auto& [netId, ref] : spawned) {
             NetIdentity* identity = ref.Get();
             if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
-            const bool has = state->visible.contains(netId);
+            const bool has = state->visible.Has(identity->viewSlot);
             const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
                                relevance(NetRelevanceQuery{*this, *identity, *c, has});
             if (wants && !has) {
@@ -121,7 +150,7 @@ void NetManager::RelevantReplicationPass() {
                 SendSpawn(*c, *identity, stateWriter.Bytes());
                 fresh.push_back(netId);
             } else if (!wants && has) {
-                SendDestroyTo(*c, netId);
+                SendDestroyTo(*c, *identity);
             }
         }
         stateWriter.Reset();
@@ -129,7 +158,8 @@ void NetManager::RelevantReplicationPass() {
         const std::span<const uint8_t> bytes = all.Bytes();
         for (const Delta& d : deltas) {
             const arena::NetId netId = d.identity->netId;
-            if (!state->visible.contains(netId) || std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
+            if (!state->visible.Has(d.identity->viewSlot) ||
+                std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
                 continue;
             stateWriter.WriteBytes(bytes.subspan(d.begin, d.end - d.begin));
             if (stateWriter.Size() >= MaxStateUpdateBytes) {

@@ -65,6 +65,11 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerStopped);
         return;
     }
+    if (refuseNewClients && !IsLocalConnection(connection)) {
+        Log::Warning("[NetManager] refused {}: server busy", connection.Address());
+        connection.Disconnect(DisconnectReason::ServerBusy);
+        return;
+    }
     connections[connection.Id()] = &connection;
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();
@@ -175,7 +180,7 @@ void NetManager::SetClientReady(NetConnection& connection) {
     if (!serverActive || connection.isReady) return;
     connection.isReady = true;
     // A client that was not ready holds none of the server's objects (it changed scene).
-    if (auto* state = connection.State<NetServerConnectionState>()) state->visible.clear();
+    if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Clear();
     for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
         NetIdentity* identity = ref.Get();
         if (identity == nullptr || !identity->isServer || !connection.IsConnected()) continue;
@@ -288,6 +293,7 @@ bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
         return false;
     }
     identity->netId = nextNetId++;
+    identity->viewSlot = TakeViewSlot();
     identity->manager.Reset(this);
     identity->isServer = true;
     identity->ownerConnection = owner ? owner->Id() : 0;
@@ -342,7 +348,7 @@ void NetManager::SendSpawn(NetConnection& connection, NetIdentity& identity,
         w.WriteBytes(blocks);
     });
     if (connection.Send(NetChannel::Reliable, messageWriter))
-        if (auto* state = connection.State<NetServerConnectionState>()) state->visible.insert(identity.netId);
+        if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Add(identity.viewSlot);
 }
 
 void NetManager::StartOnHostClient(NetIdentity& identity) {
@@ -371,6 +377,7 @@ void NetManager::Unspawn(SceneObject* object) {
         std::erase_if(state->players, [&](const PlayerController& p) { return p.object.Get() == object; });
     }
     spawned.erase(identity->netId);
+    ReturnViewSlot(*identity);
     identity->ClearNetworkState();
 }
 
@@ -380,7 +387,7 @@ void NetManager::Destroy(SceneObject* object) {
 
 void NetManager::SendDestroy(NetIdentity& identity) {
     for (NetConnection* c : Connections())
-        if (!IsLocalConnection(*c)) SendDestroyTo(*c, identity.netId);
+        if (!IsLocalConnection(*c)) SendDestroyTo(*c, identity);
     if (identity.isClient) StopOnClient(identity);
 }
 
@@ -392,6 +399,7 @@ void NetManager::IdentityDestroyed(NetIdentity& identity) {
     }
     const auto found = spawned.find(identity.netId);
     if (found != spawned.end() && found->second.Get() == &identity) spawned.erase(found);
+    if (identity.isServer) ReturnViewSlot(identity);
     if (identity.sceneId != 0) {
         const auto held = heldSceneObjects.find(identity.sceneId);
         if (held != heldSceneObjects.end() && held->second.Get() == &identity) heldSceneObjects.erase(held);

@@ -28,6 +28,8 @@ std::string DisconnectReasonText(DisconnectReason reason) {
             return "server stopped";
         case DisconnectReason::ReadyTimeout:
             return "not ready in time";
+        case DisconnectReason::ServerBusy:
+            return "server busy";
     }
     return "reason " + std::to_string(static_cast<uint32_t>(reason));
 }

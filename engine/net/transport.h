@@ -38,6 +38,7 @@ enum class DisconnectReason : uint32_t {
     BadMessage = 5,     ///< a malformed or unknown message was received from this end
     ServerStopped = 6,  ///< the server is shutting down
     ReadyTimeout = 7,   ///< the client did not say ready within the server's ready timeout
+    ServerBusy = 8,     ///< the server takes nobody new for now: its frames are over their budget
 };
 
 /// Short text for logs and error screens ("server full"); numeric for unknown codes.

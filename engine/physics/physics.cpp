@@ -78,6 +78,10 @@ uint64_t Physics::PlacementVersion() {
     return PhysicsWorld::placementVersion;
 }
 
+uint64_t Physics::ColliderSetVersion() {
+    return PhysicsWorld::colliderSetVersion;
+}
+
 void Physics::SyncTransforms() {
     if (PhysicsWorld* w = PhysicsWorld::Existing()) w->SyncTransforms();
 }

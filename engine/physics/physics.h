@@ -72,6 +72,9 @@ public:
     /// body added, removed or rebuilt): a result worked out from the physics world's placements
     /// holds while it stays the same.
     static uint64_t PlacementVersion();
+    /// Changes whenever a collider joins or leaves the physics world (not when one moves): a list
+    /// of colliders worked out from the world holds while it stays the same.
+    static uint64_t ColliderSetVersion();
 
     /// Creates the physics world and adds it to the frame loop (colliders and bodies do this
     /// themselves when they first need it).

@@ -65,6 +65,7 @@ PhysicsWorld::PhysicsWorld() {
 
 PhysicsWorld::~PhysicsWorld() {
     ++placementVersion;
+    ++colliderSetVersion;
     // Components still in the world leave silently: their bindings must not outlive it.
     tracker.Clear();
     for (Collider* c : colliders) {
@@ -147,6 +148,7 @@ void PhysicsWorld::ApplyGravity() {
 
 void PhysicsWorld::AddCollider(Collider& c) {
     assert(!c.binding && "collider added twice");
+    ++colliderSetVersion;
     c.binding = std::make_unique<ColliderBinding>();
     c.binding->collider = &c;
     c.binding->listIndex = colliders.size();
@@ -164,6 +166,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool silent) {
     colliders[i]->binding->listIndex = i;
     colliders.pop_back();
     c.binding.reset();
+    ++colliderSetVersion;
     tracker.FlushExitsIfIdle();
 }
 

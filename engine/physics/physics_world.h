@@ -154,6 +154,8 @@ public:
     static bool PlacementOf(const Collider& c, Collider::Placement& out);
     /// See Physics::PlacementVersion; shared by every world, so a new world never repeats one.
     static inline uint64_t placementVersion = 0;
+    /// See Physics::ColliderSetVersion; shared by every world like placementVersion.
+    static inline uint64_t colliderSetVersion = 0;
 
     /// The collider behind a Bullet object and compound child index; null when unknown.
     Collider* ColliderAt(const btCollisionObject* object, int childIndex) const;

@@ -161,11 +161,12 @@ void CharacterEntity::ServerRevive() {
     if (isPlayingAttackAnim || isReloading) StopAttackAndReload();
     // The loadout weapon of each slot comes back full; a picked-up weapon in a slot the loadout
     // leaves empty stays, refilled.
+    // Only the slots that change travel: each is a message to every client that sees this one.
     for (size_t i = 0; i < equippedWeapons.Count(); ++i) {
         EquippedWeapon slot = equippedWeapons[i];
         (void)slot.ChangeWeaponId(slot.defaultId, 0);
         slot.SetMaxAmmo();
-        WriteSlot(static_cast<int32_t>(i), slot);
+        if (!(slot == equippedWeapons[i])) WriteSlot(static_cast<int32_t>(i), slot);
     }
     selectWeaponIndex = defaultWeaponIndex;
     OnWeaponChanged(selectWeaponIndex);

@@ -1,9 +1,10 @@
 // arena-headless between processes: players join arena-server's match by address or by the LAN
-// broadcast, play it to its end and report it; and the program's refusals of bad flags and
-// unreachable servers.
+// broadcast, play it to its end and report it; a busy server's refusal; and the program's
+// refusals of bad flags and unreachable servers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -99,6 +100,27 @@ TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
 
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of
 // the synced counters and the coins of the kill reward in its local balance.
+TEST_F(HeadlessProcesses, AServerOverItsFrameBudgetRefusesANewPlayerAsBusyAndServesOn) {
+    // A budget no frame can keep: busy after its first second.
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--frame-budget", "0.001", "--stats"});
+    ASSERT_TRUE(server.WaitFor("overload", {"state=busy", "budget_ms=0.00"}, 10));
+    ChildProcess& late = StartHeadless("late", {"--connect", "127.0.0.1:" + port, "--name", "late"});
+    EXPECT_EQ(late.WaitExit(15), 1);
+    EXPECT_TRUE(late.Has("error", {"reason=server_busy", "code=8"}));
+    EXPECT_FALSE(late.Has("joined"));
+    EXPECT_NE(ReadFile(server.StderrFile()).find("server busy"), std::string::npos);
+    // The match goes on: its seconds keep coming.
+    const auto statsLines = [&server] {
+        server.Pump();
+        return std::count_if(server.Lines().begin(), server.Lines().end(),
+                             [](const std::string& line) { return line.rfind("event=stats ", 0) == 0; });
+    };
+    const auto before = statsLines();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_GE(statsLines(), before + 2);
+}
+
 TEST_F(HeadlessProcesses, AFightersKillReachesItsProcessAsNoticeScoreAndCoins) {
     ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
                                         "MatchTime=60", "--exit-after-match"});

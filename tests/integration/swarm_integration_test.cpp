@@ -1,11 +1,13 @@
 // arena-swarm between processes: a full room of protocol-level players through a whole short
-// match, a churn run, a server with fewer slots than players, and the refusals of bad flags.
+// match, a churn run, a server with fewer slots than players, the players' rejoin after a rule and
+// map change, and the refusals of bad flags.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -124,6 +126,35 @@ TEST_F(SwarmProcesses, TheServerCyclesItsRulesEndsMatchesWithoutAClockAndPrintsS
                        IntField(line, "connections") == 4;
     }
     EXPECT_GE(withTraffic, 3);
+}
+
+TEST_F(SwarmProcesses, PlayersJoinTheNextMatchAfterARuleAndMapChange) {
+    // The deathmatch's arena, then the battle royale's island: the scene change takes every
+    // character with it, and each player asks for a new one within the island's gathering.
+    ChildProcess& server =
+        StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rules", "Deathmatch,BattleRoyale",
+                     "--rule-config", "MatchTime=3", "--match-limit", "12", "--match-pause", "0.5",
+                     "--matches", "2", "--zone-time-scale", "0.2"});
+    ChildProcess& swarm = StartSwarm({"--clients", "6", "--server", "127.0.0.1:" + port, "--duration", "45"});
+    ASSERT_TRUE(server.WaitFor("match_started", {"rule=BattleRoyale", "match=2"}, 30));
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=BattleRoyale", "match=2"}, 30));
+    EXPECT_EQ(server.WaitExit(15), 0);
+    std::map<std::string, int> addedIn;  // per match: swarm players given a character
+    std::string match = "1";
+    for (const std::string& line : server.Lines()) {
+        if (line.rfind("event=match_started ", 0) == 0) match = ChildProcess::Field(line, "match");
+        if (line.rfind("event=player_added ", 0) == 0 &&
+            ChildProcess::Field(line, "name").rfind("swarm", 0) == 0)
+            ++addedIn[match];
+    }
+    EXPECT_EQ(addedIn["1"], 6);
+    EXPECT_EQ(addedIn["2"], 6) << "every player joined the battle royale";
+    const auto summary = swarm.WaitFor("summary", {}, 10);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(IntField(*summary, "errors"), 0);
+    EXPECT_EQ(IntField(*summary, "joined"), 12) << "a join per player and match";
+    EXPECT_EQ(IntField(*summary, "match_ends"), 2);
+    EXPECT_EQ(ReadFile(server.StderrFile()).find("sits this match out"), std::string::npos);
 }
 
 TEST_F(SwarmProcesses, BadFlagsAndUnreachableServersEndWithAReason) {

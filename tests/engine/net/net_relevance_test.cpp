@@ -53,6 +53,30 @@ TEST_F(NetRelevanceTest, DistancePolicySpawnsWhatComesNearWithItsStateAndDestroy
     EXPECT_FALSE(log.Contains(LogLevel::Info, "unknown object")) << "nothing was sent for an object it lacked";
 }
 
+TEST_F(NetRelevanceTest, AnObjectSpawnedAfterAnotherWentIsNotTakenForTheOneTheClientHad) {
+    TestManager* server = StartServer();
+    server->relevance = NetDistanceRelevance{10, 2};
+    TestManager* a = JoinClient(*server);
+    NetConnection& toA = *server->Connections().at(0);
+    SceneObject* gone = SpawnAt(*server, {5, 0, 0});
+    ASSERT_TRUE(StepUntil([&] { return PawnOf(*a, IdOf(gone)) != nullptr; }));
+    const arena::NetId goneId = IdOf(gone);
+    server->Destroy(gone);
+    ASSERT_TRUE(StepUntil([&] { return PawnOf(*a, goneId) == nullptr; }));
+
+    // The newcomers take what the gone object left; the far one is nobody's, the near one A's.
+    SceneObject* far = SpawnAt(*server, {50, 0, 0});
+    SceneObject* near = SpawnAt(*server, {4, 0, 0});
+    ASSERT_TRUE(StepUntil([&] { return PawnOf(*a, IdOf(near)) != nullptr; }));
+    StepFor(0.1);
+    EXPECT_FALSE(server->IsVisibleTo(*far->GetComponent<NetIdentity>(), toA));
+    EXPECT_EQ(PawnOf(*a, IdOf(far)), nullptr);
+    EXPECT_TRUE(server->IsVisibleTo(*near->GetComponent<NetIdentity>(), toA));
+    LogCapture log;
+    far->GetComponent<TestPawn>()->Tell(&toA, 1, {});
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "does not have it"));
+}
+
 TEST_F(NetRelevanceTest, OwnAndAlwaysRelevantObjectsAndTheirCallsReachClientsTheHookRefuses) {
     TestManager* server = StartServer();
     server->relevance = [](const NetRelevanceQuery&) { return false; };
