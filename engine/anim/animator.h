@@ -75,9 +75,7 @@ public:
     /// The current state's parts that exist below the root (missing ones are skipped).
     std::vector<PosedPart> CurrentPose() const;
 
-    static void Describe(Fields<Animator>& f) {
-        f("controller", &Animator::controller)("speed", &Animator::speed)("root", &Animator::root);
-    }
+    static void Describe(Fields<Animator>& f);
 
 protected:
     void OnCreate() override;

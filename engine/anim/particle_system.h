@@ -60,15 +60,7 @@ public:
     /// and tests may call it directly.
     void Simulate(float dt);
 
-    static void Describe(Fields<ParticleSystem>& f) {
-        f("playOnAwake", &ParticleSystem::playOnAwake)("duration", &ParticleSystem::duration)(
-            "looping", &ParticleSystem::looping)("startLifetime", &ParticleSystem::startLifetime)(
-            "startSpeed", &ParticleSystem::startSpeed)("startSize", &ParticleSystem::startSize)(
-            "startColor", &ParticleSystem::startColor)("emissionRate", &ParticleSystem::emissionRate)(
-            "burstCount", &ParticleSystem::burstCount)("maxParticles", &ParticleSystem::maxParticles)(
-            "gravity", &ParticleSystem::gravity)("spreadAngle", &ParticleSystem::spreadAngle)(
-            "randomSeed", &ParticleSystem::randomSeed);
-    }
+    static void Describe(Fields<ParticleSystem>& f);
 
 protected:
     void OnEnable() override;

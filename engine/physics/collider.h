@@ -63,9 +63,7 @@ public:
 
     virtual ColliderShape Shape() const = 0;
 
-    static void Describe(Fields<Collider>& f) {
-        f("isTrigger", &Collider::isTrigger)("center", &Collider::center);
-    }
+    static void Describe(Fields<Collider>& f);
 
 protected:
     void OnEnable() override;

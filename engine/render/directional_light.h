@@ -16,9 +16,7 @@ public:
     /// Unit direction the light travels (the transform's forward).
     Vector3 Direction() const;
 
-    static void Describe(Fields<DirectionalLight>& f) {
-        f("color", &DirectionalLight::color)("intensity", &DirectionalLight::intensity);
-    }
+    static void Describe(Fields<DirectionalLight>& f);
 
 protected:
     void OnEnable() override;

@@ -36,10 +36,7 @@ public:
     /// The layer the cameras' culling masks test (the object's layer).
     int Layer() const;
 
-    static void Describe(Fields<MeshRenderer>& f) {
-        f("primitive", &MeshRenderer::primitive)("mesh", &MeshRenderer::mesh)("color", &MeshRenderer::color)(
-            "texture", &MeshRenderer::texture);
-    }
+    static void Describe(Fields<MeshRenderer>& f);
 
 protected:
     void OnEnable() override;
