@@ -3,10 +3,15 @@
 #include <array>
 
 #include "engine/app/application.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 
 namespace arena {
+
+void AudioManager::Describe(Fields<AudioManager>& f) {
+    f("otherVolumeSettings", &AudioManager::otherVolumeSettings);
+}
 
 ARENA_REGISTER(AudioManager)
 

@@ -64,9 +64,7 @@ public:
     /// The channel's level (0 while it is off); 0 for every id on a process without graphics.
     static float GetVolumeLevel(const std::string& id);
 
-    static void Describe(Fields<AudioManager>& f) {
-        f("otherVolumeSettings", &AudioManager::otherVolumeSettings);
-    }
+    static void Describe(Fields<AudioManager>& f);
 
 protected:
     void OnCreate() override;

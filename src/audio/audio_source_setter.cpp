@@ -5,10 +5,16 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/audio/audio_source.h"
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void AudioSourceSetter::Describe(Fields<AudioSourceSetter>& f) {
+    f("playMode", &AudioSourceSetter::playMode)("playOnAwake", &AudioSourceSetter::playOnAwake);
+    f("randomClips", &AudioSourceSetter::randomClips);
+}
 
 ARENA_REGISTER(AudioSourceSetter)
 

@@ -46,10 +46,7 @@ public:
     /// The source it drives; null in PlayClipAtPoint mode.
     AudioSource* CachedAudioSource() const { return cacheAudioSource.Get(); }
 
-    static void Describe(Fields<AudioSourceSetter>& f) {
-        f("playMode", &AudioSourceSetter::playMode)("playOnAwake", &AudioSourceSetter::playOnAwake);
-        f("randomClips", &AudioSourceSetter::randomClips);
-    }
+    static void Describe(Fields<AudioSourceSetter>& f);
 
 protected:
     void OnCreate() override;

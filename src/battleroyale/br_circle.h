@@ -20,10 +20,7 @@ public:
     /// The sphere's world position; the origin without one.
     Vector3 Center() const;
 
-    static void Describe(Fields<BRCircle>& f) {
-        f("circleData", &BRCircle::circleData)("shrinkDelay", &BRCircle::shrinkDelay);
-        f("shrinkDuration", &BRCircle::shrinkDuration)("hpRateDps", &BRCircle::hpRateDps);
-    }
+    static void Describe(Fields<BRCircle>& f);
 };
 
 }  // namespace arena

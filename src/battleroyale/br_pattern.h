@@ -16,10 +16,7 @@ public:
     Ref<SimpleLineData> spawnerMovement;  ///< the flight, from GetFromPosition() to GetToPosition()
     float spawnerMoveDuration = 0;       ///< seconds of flight; > 0
 
-    static void Describe(Fields<BRPattern>& f) {
-        f("circles", &BRPattern::circles)("spawnerMovement", &BRPattern::spawnerMovement);
-        f("spawnerMoveDuration", &BRPattern::spawnerMoveDuration);
-    }
+    static void Describe(Fields<BRPattern>& f);
 };
 
 }  // namespace arena

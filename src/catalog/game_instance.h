@@ -43,17 +43,7 @@ public:
     int32_t damageEntityLayer = 9;
     std::string watchAdsRespawnPlacement = "respawnPlacement";  ///< ad placement of a paid respawn
 
-    static void Describe(Fields<GameInstance>& f) {
-        f("characterTemplate", &GameInstance::characterTemplate)("botTemplate", &GameInstance::botTemplate);
-        f("characters", &GameInstance::characters)("heads", &GameInstance::heads);
-        f("primaryWeapons", &GameInstance::primaryWeapons)("secondaryWeapons",
-                                                           &GameInstance::secondaryWeapons);
-        f("meleeWeapons", &GameInstance::meleeWeapons)("bots", &GameInstance::bots);
-        f("botPresets", &GameInstance::botPresets);
-        f("characterLayer", &GameInstance::characterLayer);
-        f("damageEntityLayer", &GameInstance::damageEntityLayer);
-        f("watchAdsRespawnPlacement", &GameInstance::watchAdsRespawnPlacement);
-    }
+    static void Describe(Fields<GameInstance>& f);
 
     static GameInstance* Singleton();
 

@@ -20,12 +20,7 @@ public:
     Ref<Transform> shieldContainer;
     Ref<Transform> headContainer;
 
-    static void Describe(Fields<CharacterModel>& f) {
-        f("rightHandContainer", &CharacterModel::rightHandContainer)("leftHandContainer",
-                                                                     &CharacterModel::leftHandContainer);
-        f("shieldContainer", &CharacterModel::shieldContainer)("headContainer",
-                                                               &CharacterModel::headContainer);
-    }
+    static void Describe(Fields<CharacterModel>& f);
 
     /// The animator on the model's object, looked up once (again when the cached one is gone).
     Animator* TempAnimator();

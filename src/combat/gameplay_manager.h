@@ -28,9 +28,7 @@ public:
     std::string currencyId;  ///< an in-game currency's id
     IntAttribute amount;     ///< by the victim's level
 
-    static void Describe(Fields<RewardCurrency>& f) {
-        f("currencyId", &RewardCurrency::currencyId)("amount", &RewardCurrency::amount);
-    }
+    static void Describe(Fields<RewardCurrency>& f);
 };
 
 // The templates' roots carry a PowerUpEntity or a PickupEntity, which is given the name it was
@@ -41,9 +39,7 @@ public:
     TemplateRef<SceneObject> powerUpTemplate;
     int32_t amount = 0;  ///< copies placed when the match starts
 
-    static void Describe(Fields<PowerUpSpawnData>& f) {
-        f("powerUpTemplate", &PowerUpSpawnData::powerUpTemplate)("amount", &PowerUpSpawnData::amount);
-    }
+    static void Describe(Fields<PowerUpSpawnData>& f);
 };
 
 struct PickupSpawnData {
@@ -52,9 +48,7 @@ public:
     TemplateRef<SceneObject> pickupTemplate;
     int32_t amount = 0;  ///< copies placed when the match starts
 
-    static void Describe(Fields<PickupSpawnData>& f) {
-        f("pickupTemplate", &PickupSpawnData::pickupTemplate)("amount", &PickupSpawnData::amount);
-    }
+    static void Describe(Fields<PickupSpawnData>& f);
 };
 
 class GameplayManager : public NetBehaviour {

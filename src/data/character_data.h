@@ -13,7 +13,7 @@ public:
     /// authors it); may be empty.
     TemplateRef<SceneObject> modelObject;
 
-    static void Describe(Fields<CharacterData>& f) { f("modelObject", &CharacterData::modelObject); }
+    static void Describe(Fields<CharacterData>& f);
 };
 
 }  // namespace arena

@@ -11,7 +11,7 @@ class HeadData : public ItemData {
 public:
     TemplateRef<SceneObject> modelObject;  ///< template of the head model; may be empty
 
-    static void Describe(Fields<HeadData>& f) { f("modelObject", &HeadData::modelObject); }
+    static void Describe(Fields<HeadData>& f);
 };
 
 }  // namespace arena

@@ -30,7 +30,7 @@ public:
 
     friend bool operator==(const PurchasedItems&, const PurchasedItems&) = default;
 
-    static void Describe(Fields<PurchasedItems>& f) { f("itemNames", &PurchasedItems::itemNames); }
+    static void Describe(Fields<PurchasedItems>& f);
 };
 
 }  // namespace arena

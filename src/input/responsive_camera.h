@@ -16,9 +16,7 @@ public:
     float targetWidth = 16;  ///< the aspect to keep, width : height; both must be positive
     float targetHeight = 9;
 
-    static void Describe(Fields<ResponsiveCamera>& f) {
-        f("targetWidth", &ResponsiveCamera::targetWidth)("targetHeight", &ResponsiveCamera::targetHeight);
-    }
+    static void Describe(Fields<ResponsiveCamera>& f);
 
     /// The camera on this object, looked up once (again when the cached one is gone); null when
     /// there is none.

@@ -33,12 +33,7 @@ public:
     SyncedField<int32_t> assistCount{this, kAssistCountBit};
     SyncedField<int32_t> dieCount{this, kDieCountBit};
 
-    static void Describe(Fields<BaseNetworkGameCharacter>& f) {
-        f("playerName", &BaseNetworkGameCharacter::playerName)("score", &BaseNetworkGameCharacter::score);
-        f("killCount", &BaseNetworkGameCharacter::killCount);
-        f("assistCount", &BaseNetworkGameCharacter::assistCount);
-        f("dieCount", &BaseNetworkGameCharacter::dieCount);
-    }
+    static void Describe(Fields<BaseNetworkGameCharacter>& f);
 
     /// This process's local player character; null once its object is destroyed.
     static BaseNetworkGameCharacter* Local();
