@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "engine/anim/animator_controller.h"
-#include "engine/reflect/math_field_traits.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 

@@ -83,8 +83,16 @@ std::string_view ConditionModeName(AnimatorConditionMode mode) {
     return kModeNames[static_cast<size_t>(mode) % kModeNames.size()];
 }
 
+void FieldTraits<AnimatorParameterType>::Write(const AnimatorParameterType& v, Json& j) {
+    j = std::string(ParameterTypeName(v));
+}
+
 bool FieldTraits<AnimatorParameterType>::Read(AnimatorParameterType& out, const Json& j, ReadContext& ctx) {
     return ReadNamed(out, j, ctx, kTypeNames, "a parameter type");
+}
+
+void FieldTraits<AnimatorConditionMode>::Write(const AnimatorConditionMode& v, Json& j) {
+    j = std::string(ConditionModeName(v));
 }
 
 bool FieldTraits<AnimatorConditionMode>::Read(AnimatorConditionMode& out, const Json& j, ReadContext& ctx) {

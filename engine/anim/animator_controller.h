@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/base/vector.h"
 #include "engine/reflect/data_asset.h"
-#include "engine/reflect/math_field_traits.h"
 
 namespace arena {
 
@@ -41,13 +41,13 @@ std::string_view ConditionModeName(AnimatorConditionMode mode);
 template <>
 struct FieldTraits<AnimatorParameterType> {
     static bool Read(AnimatorParameterType& out, const Json& j, ReadContext& ctx);
-    static void Write(const AnimatorParameterType& v, Json& j) { j = std::string(ParameterTypeName(v)); }
+    static void Write(const AnimatorParameterType& v, Json& j);
     static void Copy(AnimatorParameterType& d, const AnimatorParameterType& s, CloneContext&) { d = s; }
 };
 template <>
 struct FieldTraits<AnimatorConditionMode> {
     static bool Read(AnimatorConditionMode& out, const Json& j, ReadContext& ctx);
-    static void Write(const AnimatorConditionMode& v, Json& j) { j = std::string(ConditionModeName(v)); }
+    static void Write(const AnimatorConditionMode& v, Json& j);
     static void Copy(AnimatorConditionMode& d, const AnimatorConditionMode& s, CloneContext&) { d = s; }
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {

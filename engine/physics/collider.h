@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/base/vector.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {

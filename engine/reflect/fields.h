@@ -13,8 +13,10 @@
 //   ARENA_REGISTER(SpawnArea)
 //
 // A type's description lists only its own fields; the base type's come first automatically.
+// This header leaves JSON declared only (json_fwd.hpp): headers include it, and the JSON readers
+// are instantiated once, in the .cpp that holds the Describe body.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <string>

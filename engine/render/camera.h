@@ -11,7 +11,7 @@
 
 #include "engine/base/color.h"
 #include "engine/base/rect.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/render/matrix4x4.h"
 #include "engine/scene/scene_component.h"
 

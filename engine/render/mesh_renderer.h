@@ -7,7 +7,6 @@
 
 #include "engine/base/color.h"
 #include "engine/reflect/data_asset.h"
-#include "engine/reflect/math_field_traits.h"
 #include "engine/render/mesh_data.h"
 #include "engine/render/primitive_mesh.h"
 #include "engine/scene/scene_component.h"

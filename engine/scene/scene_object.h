@@ -143,5 +143,3 @@ T* SceneObject::GetComponentInParent() const {
 }
 
 }  // namespace arena
-
-#include "engine/scene/ref_fields.h"

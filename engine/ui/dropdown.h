@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/base/event.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/ref.h"
 #include "engine/ui/selectable.h"
 

@@ -44,6 +44,10 @@ std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type) {
     return i < kSettingTypeNames.size() ? kSettingTypeNames[i] : kSettingTypeNames.back();
 }
 
+void FieldTraits<AudioComponentSettingType>::Write(const AudioComponentSettingType& v, Json& j) {
+    j = std::string(AudioComponentSettingTypeName(v));
+}
+
 bool FieldTraits<AudioComponentSettingType>::Read(AudioComponentSettingType& out, const Json& j,
                                                   ReadContext& ctx) {
     int32_t v = 0;

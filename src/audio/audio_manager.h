@@ -31,9 +31,7 @@ std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type);
 template <>
 struct FieldTraits<AudioComponentSettingType> {
     static bool Read(AudioComponentSettingType& out, const Json& j, ReadContext& ctx);
-    static void Write(const AudioComponentSettingType& v, Json& j) {
-        j = std::string(AudioComponentSettingTypeName(v));
-    }
+    static void Write(const AudioComponentSettingType& v, Json& j);
     static void Copy(AudioComponentSettingType& d, const AudioComponentSettingType& s, CloneContext&) {
         d = s;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

@@ -27,6 +27,10 @@ std::string_view AudioSourcePlayModeName(AudioSourcePlayMode mode) {
     return i < kPlayModeNames.size() ? kPlayModeNames[i] : "?";
 }
 
+void FieldTraits<AudioSourcePlayMode>::Write(const AudioSourcePlayMode& v, Json& j) {
+    j = std::string(AudioSourcePlayModeName(v));
+}
+
 bool FieldTraits<AudioSourcePlayMode>::Read(AudioSourcePlayMode& out, const Json& j, ReadContext& ctx) {
     int32_t v = 0;
     if (!detail::ReadAudioEnumName(v, j, ctx, kPlayModeNames, "a play mode")) return false;

@@ -2,7 +2,8 @@
 // BRCircle: one stage of the safe zone. Its centre is the world position of the sphere's object.
 
 #include "engine/base/vector.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/simple_sphere_data.h"
 
 namespace arena {

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/battleroyale/br_circle.h"
 #include "src/data/simple_line_data.h"
 

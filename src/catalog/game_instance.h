@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/bot_data.h"
 #include "src/data/bot_preset_list.h"
 #include "src/data/character_data.h"

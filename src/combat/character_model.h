@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
-#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 

@@ -12,7 +12,8 @@
 
 #include "engine/base/vector.h"
 #include "engine/net/net_behaviour.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/character_attributes.h"
 #include "src/data/int_attribute.h"
 #include "src/data/ordered_map.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 

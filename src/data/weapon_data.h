@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/attack_animation.h"
 #include "src/data/item_data.h"
 #include "src/data/ordered_map.h"

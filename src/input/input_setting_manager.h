@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/input/key_code.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {

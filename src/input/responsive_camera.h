@@ -5,8 +5,9 @@
 // update is answered in the same frame.
 
 #include "engine/render/camera.h"
-#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 
