@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/base/vector.h"
 #include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 

@@ -2,6 +2,7 @@
 // DirectionalLight: light from far away (the sun); it shines along its object's forward axis.
 
 #include "engine/base/color.h"
+#include "engine/base/vector.h"
 #include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
