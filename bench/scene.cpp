@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/app/frame_loop.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "tests/support/engine_test.h"

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/reflect/fields.h"
 #include "engine/reflect/type_info.h"
+#include "engine/scene/ref_fields.h"
 #include "src/audio/audio_source_setter.h"
 
 namespace fs = std::filesystem;

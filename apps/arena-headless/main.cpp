@@ -19,6 +19,7 @@
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/base/random.h"
+#include "engine/scene/scene_object.h"
 #include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
 #include "src/input/input_manager.h"

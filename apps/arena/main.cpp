@@ -24,6 +24,7 @@
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_mixer_audio.h"
 #include "engine/platform/sdl/sdl_window.h"
+#include "engine/scene/scene_object.h"
 #include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
 #include "src/match/base_network_game_instance.h"

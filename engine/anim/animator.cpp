@@ -8,9 +8,14 @@
 #include "engine/base/log_text.h"
 #include "engine/base/static_reset.h"
 #include "engine/base/time.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void Animator::Describe(Fields<Animator>& f) {
+    f("controller", &Animator::controller)("speed", &Animator::speed)("root", &Animator::root);
+}
 
 ARENA_REGISTER(Animator)
 

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "engine/anim/animator_controller.h"
-#include "engine/reflect/math_field_traits.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 
@@ -75,9 +76,7 @@ public:
     /// The current state's parts that exist below the root (missing ones are skipped).
     std::vector<PosedPart> CurrentPose() const;
 
-    static void Describe(Fields<Animator>& f) {
-        f("controller", &Animator::controller)("speed", &Animator::speed)("root", &Animator::root);
-    }
+    static void Describe(Fields<Animator>& f);
 
 protected:
     void OnCreate() override;

@@ -3,13 +3,50 @@
 #include <array>
 #include <set>
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena {
 
+void AnimatorParameter::Describe(Fields<AnimatorParameter>& f) {
+    f("name", &AnimatorParameter::name)("type", &AnimatorParameter::type)("defaultValue",
+                                                                          &AnimatorParameter::defaultValue);
+}
+
 ARENA_REGISTER(AnimatorParameter)
+
+void PartPose::Describe(Fields<PartPose>& f) {
+    f("part", &PartPose::part)("position", &PartPose::position)("rotation", &PartPose::rotation)(
+        "scale", &PartPose::scale)("tint", &PartPose::tint);
+}
+
 ARENA_REGISTER(PartPose)
+
+void AnimatorState::Describe(Fields<AnimatorState>& f) {
+    f("name", &AnimatorState::name)("length", &AnimatorState::length)("loop", &AnimatorState::loop)(
+        "parts", &AnimatorState::parts);
+}
+
 ARENA_REGISTER(AnimatorState)
+
+void AnimatorCondition::Describe(Fields<AnimatorCondition>& f) {
+    f("parameter", &AnimatorCondition::parameter)("mode", &AnimatorCondition::mode)(
+        "threshold", &AnimatorCondition::threshold);
+}
+
 ARENA_REGISTER(AnimatorCondition)
+
+void AnimatorTransition::Describe(Fields<AnimatorTransition>& f) {
+    f("from", &AnimatorTransition::from)("to", &AnimatorTransition::to)(
+        "conditions", &AnimatorTransition::conditions)("afterLength", &AnimatorTransition::afterLength);
+}
+
 ARENA_REGISTER(AnimatorTransition)
+
+void AnimatorController::Describe(Fields<AnimatorController>& f) {
+    f("parameters", &AnimatorController::parameters)("states", &AnimatorController::states)(
+        "transitions", &AnimatorController::transitions)("defaultState", &AnimatorController::defaultState);
+}
+
 ARENA_REGISTER(AnimatorController)
 
 namespace {
@@ -46,8 +83,16 @@ std::string_view ConditionModeName(AnimatorConditionMode mode) {
     return kModeNames[static_cast<size_t>(mode) % kModeNames.size()];
 }
 
+void FieldTraits<AnimatorParameterType>::Write(const AnimatorParameterType& v, Json& j) {
+    j = std::string(ParameterTypeName(v));
+}
+
 bool FieldTraits<AnimatorParameterType>::Read(AnimatorParameterType& out, const Json& j, ReadContext& ctx) {
     return ReadNamed(out, j, ctx, kTypeNames, "a parameter type");
+}
+
+void FieldTraits<AnimatorConditionMode>::Write(const AnimatorConditionMode& v, Json& j) {
+    j = std::string(ConditionModeName(v));
 }
 
 bool FieldTraits<AnimatorConditionMode>::Read(AnimatorConditionMode& out, const Json& j, ReadContext& ctx) {

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/base/vector.h"
 #include "engine/reflect/data_asset.h"
-#include "engine/reflect/math_field_traits.h"
 
 namespace arena {
 
@@ -41,13 +41,13 @@ std::string_view ConditionModeName(AnimatorConditionMode mode);
 template <>
 struct FieldTraits<AnimatorParameterType> {
     static bool Read(AnimatorParameterType& out, const Json& j, ReadContext& ctx);
-    static void Write(const AnimatorParameterType& v, Json& j) { j = std::string(ParameterTypeName(v)); }
+    static void Write(const AnimatorParameterType& v, Json& j);
     static void Copy(AnimatorParameterType& d, const AnimatorParameterType& s, CloneContext&) { d = s; }
 };
 template <>
 struct FieldTraits<AnimatorConditionMode> {
     static bool Read(AnimatorConditionMode& out, const Json& j, ReadContext& ctx);
-    static void Write(const AnimatorConditionMode& v, Json& j) { j = std::string(ConditionModeName(v)); }
+    static void Write(const AnimatorConditionMode& v, Json& j);
     static void Copy(AnimatorConditionMode& d, const AnimatorConditionMode& s, CloneContext&) { d = s; }
 };
 
@@ -57,10 +57,7 @@ public:
     std::string name;
     AnimatorParameterType type = AnimatorParameterType::Bool;
     float defaultValue = 0;  ///< bools and triggers: non-zero is set; ints are rounded
-    static void Describe(Fields<AnimatorParameter>& f) {
-        f("name", &AnimatorParameter::name)("type", &AnimatorParameter::type)(
-            "defaultValue", &AnimatorParameter::defaultValue);
-    }
+    static void Describe(Fields<AnimatorParameter>& f);
 };
 
 /// How one named part of the model differs from its rest pose in a state.
@@ -72,10 +69,7 @@ public:
     Vector3 rotation;                ///< Euler degrees applied after the rest local rotation
     Vector3 scale = Vector3::One();  ///< multiplies the rest local scale
     Color tint = Color::White();     ///< multiplies the part's renderer colours
-    static void Describe(Fields<PartPose>& f) {
-        f("part", &PartPose::part)("position", &PartPose::position)("rotation", &PartPose::rotation)(
-            "scale", &PartPose::scale)("tint", &PartPose::tint);
-    }
+    static void Describe(Fields<PartPose>& f);
 };
 
 struct AnimatorState {
@@ -85,10 +79,7 @@ public:
     float length = 1;   ///< seconds the state's clip lasts at speed 1
     bool loop = false;  ///< the clip repeats (else it holds its end)
     std::vector<PartPose> parts;
-    static void Describe(Fields<AnimatorState>& f) {
-        f("name", &AnimatorState::name)("length", &AnimatorState::length)("loop", &AnimatorState::loop)(
-            "parts", &AnimatorState::parts);
-    }
+    static void Describe(Fields<AnimatorState>& f);
 };
 
 struct AnimatorCondition {
@@ -97,10 +88,7 @@ public:
     std::string parameter;
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     float threshold = 0;
-    static void Describe(Fields<AnimatorCondition>& f) {
-        f("parameter", &AnimatorCondition::parameter)("mode", &AnimatorCondition::mode)(
-            "threshold", &AnimatorCondition::threshold);
-    }
+    static void Describe(Fields<AnimatorCondition>& f);
 };
 
 struct AnimatorTransition {
@@ -110,10 +98,7 @@ public:
     std::string to;
     std::vector<AnimatorCondition> conditions;  ///< all must hold; none: always
     bool afterLength = false;                   ///< only once `from` has played its length
-    static void Describe(Fields<AnimatorTransition>& f) {
-        f("from", &AnimatorTransition::from)("to", &AnimatorTransition::to)(
-            "conditions", &AnimatorTransition::conditions)("afterLength", &AnimatorTransition::afterLength);
-    }
+    static void Describe(Fields<AnimatorTransition>& f);
 };
 
 class AnimatorController : public DataAsset {
@@ -136,11 +121,7 @@ public:
     std::vector<std::string> Validate() const;
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
-    static void Describe(Fields<AnimatorController>& f) {
-        f("parameters", &AnimatorController::parameters)("states", &AnimatorController::states)(
-            "transitions", &AnimatorController::transitions)("defaultState",
-                                                             &AnimatorController::defaultState);
-    }
+    static void Describe(Fields<AnimatorController>& f);
 };
 
 }  // namespace arena

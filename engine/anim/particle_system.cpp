@@ -6,9 +6,20 @@
 #include "engine/base/math_util.h"
 #include "engine/base/static_reset.h"
 #include "engine/base/time.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
+    f("playOnAwake", &ParticleSystem::playOnAwake)("duration", &ParticleSystem::duration)(
+        "looping", &ParticleSystem::looping)("startLifetime", &ParticleSystem::startLifetime)(
+        "startSpeed", &ParticleSystem::startSpeed)("startSize", &ParticleSystem::startSize)(
+        "startColor", &ParticleSystem::startColor)("emissionRate", &ParticleSystem::emissionRate)(
+        "burstCount", &ParticleSystem::burstCount)("maxParticles", &ParticleSystem::maxParticles)(
+        "gravity", &ParticleSystem::gravity)("spreadAngle", &ParticleSystem::spreadAngle)(
+        "randomSeed", &ParticleSystem::randomSeed);
+}
 
 ARENA_REGISTER(ParticleSystem)
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "engine/base/color.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/base/vector.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {
@@ -60,15 +61,7 @@ public:
     /// and tests may call it directly.
     void Simulate(float dt);
 
-    static void Describe(Fields<ParticleSystem>& f) {
-        f("playOnAwake", &ParticleSystem::playOnAwake)("duration", &ParticleSystem::duration)(
-            "looping", &ParticleSystem::looping)("startLifetime", &ParticleSystem::startLifetime)(
-            "startSpeed", &ParticleSystem::startSpeed)("startSize", &ParticleSystem::startSize)(
-            "startColor", &ParticleSystem::startColor)("emissionRate", &ParticleSystem::emissionRate)(
-            "burstCount", &ParticleSystem::burstCount)("maxParticles", &ParticleSystem::maxParticles)(
-            "gravity", &ParticleSystem::gravity)("spreadAngle", &ParticleSystem::spreadAngle)(
-            "randomSeed", &ParticleSystem::randomSeed);
-    }
+    static void Describe(Fields<ParticleSystem>& f);
 
 protected:
     void OnEnable() override;

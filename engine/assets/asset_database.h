@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/reflect/data_asset.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template_ref.h"
 

@@ -1,5 +1,6 @@
 #include "engine/assets/object_tree_builder.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 
 namespace arena {

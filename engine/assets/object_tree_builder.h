@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/assets/asset_file_resolver.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_object.h"
 
 namespace arena {

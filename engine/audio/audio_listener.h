@@ -9,7 +9,7 @@ namespace arena {
 class AudioListener : public SceneComponent {
     ARENA_OBJECT(AudioListener, SceneComponent)
 public:
-    static void Describe(Fields<AudioListener>&) {}
+    static void Describe(Fields<AudioListener>&);
 
 protected:
     void OnEnable() override;

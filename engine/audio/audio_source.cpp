@@ -4,8 +4,16 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clips.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void AudioSource::Describe(Fields<AudioSource>& f) {
+    f("clip", &AudioSource::clip)("volume", &AudioSource::volume)("pitch", &AudioSource::pitch);
+    f("loop", &AudioSource::loop)("playOnEnable", &AudioSource::playOnEnable);
+    f("spatialBlend", &AudioSource::spatialBlend)("minDistance", &AudioSource::minDistance);
+    f("maxDistance", &AudioSource::maxDistance)("mute", &AudioSource::mute)("channel", &AudioSource::channel);
+}
 
 ARENA_REGISTER(AudioSource)
 

@@ -45,13 +45,7 @@ public:
     static VoiceId PlayClipAtPoint(AudioClipPtr pointClip, Vector3 position, float volume = 1,
                                    std::string_view channel = {});
 
-    static void Describe(Fields<AudioSource>& f) {
-        f("clip", &AudioSource::clip)("volume", &AudioSource::volume)("pitch", &AudioSource::pitch);
-        f("loop", &AudioSource::loop)("playOnEnable", &AudioSource::playOnEnable);
-        f("spatialBlend", &AudioSource::spatialBlend)("minDistance", &AudioSource::minDistance);
-        f("maxDistance", &AudioSource::maxDistance)("mute", &AudioSource::mute)("channel",
-                                                                                &AudioSource::channel);
-    }
+    static void Describe(Fields<AudioSource>& f);
 
 protected:
     void OnEnable() override;

@@ -3,8 +3,15 @@
 #include "engine/net/net_behaviour.h"
 #include "engine/net/net_manager.h"
 #include "engine/reflect/field_traits.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void NetIdentity::Describe(Fields<NetIdentity>& f) {
+    f("sceneId", &NetIdentity::sceneId);
+    f("templateId", &NetIdentity::templateId);
+    f("alwaysRelevant", &NetIdentity::alwaysRelevant);
+}
 
 ARENA_REGISTER(NetIdentity)
 

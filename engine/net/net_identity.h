@@ -27,11 +27,7 @@ public:
     /// Every client has the object whatever the manager's relevance hook says (managers, the zone).
     bool alwaysRelevant = false;
 
-    static void Describe(Fields<NetIdentity>& f) {
-        f("sceneId", &NetIdentity::sceneId);
-        f("templateId", &NetIdentity::templateId);
-        f("alwaysRelevant", &NetIdentity::alwaysRelevant);
-    }
+    static void Describe(Fields<NetIdentity>& f);
 
     /// EmptyNetId until spawned.
     arena::NetId GetNetId() const { return netId; }

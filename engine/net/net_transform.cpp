@@ -6,6 +6,7 @@
 #include "engine/net/net_layer_messages.h"
 #include "engine/net/net_manager.h"
 #include "engine/reflect/field_traits.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_object.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ bool PureClient(const NetIdentity* id) {
 }
 
 }  // namespace
+
+void NetTransform::Describe(Fields<NetTransform>& f) {
+    f("authority", &NetTransform::authority)("sendInterval", &NetTransform::sendInterval);
+    f("interpolationRate", &NetTransform::interpolationRate)("snapDistance", &NetTransform::snapDistance);
+    f("syncVelocity", &NetTransform::syncVelocity);
+    f("interpolationDelay", &NetTransform::interpolationDelay);
+    f("maxExtrapolation", &NetTransform::maxExtrapolation);
+}
 
 ARENA_REGISTER(NetTransform)
 

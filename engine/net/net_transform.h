@@ -63,13 +63,7 @@ public:
     /// Server, Authority::Owner: the bound an owner's pose must keep (set by the game).
     NetPoseBound poseBound;
 
-    static void Describe(Fields<NetTransform>& f) {
-        f("authority", &NetTransform::authority)("sendInterval", &NetTransform::sendInterval);
-        f("interpolationRate", &NetTransform::interpolationRate)("snapDistance", &NetTransform::snapDistance);
-        f("syncVelocity", &NetTransform::syncVelocity);
-        f("interpolationDelay", &NetTransform::interpolationDelay);
-        f("maxExtrapolation", &NetTransform::maxExtrapolation);
-    }
+    static void Describe(Fields<NetTransform>& f);
 
     /// This process moves the object and sends its transform.
     bool IsMover() const;

@@ -9,7 +9,7 @@
 // (Store) when it wants to keep it. The initial block stores every value without hooks.
 
 #include "engine/net/net_behaviour.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 #include <concepts>
 #include <functional>

@@ -13,7 +13,7 @@ public:
     void SetSize(Vector3 s);
     ColliderShape Shape() const override;
 
-    static void Describe(Fields<BoxCollider>& f) { f("size", &BoxCollider::size); }
+    static void Describe(Fields<BoxCollider>& f);
 
 private:
     Vector3 size = Vector3::One();

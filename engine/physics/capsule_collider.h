@@ -19,10 +19,7 @@ public:
     void SetDirection(int axis);
     ColliderShape Shape() const override;
 
-    static void Describe(Fields<CapsuleCollider>& f) {
-        f("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height);
-        f("direction", &CapsuleCollider::direction);
-    }
+    static void Describe(Fields<CapsuleCollider>& f);
 
 private:
     float radius = 0.5f;  ///< world units before scale

@@ -7,6 +7,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
 
@@ -27,9 +28,29 @@ float ColliderShape::BoundingRadius(Vector3 scale) const {
     return r * largest + 1e-3f;  // the physics world's smallest shape
 }
 
+void Collider::Describe(Fields<Collider>& f) {
+    f("isTrigger", &Collider::isTrigger)("center", &Collider::center);
+}
+
 ARENA_REGISTER(Collider)
+
+void BoxCollider::Describe(Fields<BoxCollider>& f) {
+    f("size", &BoxCollider::size);
+}
+
 ARENA_REGISTER(BoxCollider)
+
+void SphereCollider::Describe(Fields<SphereCollider>& f) {
+    f("radius", &SphereCollider::radius);
+}
+
 ARENA_REGISTER(SphereCollider)
+
+void CapsuleCollider::Describe(Fields<CapsuleCollider>& f) {
+    f("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height);
+    f("direction", &CapsuleCollider::direction);
+}
+
 ARENA_REGISTER(CapsuleCollider)
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/base/vector.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {
@@ -63,9 +63,7 @@ public:
 
     virtual ColliderShape Shape() const = 0;
 
-    static void Describe(Fields<Collider>& f) {
-        f("isTrigger", &Collider::isTrigger)("center", &Collider::center);
-    }
+    static void Describe(Fields<Collider>& f);
 
 protected:
     void OnEnable() override;

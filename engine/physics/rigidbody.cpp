@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "engine/physics/physics_world.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void Rigidbody::Describe(Fields<Rigidbody>& f) {
+    f("mass", &Rigidbody::mass)("drag", &Rigidbody::drag)("angularDrag", &Rigidbody::angularDrag);
+    f("useGravity", &Rigidbody::useGravity)("isKinematic", &Rigidbody::isKinematic);
+    f("freezeRotationX", &Rigidbody::freezeRotationX)("freezeRotationY", &Rigidbody::freezeRotationY);
+    f("freezeRotationZ", &Rigidbody::freezeRotationZ);
+    f("continuousCollision", &Rigidbody::continuousCollision);
+}
 
 ARENA_REGISTER(Rigidbody)
 

@@ -63,13 +63,7 @@ public:
     void WakeUp();
     bool IsSleeping() const;
 
-    static void Describe(Fields<Rigidbody>& f) {
-        f("mass", &Rigidbody::mass)("drag", &Rigidbody::drag)("angularDrag", &Rigidbody::angularDrag);
-        f("useGravity", &Rigidbody::useGravity)("isKinematic", &Rigidbody::isKinematic);
-        f("freezeRotationX", &Rigidbody::freezeRotationX)("freezeRotationY", &Rigidbody::freezeRotationY);
-        f("freezeRotationZ", &Rigidbody::freezeRotationZ);
-        f("continuousCollision", &Rigidbody::continuousCollision);
-    }
+    static void Describe(Fields<Rigidbody>& f);
 
 protected:
     void OnEnable() override;

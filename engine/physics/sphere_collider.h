@@ -12,7 +12,7 @@ public:
     void SetRadius(float r);
     ColliderShape Shape() const override;
 
-    static void Describe(Fields<SphereCollider>& f) { f("radius", &SphereCollider::radius); }
+    static void Describe(Fields<SphereCollider>& f);
 
 private:
     float radius = 0.5f;  ///< world units before scale

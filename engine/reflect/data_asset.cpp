@@ -1,4 +1,4 @@
-#include "engine/reflect/data_asset.h"
+#include "engine/reflect/data_asset_fields.h"
 
 namespace arena {
 

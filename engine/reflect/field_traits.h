@@ -2,6 +2,8 @@
 // FieldTraits for the plain member types: numbers, bools, enums, strings, lists and nested
 // described records. Scene references, templates and data assets add theirs next to their types.
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -157,5 +159,6 @@ struct FieldTraits<M, std::enable_if_t<Described<M> && !std::is_polymorphic_v<M>
 
 }  // namespace arena
 
-// Vector, quaternion, colour and rect fields.
+// Vector, quaternion, colour and rect fields; data asset references and asset paths.
+#include "engine/reflect/data_asset_fields.h"
 #include "engine/reflect/math_field_traits.h"

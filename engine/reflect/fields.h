@@ -6,13 +6,17 @@
 //       ARENA_OBJECT(SpawnArea, SceneComponent)
 //   public:
 //       float areaSizeX = 0;  ///< extent along world X
-//       static void Describe(Fields<SpawnArea>& f) { f("areaSizeX", &SpawnArea::areaSizeX); }
+//       static void Describe(Fields<SpawnArea>& f);
 //   };
-//   ARENA_REGISTER(SpawnArea)   // in the .cpp
+//   // in the .cpp, which includes field_traits.h (engine/scene/ref_fields.h for references):
+//   void SpawnArea::Describe(Fields<SpawnArea>& f) { f("areaSizeX", &SpawnArea::areaSizeX); }
+//   ARENA_REGISTER(SpawnArea)
 //
 // A type's description lists only its own fields; the base type's come first automatically.
+// This header leaves JSON declared only (json_fwd.hpp): headers include it, and the JSON readers
+// are instantiated once, in the .cpp that holds the Describe body.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <string>

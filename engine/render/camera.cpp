@@ -6,9 +6,17 @@
 #include "engine/render/render_registry.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/screen.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void Camera::Describe(Fields<Camera>& f) {
+    f("orthographic", &Camera::orthographic)("fieldOfView", &Camera::fieldOfView)(
+        "orthographicSize", &Camera::orthographicSize)("nearClipPlane", &Camera::nearClipPlane)(
+        "farClipPlane", &Camera::farClipPlane)("rect", &Camera::rect)("cullingMask", &Camera::cullingMask)(
+        "clearColor", &Camera::clearColor)("depth", &Camera::depth);
+}
 
 ARENA_REGISTER(Camera)
 

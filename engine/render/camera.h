@@ -11,7 +11,7 @@
 
 #include "engine/base/color.h"
 #include "engine/base/rect.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/render/matrix4x4.h"
 #include "engine/scene/scene_component.h"
 
@@ -70,12 +70,7 @@ public:
     Matrix4x4 WorldToCameraMatrix() const;
     Matrix4x4 ProjectionMatrix() const;
 
-    static void Describe(Fields<Camera>& f) {
-        f("orthographic", &Camera::orthographic)("fieldOfView", &Camera::fieldOfView)(
-            "orthographicSize", &Camera::orthographicSize)("nearClipPlane", &Camera::nearClipPlane)(
-            "farClipPlane", &Camera::farClipPlane)("rect", &Camera::rect)(
-            "cullingMask", &Camera::cullingMask)("clearColor", &Camera::clearColor)("depth", &Camera::depth);
-    }
+    static void Describe(Fields<Camera>& f);
 
 protected:
     void OnEnable() override;

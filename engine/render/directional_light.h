@@ -2,7 +2,8 @@
 // DirectionalLight: light from far away (the sun); it shines along its object's forward axis.
 
 #include "engine/base/color.h"
-#include "engine/reflect/math_field_traits.h"
+#include "engine/base/vector.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {
@@ -16,9 +17,7 @@ public:
     /// Unit direction the light travels (the transform's forward).
     Vector3 Direction() const;
 
-    static void Describe(Fields<DirectionalLight>& f) {
-        f("color", &DirectionalLight::color)("intensity", &DirectionalLight::intensity);
-    }
+    static void Describe(Fields<DirectionalLight>& f);
 
 protected:
     void OnEnable() override;

@@ -3,8 +3,14 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void MeshData::Describe(Fields<MeshData>& f) {
+    f("positions", &MeshData::positions)("normals", &MeshData::normals)("uvs", &MeshData::uvs)(
+        "triangles", &MeshData::triangles);
+}
 
 ARENA_REGISTER(MeshData)
 

@@ -30,10 +30,7 @@ public:
     /// The mesh, built on first use; empty when the data is invalid.
     const Mesh& GetMesh() const;
 
-    static void Describe(Fields<MeshData>& f) {
-        f("positions", &MeshData::positions)("normals", &MeshData::normals)("uvs", &MeshData::uvs)(
-            "triangles", &MeshData::triangles);
-    }
+    static void Describe(Fields<MeshData>& f);
 
 private:
     mutable bool built = false;

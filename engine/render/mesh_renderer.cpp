@@ -3,8 +3,14 @@
 #include "engine/render/mesh_data.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/texture_library.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
+    f("primitive", &MeshRenderer::primitive)("mesh", &MeshRenderer::mesh)("color", &MeshRenderer::color)(
+        "texture", &MeshRenderer::texture);
+}
 
 ARENA_REGISTER(MeshRenderer)
 

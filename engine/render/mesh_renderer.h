@@ -7,7 +7,6 @@
 
 #include "engine/base/color.h"
 #include "engine/reflect/data_asset.h"
-#include "engine/reflect/math_field_traits.h"
 #include "engine/render/mesh_data.h"
 #include "engine/render/primitive_mesh.h"
 #include "engine/scene/scene_component.h"
@@ -36,10 +35,7 @@ public:
     /// The layer the cameras' culling masks test (the object's layer).
     int Layer() const;
 
-    static void Describe(Fields<MeshRenderer>& f) {
-        f("primitive", &MeshRenderer::primitive)("mesh", &MeshRenderer::mesh)("color", &MeshRenderer::color)(
-            "texture", &MeshRenderer::texture);
-    }
+    static void Describe(Fields<MeshRenderer>& f);
 
 protected:
     void OnEnable() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/math_util.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
 
@@ -174,6 +175,10 @@ bool PrimitiveFromName(std::string_view name, PrimitiveType& out) {
         }
     }
     return false;
+}
+
+void FieldTraits<PrimitiveType>::Write(const PrimitiveType& v, Json& j) {
+    j = std::string(PrimitiveName(v));
 }
 
 bool FieldTraits<PrimitiveType>::Read(PrimitiveType& out, const Json& j, ReadContext& ctx) {

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/render/mesh.h"
 
 namespace arena {
@@ -27,7 +27,7 @@ bool PrimitiveFromName(std::string_view name, PrimitiveType& out);
 template <>
 struct FieldTraits<PrimitiveType> {
     static bool Read(PrimitiveType& out, const Json& j, ReadContext& ctx);
-    static void Write(const PrimitiveType& v, Json& j) { j = std::string(PrimitiveName(v)); }
+    static void Write(const PrimitiveType& v, Json& j);
     static void Copy(PrimitiveType& d, const PrimitiveType& s, CloneContext&) { d = s; }
 };
 

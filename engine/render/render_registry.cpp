@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/scene_object.h"
 
 namespace arena {
 

@@ -47,6 +47,8 @@ public:
     bool IsActiveAndEnabled() const;
     bool HasStarted() const { return started; }
 
+    /// Defined in scene_object.h, which a caller includes: this header leaves the object
+    /// declared, so a component's includers do not all recompile when SceneObject changes.
     template <typename T>
     T* GetComponent() const;
 
@@ -114,13 +116,4 @@ struct MemberProbe<T> {
              : FramePassBit(FramePass::PhysicsStep));
 };
 
-}  // namespace arena
-
-#include "engine/scene/scene_object.h"
-
-namespace arena {
-template <typename T>
-T* SceneComponent::GetComponent() const {
-    return object->GetComponent<T>();
-}
 }  // namespace arena

@@ -117,6 +117,11 @@ private:
 namespace arena {
 
 template <typename T>
+T* SceneComponent::GetComponent() const {
+    return object->GetComponent<T>();
+}
+
+template <typename T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy && !isTemplate) return nullptr;
     if (T* t = GetComponent<T>()) return t;
@@ -143,5 +148,3 @@ T* SceneObject::GetComponentInParent() const {
 }
 
 }  // namespace arena
-
-#include "engine/scene/ref_fields.h"

@@ -6,12 +6,21 @@
 #include "engine/base/math_util.h"
 #include "engine/base/static_reset.h"
 #include "engine/render/screen.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void Canvas::Describe(Fields<Canvas>& f) {
+    f("sortOrder", &Canvas::sortOrder);
+    f("scaleMode", &Canvas::scaleMode);
+    f("scaleFactor", &Canvas::scaleFactor);
+    f("referenceResolution", &Canvas::referenceResolution);
+    f("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+}
 
 ARENA_REGISTER(Canvas)
 

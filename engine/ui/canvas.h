@@ -61,13 +61,7 @@ public:
     static uint64_t StructureVersion();
     static void ResetForTests();
 
-    static void Describe(Fields<Canvas>& f) {
-        f("sortOrder", &Canvas::sortOrder);
-        f("scaleMode", &Canvas::scaleMode);
-        f("scaleFactor", &Canvas::scaleFactor);
-        f("referenceResolution", &Canvas::referenceResolution);
-        f("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
-    }
+    static void Describe(Fields<Canvas>& f);
 
 protected:
     void OnEnable() override;

@@ -1,6 +1,14 @@
 #include "engine/ui/canvas_group.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena {
+
+void CanvasGroup::Describe(Fields<CanvasGroup>& f) {
+    f("alpha", &CanvasGroup::alpha);
+    f("interactable", &CanvasGroup::interactable);
+    f("blocksPointer", &CanvasGroup::blocksPointer);
+}
 
 ARENA_REGISTER(CanvasGroup)
 

@@ -22,11 +22,7 @@ public:
     };
     static Combined Of(const SceneObject& object);
 
-    static void Describe(Fields<CanvasGroup>& f) {
-        f("alpha", &CanvasGroup::alpha);
-        f("interactable", &CanvasGroup::interactable);
-        f("blocksPointer", &CanvasGroup::blocksPointer);
-    }
+    static void Describe(Fields<CanvasGroup>& f);
 };
 
 }  // namespace arena

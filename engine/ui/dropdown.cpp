@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
@@ -10,8 +11,27 @@
 
 namespace arena {
 
+void DropdownOption::Describe(Fields<DropdownOption>& f) {
+    f("text", &DropdownOption::text);
+}
+
 ARENA_REGISTER(DropdownOption)
+
+void Dropdown::Describe(Fields<Dropdown>& f) {
+    f("options", &Dropdown::options);
+    f("value", &Dropdown::value);
+    f("captionText", &Dropdown::captionText);
+    f("list", &Dropdown::list);
+    f("itemTemplate", &Dropdown::itemTemplate);
+}
+
 ARENA_REGISTER(Dropdown)
+
+void DropdownItem::Describe(Fields<DropdownItem>& f) {
+    f("dropdown", &DropdownItem::dropdown);
+    f("index", &DropdownItem::index);
+}
+
 ARENA_REGISTER(DropdownItem)
 
 int Dropdown::Clamped(int index) const {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/base/event.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/ref.h"
 #include "engine/ui/selectable.h"
 
@@ -25,7 +25,7 @@ struct DropdownOption {
     ARENA_RECORD(DropdownOption, void)
 public:
     std::string text;
-    static void Describe(Fields<DropdownOption>& f) { f("text", &DropdownOption::text); }
+    static void Describe(Fields<DropdownOption>& f);
 };
 
 class Dropdown : public Selectable, public PointerClickHandler {
@@ -62,13 +62,7 @@ public:
 
     void OnPointerClick(const PointerEvent& e) override;
 
-    static void Describe(Fields<Dropdown>& f) {
-        f("options", &Dropdown::options);
-        f("value", &Dropdown::value);
-        f("captionText", &Dropdown::captionText);
-        f("list", &Dropdown::list);
-        f("itemTemplate", &Dropdown::itemTemplate);
-    }
+    static void Describe(Fields<Dropdown>& f);
 
 protected:
     void OnEnable() override;
@@ -93,10 +87,7 @@ public:
     Ref<Dropdown> dropdown;
     int index = 0;
     void OnPointerClick(const PointerEvent& e) override;
-    static void Describe(Fields<DropdownItem>& f) {
-        f("dropdown", &DropdownItem::dropdown);
-        f("index", &DropdownItem::index);
-    }
+    static void Describe(Fields<DropdownItem>& f);
 };
 
 }  // namespace arena

@@ -1,10 +1,16 @@
 #include "engine/ui/graphic.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void Graphic::Describe(Fields<Graphic>& f) {
+    f("color", &Graphic::color);
+    f("raycastTarget", &Graphic::raycastTarget);
+}
 
 ARENA_REGISTER(Graphic)
 

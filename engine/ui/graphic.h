@@ -55,10 +55,7 @@ public:
     /// The rectangle the graphic was last laid out with (valid while it is in the draw list).
     RectTransform* LaidOutRect() const { return laidOutRect; }
 
-    static void Describe(Fields<Graphic>& f) {
-        f("color", &Graphic::color);
-        f("raycastTarget", &Graphic::raycastTarget);
-    }
+    static void Describe(Fields<Graphic>& f);
 
 protected:
     /// Builds the mesh for the current rectangle; the default is one quad in the colour.

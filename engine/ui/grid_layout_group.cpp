@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void GridLayoutGroup::Describe(Fields<GridLayoutGroup>& f) {
+    f("cellSize", &GridLayoutGroup::cellSize);
+    f("spacing", &GridLayoutGroup::spacing);
+    f("constraint", &GridLayoutGroup::constraint);
+    f("constraintCount", &GridLayoutGroup::constraintCount);
+}
 
 ARENA_REGISTER(GridLayoutGroup)
 

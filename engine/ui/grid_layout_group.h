@@ -18,12 +18,7 @@ public:
 
     void Arrange(RectTransform& parent) override;
 
-    static void Describe(Fields<GridLayoutGroup>& f) {
-        f("cellSize", &GridLayoutGroup::cellSize);
-        f("spacing", &GridLayoutGroup::spacing);
-        f("constraint", &GridLayoutGroup::constraint);
-        f("constraintCount", &GridLayoutGroup::constraintCount);
-    }
+    static void Describe(Fields<GridLayoutGroup>& f);
 };
 
 }  // namespace arena

@@ -5,9 +5,19 @@
 #include <numbers>
 
 #include "engine/base/math_util.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void Image::Describe(Fields<Image>& f) {
+    f("sprite", &Image::sprite);
+    f("imageType", &Image::type);
+    f("fillMethod", &Image::fillMethod);
+    f("fillAmount", &Image::fillAmount);
+    f("fillOrigin", &Image::fillOrigin);
+    f("fillClockwise", &Image::fillClockwise);
+}
 
 ARENA_REGISTER(Image)
 

@@ -29,14 +29,7 @@ public:
     bool FillClockwise() const { return fillClockwise; }
     void SetFillClockwise(bool v);
 
-    static void Describe(Fields<Image>& f) {
-        f("sprite", &Image::sprite);
-        f("imageType", &Image::type);
-        f("fillMethod", &Image::fillMethod);
-        f("fillAmount", &Image::fillAmount);
-        f("fillOrigin", &Image::fillOrigin);
-        f("fillClockwise", &Image::fillClockwise);
-    }
+    static void Describe(Fields<Image>& f);
 
 protected:
     void OnPopulateMesh(UiMesh& mesh) override;

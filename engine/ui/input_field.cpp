@@ -4,12 +4,21 @@
 
 #include "engine/base/time.h"
 #include "engine/input/input.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
 
 namespace arena {
+
+void InputField::Describe(Fields<InputField>& f) {
+    f("text", &InputField::text);
+    f("contentType", &InputField::contentType);
+    f("characterLimit", &InputField::characterLimit);
+    f("textComponent", &InputField::textComponent);
+    f("placeholder", &InputField::placeholder);
+}
 
 ARENA_REGISTER(InputField)
 

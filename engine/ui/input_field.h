@@ -62,13 +62,7 @@ public:
     void OnKeyboardFocus(bool focused) override;
     bool WantsTextInput() const override { return IsInteractable(); }
 
-    static void Describe(Fields<InputField>& f) {
-        f("text", &InputField::text);
-        f("contentType", &InputField::contentType);
-        f("characterLimit", &InputField::characterLimit);
-        f("textComponent", &InputField::textComponent);
-        f("placeholder", &InputField::placeholder);
-    }
+    static void Describe(Fields<InputField>& f);
 
 protected:
     void OnEnable() override;

@@ -25,11 +25,7 @@ public:
     float PreferredWidth() const override { return preferredWidth; }
     float PreferredHeight() const override { return preferredHeight; }
 
-    static void Describe(Fields<LayoutElement>& f) {
-        f("preferredWidth", &LayoutElement::preferredWidth);
-        f("preferredHeight", &LayoutElement::preferredHeight);
-        f("ignoreLayout", &LayoutElement::ignoreLayout);
-    }
+    static void Describe(Fields<LayoutElement>& f);
 };
 
 }  // namespace arena

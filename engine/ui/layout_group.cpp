@@ -1,13 +1,36 @@
 #include "engine/ui/layout_group.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_element.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
 
+void UiPadding::Describe(Fields<UiPadding>& f) {
+    f("left", &UiPadding::left);
+    f("right", &UiPadding::right);
+    f("top", &UiPadding::top);
+    f("bottom", &UiPadding::bottom);
+}
+
 ARENA_REGISTER(UiPadding)
+
+void LayoutGroup::Describe(Fields<LayoutGroup>& f) {
+    f("padding", &LayoutGroup::padding);
+    f("childAlignment", &LayoutGroup::childAlignment);
+    f("fitWidthToChildren", &LayoutGroup::fitWidthToChildren);
+    f("fitHeightToChildren", &LayoutGroup::fitHeightToChildren);
+}
+
 ARENA_REGISTER(LayoutGroup)
+
+void LayoutElement::Describe(Fields<LayoutElement>& f) {
+    f("preferredWidth", &LayoutElement::preferredWidth);
+    f("preferredHeight", &LayoutElement::preferredHeight);
+    f("ignoreLayout", &LayoutElement::ignoreLayout);
+}
+
 ARENA_REGISTER(LayoutElement)
 
 void LayoutGroup::Arrange(RectTransform&) {}

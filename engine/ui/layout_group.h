@@ -18,12 +18,7 @@ struct UiPadding {
     ARENA_RECORD(UiPadding, void)
 public:
     float left = 0, right = 0, top = 0, bottom = 0;
-    static void Describe(Fields<UiPadding>& f) {
-        f("left", &UiPadding::left);
-        f("right", &UiPadding::right);
-        f("top", &UiPadding::top);
-        f("bottom", &UiPadding::bottom);
-    }
+    static void Describe(Fields<UiPadding>& f);
 };
 
 /// Where children sit when they do not fill the group.
@@ -52,12 +47,7 @@ public:
     virtual void Arrange(RectTransform& parent);
     void MarkLayoutDirty();
 
-    static void Describe(Fields<LayoutGroup>& f) {
-        f("padding", &LayoutGroup::padding);
-        f("childAlignment", &LayoutGroup::childAlignment);
-        f("fitWidthToChildren", &LayoutGroup::fitWidthToChildren);
-        f("fitHeightToChildren", &LayoutGroup::fitHeightToChildren);
-    }
+    static void Describe(Fields<LayoutGroup>& f);
 
 protected:
     void OnEnable() override;

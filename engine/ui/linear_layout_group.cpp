@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void LinearLayoutGroup::Describe(Fields<LinearLayoutGroup>& f) {
+    f("spacing", &LinearLayoutGroup::spacing);
+    f("childControlWidth", &LinearLayoutGroup::childControlWidth);
+    f("childControlHeight", &LinearLayoutGroup::childControlHeight);
+    f("childForceExpandWidth", &LinearLayoutGroup::childForceExpandWidth);
+    f("childForceExpandHeight", &LinearLayoutGroup::childForceExpandHeight);
+}
 
 ARENA_REGISTER(LinearLayoutGroup)
 ARENA_REGISTER(HorizontalLayoutGroup)

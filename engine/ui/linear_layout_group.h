@@ -19,13 +19,7 @@ public:
 
     void Arrange(RectTransform& parent) override;
 
-    static void Describe(Fields<LinearLayoutGroup>& f) {
-        f("spacing", &LinearLayoutGroup::spacing);
-        f("childControlWidth", &LinearLayoutGroup::childControlWidth);
-        f("childControlHeight", &LinearLayoutGroup::childControlHeight);
-        f("childForceExpandWidth", &LinearLayoutGroup::childForceExpandWidth);
-        f("childForceExpandHeight", &LinearLayoutGroup::childForceExpandHeight);
-    }
+    static void Describe(Fields<LinearLayoutGroup>& f);
 
 protected:
     virtual bool IsVertical() const = 0;

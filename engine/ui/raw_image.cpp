@@ -1,8 +1,14 @@
 #include "engine/ui/raw_image.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void RawImage::Describe(Fields<RawImage>& f) {
+    f("texture", &RawImage::texturePath);
+    f("uvRect", &RawImage::uvRect);
+}
 
 ARENA_REGISTER(RawImage)
 

@@ -27,10 +27,7 @@ public:
     const arena::Rect& UvRect() const { return uvRect; }
     void SetUvRect(const arena::Rect& r);
 
-    static void Describe(Fields<RawImage>& f) {
-        f("texture", &RawImage::texturePath);
-        f("uvRect", &RawImage::uvRect);
-    }
+    static void Describe(Fields<RawImage>& f);
 
 protected:
     void OnPopulateMesh(UiMesh& mesh) override;

@@ -1,10 +1,19 @@
 #include "engine/ui/rect_transform.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 
 namespace arena {
+
+void RectTransform::Describe(Fields<RectTransform>& f) {
+    f("anchorMin", &RectTransform::anchorMin);
+    f("anchorMax", &RectTransform::anchorMax);
+    f("pivot", &RectTransform::pivot);
+    f("sizeDelta", &RectTransform::sizeDelta);
+    f("anchoredPosition", &RectTransform::anchoredPosition);
+}
 
 ARENA_REGISTER(RectTransform)
 

@@ -69,13 +69,7 @@ public:
     /// Computes the rectangle within a parent rectangle of `parentSize` (no layout group).
     Rect ComputeRectInParent(Vector2 parentSize) const;
 
-    static void Describe(Fields<RectTransform>& f) {
-        f("anchorMin", &RectTransform::anchorMin);
-        f("anchorMax", &RectTransform::anchorMax);
-        f("pivot", &RectTransform::pivot);
-        f("sizeDelta", &RectTransform::sizeDelta);
-        f("anchoredPosition", &RectTransform::anchoredPosition);
-    }
+    static void Describe(Fields<RectTransform>& f);
 
 protected:
     void OnEnable() override;

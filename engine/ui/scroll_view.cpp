@@ -3,10 +3,19 @@
 #include <algorithm>
 
 #include "engine/base/math_util.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void ScrollView::Describe(Fields<ScrollView>& f) {
+    f("content", &ScrollView::content);
+    f("viewport", &ScrollView::viewport);
+    f("horizontal", &ScrollView::horizontal);
+    f("vertical", &ScrollView::vertical);
+    f("scrollSensitivity", &ScrollView::scrollSensitivity);
+}
 
 ARENA_REGISTER(ScrollView)
 

@@ -39,13 +39,7 @@ public:
     void OnEndDrag(const PointerEvent& e) override;
     void OnScroll(const PointerEvent& e, float steps) override;
 
-    static void Describe(Fields<ScrollView>& f) {
-        f("content", &ScrollView::content);
-        f("viewport", &ScrollView::viewport);
-        f("horizontal", &ScrollView::horizontal);
-        f("vertical", &ScrollView::vertical);
-        f("scrollSensitivity", &ScrollView::scrollSensitivity);
-    }
+    static void Describe(Fields<ScrollView>& f);
 
 private:
     RectTransform* Viewport() const;

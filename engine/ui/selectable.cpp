@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 
 namespace arena {
+
+void Selectable::Describe(Fields<Selectable>& f) {
+    f("interactable", &Selectable::interactable);
+    f("targetGraphic", &Selectable::targetGraphic);
+    f("normalColor", &Selectable::normalColor);
+    f("hoverColor", &Selectable::hoverColor);
+    f("pressedColor", &Selectable::pressedColor);
+    f("disabledColor", &Selectable::disabledColor);
+}
 
 ARENA_REGISTER(Selectable)
 

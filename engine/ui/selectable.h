@@ -35,14 +35,7 @@ public:
     bool IsPressed() const { return pressCount > 0 && IsInteractable(); }
     Graphic* TargetGraphic() const;
 
-    static void Describe(Fields<Selectable>& f) {
-        f("interactable", &Selectable::interactable);
-        f("targetGraphic", &Selectable::targetGraphic);
-        f("normalColor", &Selectable::normalColor);
-        f("hoverColor", &Selectable::hoverColor);
-        f("pressedColor", &Selectable::pressedColor);
-        f("disabledColor", &Selectable::disabledColor);
-    }
+    static void Describe(Fields<Selectable>& f);
 
     void OnPointerDown(const PointerEvent& e) override;
     void OnPointerUp(const PointerEvent& e) override;

@@ -4,9 +4,20 @@
 #include <cmath>
 
 #include "engine/base/math_util.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void Slider::Describe(Fields<Slider>& f) {
+    f("minValue", &Slider::minValue);
+    f("maxValue", &Slider::maxValue);
+    f("wholeNumbers", &Slider::wholeNumbers);
+    f("value", &Slider::value);
+    f("direction", &Slider::direction);
+    f("fillRect", &Slider::fillRect);
+    f("handleRect", &Slider::handleRect);
+}
 
 ARENA_REGISTER(Slider)
 

@@ -38,15 +38,7 @@ public:
     void OnPointerDown(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
 
-    static void Describe(Fields<Slider>& f) {
-        f("minValue", &Slider::minValue);
-        f("maxValue", &Slider::maxValue);
-        f("wholeNumbers", &Slider::wholeNumbers);
-        f("value", &Slider::value);
-        f("direction", &Slider::direction);
-        f("fillRect", &Slider::fillRect);
-        f("handleRect", &Slider::handleRect);
-    }
+    static void Describe(Fields<Slider>& f);
 
 protected:
     void OnCreate() override;

@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace arena {
+
+void Text::Describe(Fields<Text>& f) {
+    f("text", &Text::text);
+    f("font", &Text::font);
+    f("fontSize", &Text::fontSize);
+    f("horizontalAlignment", &Text::horizontal);
+    f("verticalAlignment", &Text::vertical);
+    f("wrap", &Text::wrap);
+    f("lineSpacing", &Text::lineSpacing);
+}
 
 ARENA_REGISTER(Text)
 

@@ -53,15 +53,7 @@ public:
     /// Height of the text wrapped (when wrapping) at the rectangle's current width.
     float PreferredHeight() const override;
 
-    static void Describe(Fields<Text>& f) {
-        f("text", &Text::text);
-        f("font", &Text::font);
-        f("fontSize", &Text::fontSize);
-        f("horizontalAlignment", &Text::horizontal);
-        f("verticalAlignment", &Text::vertical);
-        f("wrap", &Text::wrap);
-        f("lineSpacing", &Text::lineSpacing);
-    }
+    static void Describe(Fields<Text>& f);
 
 protected:
     void OnPopulateMesh(UiMesh& mesh) override;

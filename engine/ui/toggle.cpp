@@ -1,9 +1,16 @@
 #include "engine/ui/toggle.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/toggle_group.h"
 
 namespace arena {
+
+void Toggle::Describe(Fields<Toggle>& f) {
+    f("isOn", &Toggle::isOn);
+    f("checkmark", &Toggle::checkmark);
+    f("group", &Toggle::group);
+}
 
 ARENA_REGISTER(Toggle)
 

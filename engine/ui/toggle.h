@@ -25,11 +25,7 @@ public:
 
     void OnPointerClick(const PointerEvent& e) override;
 
-    static void Describe(Fields<Toggle>& f) {
-        f("isOn", &Toggle::isOn);
-        f("checkmark", &Toggle::checkmark);
-        f("group", &Toggle::group);
-    }
+    static void Describe(Fields<Toggle>& f);
 
 protected:
     void OnCreate() override;

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/scene/ref_fields.h"
 #include "engine/ui/toggle.h"
 
 namespace arena {
+
+void ToggleGroup::Describe(Fields<ToggleGroup>& f) {
+    f("allowSwitchOff", &ToggleGroup::allowSwitchOff);
+}
 
 ARENA_REGISTER(ToggleGroup)
 

@@ -24,7 +24,7 @@ public:
     /// Turns every toggle off, whatever allowSwitchOff says.
     void SetAllTogglesOff(bool notify = true);
 
-    static void Describe(Fields<ToggleGroup>& f) { f("allowSwitchOff", &ToggleGroup::allowSwitchOff); }
+    static void Describe(Fields<ToggleGroup>& f);
 
 protected:
     void OnStart() override { EnsureValidState(); }

@@ -1,6 +1,12 @@
 #include "src/audio/audio_component.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena {
+
+void AudioComponent::Describe(Fields<AudioComponent>& f) {
+    f("settingType", &AudioComponent::type)("otherSettingId", &AudioComponent::otherSettingId);
+}
 
 ARENA_REGISTER(AudioComponent)
 

@@ -20,9 +20,7 @@ public:
     /// The id of the channel: the manager's setting of the type, or otherSettingId.
     std::string SettingId() const;
 
-    static void Describe(Fields<AudioComponent>& f) {
-        f("settingType", &AudioComponent::type)("otherSettingId", &AudioComponent::otherSettingId);
-    }
+    static void Describe(Fields<AudioComponent>& f);
 };
 
 }  // namespace arena

@@ -3,10 +3,15 @@
 #include <array>
 
 #include "engine/app/application.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 
 namespace arena {
+
+void AudioManager::Describe(Fields<AudioManager>& f) {
+    f("otherVolumeSettings", &AudioManager::otherVolumeSettings);
+}
 
 ARENA_REGISTER(AudioManager)
 
@@ -37,6 +42,10 @@ bool detail::ReadAudioEnumName(int32_t& out, const Json& j, ReadContext& ctx,
 std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type) {
     const auto i = static_cast<size_t>(type);
     return i < kSettingTypeNames.size() ? kSettingTypeNames[i] : kSettingTypeNames.back();
+}
+
+void FieldTraits<AudioComponentSettingType>::Write(const AudioComponentSettingType& v, Json& j) {
+    j = std::string(AudioComponentSettingTypeName(v));
 }
 
 bool FieldTraits<AudioComponentSettingType>::Read(AudioComponentSettingType& out, const Json& j,

@@ -31,9 +31,7 @@ std::string_view AudioComponentSettingTypeName(AudioComponentSettingType type);
 template <>
 struct FieldTraits<AudioComponentSettingType> {
     static bool Read(AudioComponentSettingType& out, const Json& j, ReadContext& ctx);
-    static void Write(const AudioComponentSettingType& v, Json& j) {
-        j = std::string(AudioComponentSettingTypeName(v));
-    }
+    static void Write(const AudioComponentSettingType& v, Json& j);
     static void Copy(AudioComponentSettingType& d, const AudioComponentSettingType& s, CloneContext&) {
         d = s;
     }
@@ -64,9 +62,7 @@ public:
     /// The channel's level (0 while it is off); 0 for every id on a process without graphics.
     static float GetVolumeLevel(const std::string& id);
 
-    static void Describe(Fields<AudioManager>& f) {
-        f("otherVolumeSettings", &AudioManager::otherVolumeSettings);
-    }
+    static void Describe(Fields<AudioManager>& f);
 
 protected:
     void OnCreate() override;

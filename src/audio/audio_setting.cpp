@@ -3,9 +3,14 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/storage/prefs_store.h"
 
 namespace arena {
+
+void AudioSetting::Describe(Fields<AudioSetting>& f) {
+    f("id", &AudioSetting::id);
+}
 
 ARENA_REGISTER(AudioSetting)
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -32,7 +32,7 @@ public:
     std::string OnKey() const { return std::string(KeyVolumeOnPrefix) + id; }
     std::string LevelKey() const { return std::string(KeyVolumeLevelPrefix) + id; }
 
-    static void Describe(Fields<AudioSetting>& f) { f("id", &AudioSetting::id); }
+    static void Describe(Fields<AudioSetting>& f);
 };
 
 }  // namespace arena

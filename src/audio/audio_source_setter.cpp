@@ -5,10 +5,16 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/audio/audio_source.h"
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void AudioSourceSetter::Describe(Fields<AudioSourceSetter>& f) {
+    f("playMode", &AudioSourceSetter::playMode)("playOnAwake", &AudioSourceSetter::playOnAwake);
+    f("randomClips", &AudioSourceSetter::randomClips);
+}
 
 ARENA_REGISTER(AudioSourceSetter)
 
@@ -19,6 +25,10 @@ constexpr std::array<std::string_view, 2> kPlayModeNames = {"PlayClipAtAudioSour
 std::string_view AudioSourcePlayModeName(AudioSourcePlayMode mode) {
     const auto i = static_cast<size_t>(mode);
     return i < kPlayModeNames.size() ? kPlayModeNames[i] : "?";
+}
+
+void FieldTraits<AudioSourcePlayMode>::Write(const AudioSourcePlayMode& v, Json& j) {
+    j = std::string(AudioSourcePlayModeName(v));
 }
 
 bool FieldTraits<AudioSourcePlayMode>::Read(AudioSourcePlayMode& out, const Json& j, ReadContext& ctx) {

@@ -26,7 +26,7 @@ std::string_view AudioSourcePlayModeName(AudioSourcePlayMode mode);
 template <>
 struct FieldTraits<AudioSourcePlayMode> {
     static bool Read(AudioSourcePlayMode& out, const Json& j, ReadContext& ctx);
-    static void Write(const AudioSourcePlayMode& v, Json& j) { j = std::string(AudioSourcePlayModeName(v)); }
+    static void Write(const AudioSourcePlayMode& v, Json& j);
     static void Copy(AudioSourcePlayMode& d, const AudioSourcePlayMode& s, CloneContext&) { d = s; }
 };
 
@@ -46,10 +46,7 @@ public:
     /// The source it drives; null in PlayClipAtPoint mode.
     AudioSource* CachedAudioSource() const { return cacheAudioSource.Get(); }
 
-    static void Describe(Fields<AudioSourceSetter>& f) {
-        f("playMode", &AudioSourceSetter::playMode)("playOnAwake", &AudioSourceSetter::playOnAwake);
-        f("randomClips", &AudioSourceSetter::randomClips);
-    }
+    static void Describe(Fields<AudioSourceSetter>& f);
 
 protected:
     void OnCreate() override;

@@ -11,6 +11,7 @@
 #include "engine/net/net_transform.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_gameplay_manager.h"

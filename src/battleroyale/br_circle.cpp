@@ -1,8 +1,14 @@
 #include "src/battleroyale/br_circle.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void BRCircle::Describe(Fields<BRCircle>& f) {
+    f("circleData", &BRCircle::circleData)("shrinkDelay", &BRCircle::shrinkDelay);
+    f("shrinkDuration", &BRCircle::shrinkDuration)("hpRateDps", &BRCircle::hpRateDps);
+}
 
 ARENA_REGISTER(BRCircle)
 

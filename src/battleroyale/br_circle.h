@@ -2,7 +2,8 @@
 // BRCircle: one stage of the safe zone. Its centre is the world position of the sphere's object.
 
 #include "engine/base/vector.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/simple_sphere_data.h"
 
 namespace arena {
@@ -20,10 +21,7 @@ public:
     /// The sphere's world position; the origin without one.
     Vector3 Center() const;
 
-    static void Describe(Fields<BRCircle>& f) {
-        f("circleData", &BRCircle::circleData)("shrinkDelay", &BRCircle::shrinkDelay);
-        f("shrinkDuration", &BRCircle::shrinkDuration)("hpRateDps", &BRCircle::hpRateDps);
-    }
+    static void Describe(Fields<BRCircle>& f);
 };
 
 }  // namespace arena

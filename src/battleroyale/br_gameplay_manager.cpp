@@ -8,6 +8,7 @@
 #include "engine/base/time.h"
 #include "engine/net/net_call_registry.h"
 #include "engine/net/net_manager.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_character_entity_extra.h"

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/battleroyale/br_circle.h"
 #include "src/data/simple_line_data.h"
 
@@ -16,10 +17,7 @@ public:
     Ref<SimpleLineData> spawnerMovement;  ///< the flight, from GetFromPosition() to GetToPosition()
     float spawnerMoveDuration = 0;       ///< seconds of flight; > 0
 
-    static void Describe(Fields<BRPattern>& f) {
-        f("circles", &BRPattern::circles)("spawnerMovement", &BRPattern::spawnerMovement);
-        f("spawnerMoveDuration", &BRPattern::spawnerMoveDuration);
-    }
+    static void Describe(Fields<BRPattern>& f);
 };
 
 }  // namespace arena

@@ -1,9 +1,14 @@
 #include "src/battleroyale/br_spawner_body.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "src/battleroyale/br_gameplay_manager.h"
 
 namespace arena {
+
+void BRSpawnerBody::Describe(Fields<BRSpawnerBody>& f) {
+    f("body", &BRSpawnerBody::body);
+}
 
 ARENA_REGISTER(BRSpawnerBody)
 

@@ -17,7 +17,7 @@ class BRSpawnerBody : public SceneComponent {
 public:
     Ref<SceneObject> body;  ///< shown during the flight; a child, so this object keeps its frames
 
-    static void Describe(Fields<BRSpawnerBody>& f) { f("body", &BRSpawnerBody::body); }
+    static void Describe(Fields<BRSpawnerBody>& f);
 
     /// Whether the spawner is in the air for `manager`: the gathering is over and flight is left.
     static bool IsFlying(const BRGameplayManager& manager);

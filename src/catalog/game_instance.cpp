@@ -3,12 +3,24 @@
 #include "engine/base/log.h"
 #include "engine/net/net_hash.h"
 #include "engine/physics/physics.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 #include "src/data/player_save.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena {
+
+void GameInstance::Describe(Fields<GameInstance>& f) {
+    f("characterTemplate", &GameInstance::characterTemplate)("botTemplate", &GameInstance::botTemplate);
+    f("characters", &GameInstance::characters)("heads", &GameInstance::heads);
+    f("primaryWeapons", &GameInstance::primaryWeapons)("secondaryWeapons", &GameInstance::secondaryWeapons);
+    f("meleeWeapons", &GameInstance::meleeWeapons)("bots", &GameInstance::bots);
+    f("botPresets", &GameInstance::botPresets);
+    f("characterLayer", &GameInstance::characterLayer);
+    f("damageEntityLayer", &GameInstance::damageEntityLayer);
+    f("watchAdsRespawnPlacement", &GameInstance::watchAdsRespawnPlacement);
+}
 
 ARENA_REGISTER(GameInstance)
 

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/bot_data.h"
 #include "src/data/bot_preset_list.h"
 #include "src/data/character_data.h"
@@ -43,17 +44,7 @@ public:
     int32_t damageEntityLayer = 9;
     std::string watchAdsRespawnPlacement = "respawnPlacement";  ///< ad placement of a paid respawn
 
-    static void Describe(Fields<GameInstance>& f) {
-        f("characterTemplate", &GameInstance::characterTemplate)("botTemplate", &GameInstance::botTemplate);
-        f("characters", &GameInstance::characters)("heads", &GameInstance::heads);
-        f("primaryWeapons", &GameInstance::primaryWeapons)("secondaryWeapons",
-                                                           &GameInstance::secondaryWeapons);
-        f("meleeWeapons", &GameInstance::meleeWeapons)("bots", &GameInstance::bots);
-        f("botPresets", &GameInstance::botPresets);
-        f("characterLayer", &GameInstance::characterLayer);
-        f("damageEntityLayer", &GameInstance::damageEntityLayer);
-        f("watchAdsRespawnPlacement", &GameInstance::watchAdsRespawnPlacement);
-    }
+    static void Describe(Fields<GameInstance>& f);
 
     static GameInstance* Singleton();
 

@@ -1,10 +1,17 @@
 #include "src/combat/character_model.h"
 
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/weapon_damage_launch_transform.h"
 
 namespace arena {
+
+void CharacterModel::Describe(Fields<CharacterModel>& f) {
+    f("rightHandContainer", &CharacterModel::rightHandContainer)("leftHandContainer",
+                                                                 &CharacterModel::leftHandContainer);
+    f("shieldContainer", &CharacterModel::shieldContainer)("headContainer", &CharacterModel::headContainer);
+}
 
 ARENA_REGISTER(CharacterModel)
 

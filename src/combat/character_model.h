@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
-#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 
@@ -20,12 +21,7 @@ public:
     Ref<Transform> shieldContainer;
     Ref<Transform> headContainer;
 
-    static void Describe(Fields<CharacterModel>& f) {
-        f("rightHandContainer", &CharacterModel::rightHandContainer)("leftHandContainer",
-                                                                     &CharacterModel::leftHandContainer);
-        f("shieldContainer", &CharacterModel::shieldContainer)("headContainer",
-                                                               &CharacterModel::headContainer);
-    }
+    static void Describe(Fields<CharacterModel>& f);
 
     /// The animator on the model's object, looked up once (again when the cached one is gone).
     Animator* TempAnimator();

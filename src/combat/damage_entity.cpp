@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/audio/audio_manager.h"

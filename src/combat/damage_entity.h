@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/net/net_id.h"
 #include "engine/reflect/data_asset.h"

@@ -1,8 +1,15 @@
 #include "src/combat/death_match_network_game_rule.h"
 
+#include "engine/scene/ref_fields.h"
 #include "src/rewards/match_reward_handler.h"
 
 namespace arena {
+
+void DeathMatchNetworkGameRule::Describe(Fields<DeathMatchNetworkGameRule>& f) {
+    f("endMatchCountDown", &DeathMatchNetworkGameRule::endMatchCountDown);
+    f("rewards", &DeathMatchNetworkGameRule::rewards);
+    f("rewardTable", &DeathMatchNetworkGameRule::rewardTable);
+}
 
 ARENA_REGISTER(DeathMatchNetworkGameRule)
 

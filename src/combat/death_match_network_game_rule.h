@@ -22,11 +22,7 @@ public:
     /// A shared table ("@Name") used when `rewards` is empty.
     MatchRewardTable* rewardTable = nullptr;
 
-    static void Describe(Fields<DeathMatchNetworkGameRule>& f) {
-        f("endMatchCountDown", &DeathMatchNetworkGameRule::endMatchCountDown);
-        f("rewards", &DeathMatchNetworkGameRule::rewards);
-        f("rewardTable", &DeathMatchNetworkGameRule::rewardTable);
-    }
+    static void Describe(Fields<DeathMatchNetworkGameRule>& f);
 
     /// The player's own device, at the match's end: records the reward of its place `rank` on
     /// the final score table unless one is already pending.

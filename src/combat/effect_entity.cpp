@@ -2,11 +2,16 @@
 
 #include "engine/anim/particle_system.h"
 #include "engine/audio/audio_source.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/audio/audio_source_setter.h"
 
 namespace arena {
+
+void EffectEntity::Describe(Fields<EffectEntity>& f) {
+    f("lifeTime", &EffectEntity::lifeTime)("spawnRelateToTransform", &EffectEntity::spawnRelateToTransform);
+}
 
 ARENA_REGISTER(EffectEntity)
 

@@ -17,9 +17,7 @@ public:
     float lifeTime = 1;                   ///< seconds of game time before it destroys itself
     bool spawnRelateToTransform = false;  ///< follows the transform it was played at
 
-    static void Describe(Fields<EffectEntity>& f) {
-        f("lifeTime", &EffectEntity::lifeTime)("spawnRelateToTransform", &EffectEntity::spawnRelateToTransform);
-    }
+    static void Describe(Fields<EffectEntity>& f);
 
     /// Clones `effect` at the pose of `at` (as its child when the template asks for it) and
     /// activates the clone; nothing for a missing template. Returns the clone.

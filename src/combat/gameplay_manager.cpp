@@ -5,6 +5,7 @@
 #include "engine/base/random.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_manager.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 #include "src/combat/pickup_entity.h"
 #include "src/combat/power_up_entity.h"
@@ -14,8 +15,22 @@
 
 namespace arena {
 
+void RewardCurrency::Describe(Fields<RewardCurrency>& f) {
+    f("currencyId", &RewardCurrency::currencyId)("amount", &RewardCurrency::amount);
+}
+
 ARENA_REGISTER(RewardCurrency)
+
+void PowerUpSpawnData::Describe(Fields<PowerUpSpawnData>& f) {
+    f("powerUpTemplate", &PowerUpSpawnData::powerUpTemplate)("amount", &PowerUpSpawnData::amount);
+}
+
 ARENA_REGISTER(PowerUpSpawnData)
+
+void PickupSpawnData::Describe(Fields<PickupSpawnData>& f) {
+    f("pickupTemplate", &PickupSpawnData::pickupTemplate)("amount", &PickupSpawnData::amount);
+}
+
 ARENA_REGISTER(PickupSpawnData)
 ARENA_REGISTER(GameplayManager)
 

@@ -12,7 +12,8 @@
 
 #include "engine/base/vector.h"
 #include "engine/net/net_behaviour.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/character_attributes.h"
 #include "src/data/int_attribute.h"
 #include "src/data/ordered_map.h"
@@ -28,9 +29,7 @@ public:
     std::string currencyId;  ///< an in-game currency's id
     IntAttribute amount;     ///< by the victim's level
 
-    static void Describe(Fields<RewardCurrency>& f) {
-        f("currencyId", &RewardCurrency::currencyId)("amount", &RewardCurrency::amount);
-    }
+    static void Describe(Fields<RewardCurrency>& f);
 };
 
 // The templates' roots carry a PowerUpEntity or a PickupEntity, which is given the name it was
@@ -41,9 +40,7 @@ public:
     TemplateRef<SceneObject> powerUpTemplate;
     int32_t amount = 0;  ///< copies placed when the match starts
 
-    static void Describe(Fields<PowerUpSpawnData>& f) {
-        f("powerUpTemplate", &PowerUpSpawnData::powerUpTemplate)("amount", &PowerUpSpawnData::amount);
-    }
+    static void Describe(Fields<PowerUpSpawnData>& f);
 };
 
 struct PickupSpawnData {
@@ -52,9 +49,7 @@ public:
     TemplateRef<SceneObject> pickupTemplate;
     int32_t amount = 0;  ///< copies placed when the match starts
 
-    static void Describe(Fields<PickupSpawnData>& f) {
-        f("pickupTemplate", &PickupSpawnData::pickupTemplate)("amount", &PickupSpawnData::amount);
-    }
+    static void Describe(Fields<PickupSpawnData>& f);
 };
 
 class GameplayManager : public NetBehaviour {

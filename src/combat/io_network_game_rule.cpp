@@ -4,6 +4,7 @@
 #include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/net/net_manager.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
 #include "src/combat/bot_entity.h"

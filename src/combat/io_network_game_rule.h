@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/match/base_network_game_rule.h"
 
 namespace arena {

@@ -7,6 +7,7 @@
 #include "engine/base/log.h"
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/bot_entity.h"

@@ -5,6 +5,7 @@
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_contact.h"

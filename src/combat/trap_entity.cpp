@@ -6,6 +6,7 @@
 #include "engine/net/net_manager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_contact.h"
 #include "src/combat/character_entity.h"

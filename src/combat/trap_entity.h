@@ -10,7 +10,7 @@
 
 #include "engine/base/vector.h"
 #include "engine/net/net_behaviour.h"
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/template_ref.h"
 
 namespace arena {

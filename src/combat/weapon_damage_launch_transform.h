@@ -9,7 +9,7 @@ namespace arena {
 class WeaponDamageLaunchTransform : public SceneComponent {
     ARENA_OBJECT(WeaponDamageLaunchTransform, SceneComponent)
 public:
-    static void Describe(Fields<WeaponDamageLaunchTransform>&) {}
+    static void Describe(Fields<WeaponDamageLaunchTransform>&);
 };
 
 }  // namespace arena

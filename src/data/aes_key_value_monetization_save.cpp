@@ -6,11 +6,16 @@
 
 #include "engine/base/log.h"
 #include "engine/base/parse.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/storage/prefs_store.h"
 #include "src/data/encryption_utility.h"
 #include "src/data/in_game_currency.h"
 
 namespace arena {
+
+void AesKeyValueMonetizationSave::Describe(Fields<AesKeyValueMonetizationSave>& f) {
+    f("salt", &AesKeyValueMonetizationSave::salt);
+}
 
 ARENA_REGISTER(AesKeyValueMonetizationSave)
 

@@ -44,9 +44,7 @@ public:
     void AddPurchasedItem(const std::string& itemName) override;
     void RemovePurchasedItem(const std::string& itemName) override;
 
-    static void Describe(Fields<AesKeyValueMonetizationSave>& f) {
-        f("salt", &AesKeyValueMonetizationSave::salt);
-    }
+    static void Describe(Fields<AesKeyValueMonetizationSave>& f);
 
 private:
     struct Sealed {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -18,13 +18,7 @@ public:
 
     friend bool operator==(const AttackAnimation&, const AttackAnimation&) = default;
 
-    static void Describe(Fields<AttackAnimation>& f) {
-        f("actionId", &AttackAnimation::actionId);
-        f("animationDuration", &AttackAnimation::animationDuration);
-        f("launchDuration", &AttackAnimation::launchDuration);
-        f("speed", &AttackAnimation::speed);
-        f("isAnimationForLeftHandWeapon", &AttackAnimation::isAnimationForLeftHandWeapon);
-    }
+    static void Describe(Fields<AttackAnimation>& f);
 };
 
 }  // namespace arena

@@ -24,10 +24,7 @@ public:
     virtual bool CanBuy() const = 0;
     virtual void Buy(BuyCallback callback) const = 0;
 
-    static void Describe(Fields<BaseProductData>& f) {
-        f("iconTexture", &BaseProductData::iconTexture);
-        f("previewTexture", &BaseProductData::previewTexture);
-    }
+    static void Describe(Fields<BaseProductData>& f);
 };
 
 }  // namespace arena

@@ -1,9 +1,20 @@
 #include "src/data/base_simple_primitive_data.h"
 
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void BaseSimplePrimitiveData::Describe(Fields<BaseSimplePrimitiveData>& f) {
+    f("isFixRandomX", &BaseSimplePrimitiveData::isFixRandomX);
+    f("fixRandomX", &BaseSimplePrimitiveData::fixRandomX);
+    f("isFixRandomY", &BaseSimplePrimitiveData::isFixRandomY);
+    f("fixRandomY", &BaseSimplePrimitiveData::fixRandomY);
+    f("isFixRandomZ", &BaseSimplePrimitiveData::isFixRandomZ);
+    f("fixRandomZ", &BaseSimplePrimitiveData::fixRandomZ);
+    f("gizmosColor", &BaseSimplePrimitiveData::gizmosColor);
+}
 
 ARENA_REGISTER(BaseSimplePrimitiveData)
 

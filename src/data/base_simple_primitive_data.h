@@ -23,15 +23,7 @@ public:
     /// A random point of the shape (fixed axes substituted), in world space.
     virtual Vector3 GetRandomPosition() const = 0;
 
-    static void Describe(Fields<BaseSimplePrimitiveData>& f) {
-        f("isFixRandomX", &BaseSimplePrimitiveData::isFixRandomX);
-        f("fixRandomX", &BaseSimplePrimitiveData::fixRandomX);
-        f("isFixRandomY", &BaseSimplePrimitiveData::isFixRandomY);
-        f("fixRandomY", &BaseSimplePrimitiveData::fixRandomY);
-        f("isFixRandomZ", &BaseSimplePrimitiveData::isFixRandomZ);
-        f("fixRandomZ", &BaseSimplePrimitiveData::fixRandomZ);
-        f("gizmosColor", &BaseSimplePrimitiveData::gizmosColor);
-    }
+    static void Describe(Fields<BaseSimplePrimitiveData>& f);
 
 protected:
     /// Per axis X, Y, Z in order: the fixed offset, or a draw in [-halfExtent, +halfExtent] of that

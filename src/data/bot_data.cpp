@@ -1,10 +1,18 @@
 #include "src/data/bot_data.h"
 
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/ordered_map.h"
 #include "src/data/weapon_data.h"
 
 namespace arena {
+
+void BotData::Describe(Fields<BotData>& f) {
+    f("name", &BotData::name);
+    f("headDataIndex", &BotData::headDataIndex);
+    f("characterDataIndex", &BotData::characterDataIndex);
+    f("weaponDataIndexes", &BotData::weaponDataIndexes);
+}
 
 ARENA_REGISTER(BotData)
 

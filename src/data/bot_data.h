@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -31,12 +31,7 @@ public:
     /// earlier one in its place), joined with "|"; "" when weaponDataIndexes is empty.
     std::string GetSelectWeapons(const std::vector<const WeaponData*>& weapons) const;
 
-    static void Describe(Fields<BotData>& f) {
-        f("name", &BotData::name);
-        f("headDataIndex", &BotData::headDataIndex);
-        f("characterDataIndex", &BotData::characterDataIndex);
-        f("weaponDataIndexes", &BotData::weaponDataIndexes);
-    }
+    static void Describe(Fields<BotData>& f);
 };
 
 }  // namespace arena

@@ -14,7 +14,7 @@ class BotPresetList : public DataAsset {
 public:
     std::vector<BotData> bots;  ///< indexes refer to the catalog's heads, bodies and weapons in order
 
-    static void Describe(Fields<BotPresetList>& f) { f("bots", &BotPresetList::bots); }
+    static void Describe(Fields<BotPresetList>& f);
 };
 
 }  // namespace arena

@@ -18,13 +18,7 @@ public:
     int32_t randomWeight = 0;  ///< weight in the weighted pick of offers
     CharacterStats stats;      ///< added when chosen
 
-    static void Describe(Fields<CharacterAttributes>& f) {
-        f("title", &CharacterAttributes::title);
-        f("description", &CharacterAttributes::description);
-        f("icon", &CharacterAttributes::icon);
-        f("randomWeight", &CharacterAttributes::randomWeight);
-        f("stats", &CharacterAttributes::stats);
-    }
+    static void Describe(Fields<CharacterAttributes>& f);
 };
 
 }  // namespace arena

@@ -1,7 +1,8 @@
 #pragma once
 // CharacterData: a character body the player can pick.
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/item_data.h"
 
 namespace arena {
@@ -13,7 +14,7 @@ public:
     /// authors it); may be empty.
     TemplateRef<SceneObject> modelObject;
 
-    static void Describe(Fields<CharacterData>& f) { f("modelObject", &CharacterData::modelObject); }
+    static void Describe(Fields<CharacterData>& f);
 };
 
 }  // namespace arena

@@ -2,8 +2,23 @@
 
 #include "engine/net/net_reader.h"
 #include "engine/net/net_writer.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void CharacterStats::Describe(Fields<CharacterStats>& f) {
+    f("addMaxHp", &CharacterStats::addMaxHp);
+    f("addMaxArmor", &CharacterStats::addMaxArmor);
+    f("addMoveSpeed", &CharacterStats::addMoveSpeed);
+    f("addWeaponDamageRate", &CharacterStats::addWeaponDamageRate);
+    f("addReduceDamageRate", &CharacterStats::addReduceDamageRate);
+    f("addArmorReduceDamage", &CharacterStats::addArmorReduceDamage);
+    f("addExpRate", &CharacterStats::addExpRate);
+    f("addScoreRate", &CharacterStats::addScoreRate);
+    f("addHpRecoveryRate", &CharacterStats::addHpRecoveryRate);
+    f("addArmorRecoveryRate", &CharacterStats::addArmorRecoveryRate);
+    f("addDamageRateLeechHp", &CharacterStats::addDamageRateLeechHp);
+}
 
 ARENA_REGISTER(CharacterStats)
 

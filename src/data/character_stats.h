@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -36,19 +36,7 @@ public:
     friend CharacterStats operator-(const CharacterStats& a, const CharacterStats& b);
     friend bool operator==(const CharacterStats&, const CharacterStats&) = default;
 
-    static void Describe(Fields<CharacterStats>& f) {
-        f("addMaxHp", &CharacterStats::addMaxHp);
-        f("addMaxArmor", &CharacterStats::addMaxArmor);
-        f("addMoveSpeed", &CharacterStats::addMoveSpeed);
-        f("addWeaponDamageRate", &CharacterStats::addWeaponDamageRate);
-        f("addReduceDamageRate", &CharacterStats::addReduceDamageRate);
-        f("addArmorReduceDamage", &CharacterStats::addArmorReduceDamage);
-        f("addExpRate", &CharacterStats::addExpRate);
-        f("addScoreRate", &CharacterStats::addScoreRate);
-        f("addHpRecoveryRate", &CharacterStats::addHpRecoveryRate);
-        f("addArmorRecoveryRate", &CharacterStats::addArmorRecoveryRate);
-        f("addDamageRateLeechHp", &CharacterStats::addDamageRateLeechHp);
-    }
+    static void Describe(Fields<CharacterStats>& f);
 };
 
 /// Appends the wire form of the block.

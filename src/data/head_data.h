@@ -1,7 +1,8 @@
 #pragma once
 // HeadData: a head the player can pick.
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/item_data.h"
 
 namespace arena {
@@ -11,7 +12,7 @@ class HeadData : public ItemData {
 public:
     TemplateRef<SceneObject> modelObject;  ///< template of the head model; may be empty
 
-    static void Describe(Fields<HeadData>& f) { f("modelObject", &HeadData::modelObject); }
+    static void Describe(Fields<HeadData>& f);
 };
 
 }  // namespace arena

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -17,10 +17,7 @@ public:
 
     friend bool operator==(const InGameCurrency&, const InGameCurrency&) = default;
 
-    static void Describe(Fields<InGameCurrency>& f) {
-        f("id", &InGameCurrency::id);
-        f("amount", &InGameCurrency::amount);
-    }
+    static void Describe(Fields<InGameCurrency>& f);
 };
 
 /// One registered currency, authored on the MonetizationManager.
@@ -34,12 +31,7 @@ public:
 
     friend bool operator==(const InGameCurrencySetting&, const InGameCurrencySetting&) = default;
 
-    static void Describe(Fields<InGameCurrencySetting>& f) {
-        f("id", &InGameCurrencySetting::id);
-        f("startAmount", &InGameCurrencySetting::startAmount);
-        f("name", &InGameCurrencySetting::name);
-        f("symbol", &InGameCurrencySetting::symbol);
-    }
+    static void Describe(Fields<InGameCurrencySetting>& f);
 };
 
 }  // namespace arena

@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/monetization_manager.h"
 
 namespace arena {
+
+void InGamePackageData::Describe(Fields<InGamePackageData>& f) {
+    f("currencies", &InGamePackageData::currencies);
+    f("items", &InGamePackageData::items);
+}
 
 ARENA_REGISTER(InGamePackageData)
 

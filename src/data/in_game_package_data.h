@@ -16,10 +16,7 @@ public:
 
     void AddPurchasedItem() const override;
 
-    static void Describe(Fields<InGamePackageData>& f) {
-        f("currencies", &InGamePackageData::currencies);
-        f("items", &InGamePackageData::items);
-    }
+    static void Describe(Fields<InGamePackageData>& f);
 
 private:
     /// `chain`: the packages being granted around this one, so a package that contains itself

@@ -2,9 +2,19 @@
 
 #include "engine/base/format.h"
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/monetization_manager.h"
 
 namespace arena {
+
+void InGameProductData::Describe(Fields<InGameProductData>& f) {
+    f("title", &InGameProductData::title);
+    f("description", &InGameProductData::description);
+    f("pricesOption", &InGameProductData::pricesOption);
+    f("price", &InGameProductData::price);
+    f("prices", &InGameProductData::prices);
+    f("canBuyOnlyOnce", &InGameProductData::canBuyOnlyOnce);
+}
 
 ARENA_REGISTER(InGameProductData)
 

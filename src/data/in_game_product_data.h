@@ -58,14 +58,7 @@ public:
     /// The price map, currency id -> amount, in first-insertion order.
     const PriceMap& Prices() const;
 
-    static void Describe(Fields<InGameProductData>& f) {
-        f("title", &InGameProductData::title);
-        f("description", &InGameProductData::description);
-        f("pricesOption", &InGameProductData::pricesOption);
-        f("price", &InGameProductData::price);
-        f("prices", &InGameProductData::prices);
-        f("canBuyOnlyOnce", &InGameProductData::canBuyOnlyOnce);
-    }
+    static void Describe(Fields<InGameProductData>& f);
 
 protected:
     /// Whether a bought product is refused; items are always one-time purchases.

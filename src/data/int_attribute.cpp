@@ -5,8 +5,15 @@
 #include <limits>
 
 #include "engine/base/math_util.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void IntAttribute::Describe(Fields<IntAttribute>& f) {
+    f("minValue", &IntAttribute::minValue);
+    f("maxValue", &IntAttribute::maxValue);
+    f("growth", &IntAttribute::growth);
+}
 
 ARENA_REGISTER(IntAttribute)
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -20,11 +20,7 @@ public:
     /// gives maxValue at every level. Saturates at the int32 range.
     int32_t Calculate(int32_t currentLevel, int32_t maxLevel) const;
 
-    static void Describe(Fields<IntAttribute>& f) {
-        f("minValue", &IntAttribute::minValue);
-        f("maxValue", &IntAttribute::maxValue);
-        f("growth", &IntAttribute::growth);
-    }
+    static void Describe(Fields<IntAttribute>& f);
 };
 
 }  // namespace arena

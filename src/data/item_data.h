@@ -17,10 +17,7 @@ public:
     /// Usable: not locked, or bought.
     virtual bool IsUnlock() const { return !isLock || IsBought(); }
 
-    static void Describe(Fields<ItemData>& f) {
-        f("isLock", &ItemData::isLock);
-        f("stats", &ItemData::stats);
-    }
+    static void Describe(Fields<ItemData>& f);
 
 protected:
     ItemData() = default;  // abstract: only its kinds are authored

@@ -1,11 +1,21 @@
 #include "src/data/monetization_manager.h"
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 #include "src/data/key_value_monetization_save.h"
 
 namespace arena {
+
+void MonetizationManager::Describe(Fields<MonetizationManager>& f) {
+    f("currencies", &MonetizationManager::currencies);
+    f("save", &MonetizationManager::save);
+    f("androidGameId", &MonetizationManager::androidGameId);
+    f("iosGameId", &MonetizationManager::iosGameId);
+    f("testMode", &MonetizationManager::testMode);
+    f("rewardVideoPlacement", &MonetizationManager::rewardVideoPlacement);
+}
 
 ARENA_REGISTER(MonetizationManager)
 ARENA_REGISTER(MonetizationAdsBase)

@@ -55,14 +55,7 @@ public:
     /// ShowAd at rewardVideoPlacement; a Finished view grants a reward before the handler runs.
     void ShowRewardedAd(ShowResultHandler showResultHandler);
 
-    static void Describe(Fields<MonetizationManager>& f) {
-        f("currencies", &MonetizationManager::currencies);
-        f("save", &MonetizationManager::save);
-        f("androidGameId", &MonetizationManager::androidGameId);
-        f("iosGameId", &MonetizationManager::iosGameId);
-        f("testMode", &MonetizationManager::testMode);
-        f("rewardVideoPlacement", &MonetizationManager::rewardVideoPlacement);
-    }
+    static void Describe(Fields<MonetizationManager>& f);
 
 protected:
     void OnCreate() override;

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "engine/reflect/json_record.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void PurchasedItems::Describe(Fields<PurchasedItems>& f) {
+    f("itemNames", &PurchasedItems::itemNames);
+}
 
 ARENA_REGISTER(PurchasedItems)
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -30,7 +30,7 @@ public:
 
     friend bool operator==(const PurchasedItems&, const PurchasedItems&) = default;
 
-    static void Describe(Fields<PurchasedItems>& f) { f("itemNames", &PurchasedItems::itemNames); }
+    static void Describe(Fields<PurchasedItems>& f);
 };
 
 }  // namespace arena

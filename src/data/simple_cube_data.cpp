@@ -1,6 +1,12 @@
 #include "src/data/simple_cube_data.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena {
+
+void SimpleCubeData::Describe(Fields<SimpleCubeData>& f) {
+    f("size", &SimpleCubeData::size);
+}
 
 ARENA_REGISTER(SimpleCubeData)
 

@@ -13,7 +13,7 @@ public:
 
     Vector3 GetRandomPosition() const override;
 
-    static void Describe(Fields<SimpleCubeData>& f) { f("size", &SimpleCubeData::size); }
+    static void Describe(Fields<SimpleCubeData>& f);
 };
 
 }  // namespace arena

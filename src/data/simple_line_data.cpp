@@ -1,9 +1,15 @@
 #include "src/data/simple_line_data.h"
 
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void SimpleLineData::Describe(Fields<SimpleLineData>& f) {
+    f("fromPoint", &SimpleLineData::fromPoint);
+    f("toPoint", &SimpleLineData::toPoint);
+}
 
 ARENA_REGISTER(SimpleLineData)
 

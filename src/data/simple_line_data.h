@@ -17,10 +17,7 @@ public:
     /// A uniform point of the segment, then fixed axes substituted.
     Vector3 GetRandomPosition() const override;
 
-    static void Describe(Fields<SimpleLineData>& f) {
-        f("fromPoint", &SimpleLineData::fromPoint);
-        f("toPoint", &SimpleLineData::toPoint);
-    }
+    static void Describe(Fields<SimpleLineData>& f);
 };
 
 }  // namespace arena

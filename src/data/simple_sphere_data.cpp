@@ -1,6 +1,12 @@
 #include "src/data/simple_sphere_data.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena {
+
+void SimpleSphereData::Describe(Fields<SimpleSphereData>& f) {
+    f("radius", &SimpleSphereData::radius);
+}
 
 ARENA_REGISTER(SimpleSphereData)
 

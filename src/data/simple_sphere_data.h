@@ -14,7 +14,7 @@ public:
 
     Vector3 GetRandomPosition() const override;
 
-    static void Describe(Fields<SimpleSphereData>& f) { f("radius", &SimpleSphereData::radius); }
+    static void Describe(Fields<SimpleSphereData>& f);
 };
 
 }  // namespace arena

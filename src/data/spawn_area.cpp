@@ -1,9 +1,15 @@
 #include "src/data/spawn_area.h"
 
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {
+
+void SpawnArea::Describe(Fields<SpawnArea>& f) {
+    f("areaSizeX", &SpawnArea::areaSizeX);
+    f("areaSizeZ", &SpawnArea::areaSizeZ);
+}
 
 ARENA_REGISTER(SpawnArea)
 

@@ -17,10 +17,7 @@ public:
     /// the height is the object's own.
     Vector3 GetSpawnPosition() const;
 
-    static void Describe(Fields<SpawnArea>& f) {
-        f("areaSizeX", &SpawnArea::areaSizeX);
-        f("areaSizeZ", &SpawnArea::areaSizeZ);
-    }
+    static void Describe(Fields<SpawnArea>& f);
 };
 
 }  // namespace arena

@@ -1,8 +1,32 @@
 #include "src/data/weapon_data.h"
 
 #include "engine/base/random.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void WeaponData::Describe(Fields<WeaponData>& f) {
+    f("equipPosition", &WeaponData::equipPosition);
+    f("rightHandObject", &WeaponData::rightHandObject);
+    f("leftHandObject", &WeaponData::leftHandObject);
+    f("shieldObject", &WeaponData::shieldObject);
+    f("attackAnimations", &WeaponData::attackAnimations);
+    f("damageTemplate", &WeaponData::damageTemplate);
+    f("damage", &WeaponData::damage);
+    f("reloadOneAmmoAtATime", &WeaponData::reloadOneAmmoAtATime);
+    f("reloadDuration", &WeaponData::reloadDuration);
+    f("unlimitAmmo", &WeaponData::unlimitAmmo);
+    f("maxAmmo", &WeaponData::maxAmmo);
+    f("maxReserveAmmo", &WeaponData::maxReserveAmmo);
+    f("spread", &WeaponData::spread);
+    f("staggerX", &WeaponData::staggerX);
+    f("staggerY", &WeaponData::staggerY);
+    f("attackFx", &WeaponData::attackFx);
+    f("clipOutFx", &WeaponData::clipOutFx);
+    f("clipInFx", &WeaponData::clipInFx);
+    f("emptyFx", &WeaponData::emptyFx);
+    f("weaponAnimId", &WeaponData::weaponAnimId);
+}
 
 ARENA_REGISTER(WeaponData)
 

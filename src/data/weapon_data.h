@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 #include "src/data/attack_animation.h"
 #include "src/data/item_data.h"
 #include "src/data/ordered_map.h"
@@ -46,28 +47,7 @@ public:
     /// One of AttackAnimations, uniformly at random; none when there is none.
     std::optional<AttackAnimation> GetRandomAttackAnimation() const;
 
-    static void Describe(Fields<WeaponData>& f) {
-        f("equipPosition", &WeaponData::equipPosition);
-        f("rightHandObject", &WeaponData::rightHandObject);
-        f("leftHandObject", &WeaponData::leftHandObject);
-        f("shieldObject", &WeaponData::shieldObject);
-        f("attackAnimations", &WeaponData::attackAnimations);
-        f("damageTemplate", &WeaponData::damageTemplate);
-        f("damage", &WeaponData::damage);
-        f("reloadOneAmmoAtATime", &WeaponData::reloadOneAmmoAtATime);
-        f("reloadDuration", &WeaponData::reloadDuration);
-        f("unlimitAmmo", &WeaponData::unlimitAmmo);
-        f("maxAmmo", &WeaponData::maxAmmo);
-        f("maxReserveAmmo", &WeaponData::maxReserveAmmo);
-        f("spread", &WeaponData::spread);
-        f("staggerX", &WeaponData::staggerX);
-        f("staggerY", &WeaponData::staggerY);
-        f("attackFx", &WeaponData::attackFx);
-        f("clipOutFx", &WeaponData::clipOutFx);
-        f("clipInFx", &WeaponData::clipInFx);
-        f("emptyFx", &WeaponData::emptyFx);
-        f("weaponAnimId", &WeaponData::weaponAnimId);
-    }
+    static void Describe(Fields<WeaponData>& f);
 };
 
 }  // namespace arena

@@ -5,6 +5,7 @@
 #include "engine/base/math_util.h"
 #include "engine/base/time.h"
 #include "engine/render/screen.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 
 namespace arena {

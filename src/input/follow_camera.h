@@ -6,8 +6,9 @@
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/render/camera.h"
-#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/math_util.h"
 #include "engine/base/time.h"
+#include "engine/scene/ref_fields.h"
 #include "src/input/input_manager.h"
 
 namespace arena {

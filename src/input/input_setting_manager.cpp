@@ -1,11 +1,22 @@
 #include "src/input/input_setting_manager.h"
 
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 
 namespace arena {
 
+void InputSetting::Describe(Fields<InputSetting>& f) {
+    f("keyName", &InputSetting::keyName);
+    f("keyCode", &InputSetting::keyCode);
+}
+
 ARENA_REGISTER(InputSetting)
+
+void InputSettingManager::Describe(Fields<InputSettingManager>& f) {
+    f("settings", &InputSettingManager::settings);
+}
+
 ARENA_REGISTER(InputSettingManager)
 
 namespace {

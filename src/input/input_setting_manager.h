@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/input/key_code.h"
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 #include "engine/scene/scene_component.h"
 
 namespace arena {
@@ -19,10 +19,7 @@ public:
     std::string keyName;              ///< the button name ("Jump")
     KeyCode keyCode = KeyCode::None;  ///< the key's code; None binds no key
 
-    static void Describe(Fields<InputSetting>& f) {
-        f("keyName", &InputSetting::keyName);
-        f("keyCode", &InputSetting::keyCode);
-    }
+    static void Describe(Fields<InputSetting>& f);
 };
 
 class InputSettingManager : public SceneComponent {
@@ -36,7 +33,7 @@ public:
     std::unordered_map<std::string, KeyCode>& Settings() { return bindings; }
     const std::unordered_map<std::string, KeyCode>& Settings() const { return bindings; }
 
-    static void Describe(Fields<InputSettingManager>& f) { f("settings", &InputSettingManager::settings); }
+    static void Describe(Fields<InputSettingManager>& f);
 
 protected:
     void OnCreate() override;

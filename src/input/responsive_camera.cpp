@@ -2,8 +2,13 @@
 
 #include "engine/base/log.h"
 #include "engine/render/screen.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void ResponsiveCamera::Describe(Fields<ResponsiveCamera>& f) {
+    f("targetWidth", &ResponsiveCamera::targetWidth)("targetHeight", &ResponsiveCamera::targetHeight);
+}
 
 ARENA_REGISTER(ResponsiveCamera)
 

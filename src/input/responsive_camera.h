@@ -5,8 +5,9 @@
 // update is answered in the same frame.
 
 #include "engine/render/camera.h"
-#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/template_ref.h"
 
 namespace arena {
 
@@ -16,9 +17,7 @@ public:
     float targetWidth = 16;  ///< the aspect to keep, width : height; both must be positive
     float targetHeight = 9;
 
-    static void Describe(Fields<ResponsiveCamera>& f) {
-        f("targetWidth", &ResponsiveCamera::targetWidth)("targetHeight", &ResponsiveCamera::targetHeight);
-    }
+    static void Describe(Fields<ResponsiveCamera>& f);
 
     /// The camera on this object, looked up once (again when the cached one is gone); null when
     /// there is none.

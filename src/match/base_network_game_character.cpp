@@ -1,9 +1,17 @@
 #include "src/match/base_network_game_character.h"
 
+#include "engine/scene/ref_fields.h"
 #include "src/core/static_reset.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena {
+
+void BaseNetworkGameCharacter::Describe(Fields<BaseNetworkGameCharacter>& f) {
+    f("playerName", &BaseNetworkGameCharacter::playerName)("score", &BaseNetworkGameCharacter::score);
+    f("killCount", &BaseNetworkGameCharacter::killCount);
+    f("assistCount", &BaseNetworkGameCharacter::assistCount);
+    f("dieCount", &BaseNetworkGameCharacter::dieCount);
+}
 
 ARENA_REGISTER(BaseNetworkGameCharacter)
 

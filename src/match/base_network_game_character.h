@@ -35,12 +35,7 @@ public:
     /// The synced fields in wire order: WriteState and ReadState both run this one list.
     auto SyncedFields() { return std::tie(playerName, score, killCount, assistCount, dieCount); }
 
-    static void Describe(Fields<BaseNetworkGameCharacter>& f) {
-        f("playerName", &BaseNetworkGameCharacter::playerName)("score", &BaseNetworkGameCharacter::score);
-        f("killCount", &BaseNetworkGameCharacter::killCount);
-        f("assistCount", &BaseNetworkGameCharacter::assistCount);
-        f("dieCount", &BaseNetworkGameCharacter::dieCount);
-    }
+    static void Describe(Fields<BaseNetworkGameCharacter>& f);
 
     /// This process's local player character; null once its object is destroyed.
     static BaseNetworkGameCharacter* Local();

@@ -2,11 +2,16 @@
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/singleton.h"
 #include "src/core/static_reset.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena {
+
+void BaseNetworkGameInstance::Describe(Fields<BaseNetworkGameInstance>& f) {
+    f("maps", &BaseNetworkGameInstance::maps);
+}
 
 ARENA_REGISTER(BaseNetworkGameInstance)
 

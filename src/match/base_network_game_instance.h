@@ -33,7 +33,7 @@ public:
 
     std::vector<MapSelection> maps;  ///< authored
 
-    static void Describe(Fields<BaseNetworkGameInstance>& f) { f("maps", &BaseNetworkGameInstance::maps); }
+    static void Describe(Fields<BaseNetworkGameInstance>& f);
 
     /// The surviving instance, or null.
     static BaseNetworkGameInstance* Singleton();

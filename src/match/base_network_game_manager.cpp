@@ -6,12 +6,17 @@
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "src/core/static_reset.h"
 #include "src/match/base_network_game_instance.h"
 
 namespace arena {
+
+void BaseNetworkGameManager::Describe(Fields<BaseNetworkGameManager>& f) {
+    f("gameRule", &BaseNetworkGameManager::gameRule);
+}
 
 ARENA_REGISTER(BaseNetworkGameManager)
 

@@ -40,9 +40,7 @@ public:
     /// its end leaves the next match to the server instead.
     bool playsNextMatch = false;
 
-    static void Describe(Fields<BaseNetworkGameManager>& f) {
-        f("gameRule", &BaseNetworkGameManager::gameRule);
-    }
+    static void Describe(Fields<BaseNetworkGameManager>& f);
 
     /// The process's one network manager (a later one destroys itself), one player per connection.
     BaseNetworkGameManager() {

@@ -3,11 +3,24 @@
 #include "engine/base/log.h"
 #include "engine/base/parse.h"
 #include "engine/base/time.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 #include "src/match/base_network_game_character.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena {
+
+void BaseNetworkGameRule::Describe(Fields<BaseNetworkGameRule>& f) {
+    f("title", &BaseNetworkGameRule::title)("description", &BaseNetworkGameRule::description);
+    f("defaultBotCount", &BaseNetworkGameRule::defaultBotCount);
+    f("botCount", &BaseNetworkGameRule::botCount);
+    f("defaultMatchTime", &BaseNetworkGameRule::defaultMatchTime);
+    f("matchTime", &BaseNetworkGameRule::matchTime);
+    f("defaultMatchKill", &BaseNetworkGameRule::defaultMatchKill);
+    f("matchKill", &BaseNetworkGameRule::matchKill);
+    f("defaultMatchScore", &BaseNetworkGameRule::defaultMatchScore);
+    f("matchScore", &BaseNetworkGameRule::matchScore);
+}
 
 ARENA_REGISTER(BaseNetworkGameRule)
 

@@ -88,17 +88,7 @@ public:
     /// nothing.
     virtual void OnCharacterLeft(BaseNetworkGameCharacter& character) {}
 
-    static void Describe(Fields<BaseNetworkGameRule>& f) {
-        f("title", &BaseNetworkGameRule::title)("description", &BaseNetworkGameRule::description);
-        f("defaultBotCount", &BaseNetworkGameRule::defaultBotCount);
-        f("botCount", &BaseNetworkGameRule::botCount);
-        f("defaultMatchTime", &BaseNetworkGameRule::defaultMatchTime);
-        f("matchTime", &BaseNetworkGameRule::matchTime);
-        f("defaultMatchKill", &BaseNetworkGameRule::defaultMatchKill);
-        f("matchKill", &BaseNetworkGameRule::matchKill);
-        f("defaultMatchScore", &BaseNetworkGameRule::defaultMatchScore);
-        f("matchScore", &BaseNetworkGameRule::matchScore);
-    }
+    static void Describe(Fields<BaseNetworkGameRule>& f);
 
 protected:
     void SetIsMatchEnded(bool v) { isMatchEnded = v; }

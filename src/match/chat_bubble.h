@@ -20,11 +20,7 @@ public:
     Ref<Text> text;                           ///< the bubble's text
     std::vector<Ref<SceneObject>> emoticons;  ///< selected by index (the emoticon id)
 
-    static void Describe(Fields<ChatBubble>& f) {
-        f("bubbleRoot", &ChatBubble::bubbleRoot);
-        f("text", &ChatBubble::text);
-        f("emoticons", &ChatBubble::emoticons);
-    }
+    static void Describe(Fields<ChatBubble>& f);
 };
 
 }  // namespace arena

@@ -7,12 +7,24 @@
 #include "engine/base/strings.h"
 #include "engine/base/time.h"
 #include "engine/net/net_manager.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/scene/world.h"
 #include "engine/ui/utf8.h"
 #include "src/core/static_reset.h"
 #include "src/match/chat_bubble.h"
 
 namespace arena {
+
+void ChatterEntity::Describe(Fields<ChatterEntity>& f) {
+    f("chatBubbleVisibleDuration", &ChatterEntity::chatBubbleVisibleDuration);
+    f("chatBubbleRoot", &ChatterEntity::chatBubbleRoot);
+    f("chatBubbleText", &ChatterEntity::chatBubbleText);
+    f("emoticonVisibleDuration", &ChatterEntity::emoticonVisibleDuration);
+    f("emoticons", &ChatterEntity::emoticons);
+    f("chatBubbleTemplate", &ChatterEntity::chatBubbleTemplate);
+    f("chatLinesPerSecond", &ChatterEntity::chatLinesPerSecond)("chatBurstLines",
+                                                                &ChatterEntity::chatBurstLines);
+}
 
 ARENA_REGISTER(ChatterEntity)
 ARENA_NET_COMMAND(ChatterEntity, OnCmdSendChat)

@@ -50,16 +50,7 @@ public:
     double lastShowEmoticonTime = 0;    ///< real time since start-up an emoticon was last shown
     Ref<SceneObject> lastShowEmoticon;  ///< the emoticon shown, if any
 
-    static void Describe(Fields<ChatterEntity>& f) {
-        f("chatBubbleVisibleDuration", &ChatterEntity::chatBubbleVisibleDuration);
-        f("chatBubbleRoot", &ChatterEntity::chatBubbleRoot);
-        f("chatBubbleText", &ChatterEntity::chatBubbleText);
-        f("emoticonVisibleDuration", &ChatterEntity::emoticonVisibleDuration);
-        f("emoticons", &ChatterEntity::emoticons);
-        f("chatBubbleTemplate", &ChatterEntity::chatBubbleTemplate);
-        f("chatLinesPerSecond", &ChatterEntity::chatLinesPerSecond)("chatBurstLines",
-                                                                    &ChatterEntity::chatBurstLines);
-    }
+    static void Describe(Fields<ChatterEntity>& f);
 
     /// The chatter of this process's local player; null before it spawns and once it is gone.
     static ChatterEntity* Local();

@@ -1,8 +1,13 @@
 #include "src/match/distance_relevance_setting.h"
 
 #include "engine/net/net_manager.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void DistanceRelevanceSetting::Describe(Fields<DistanceRelevanceSetting>& f) {
+    f("radius", &DistanceRelevanceSetting::radius)("hysteresis", &DistanceRelevanceSetting::hysteresis);
+}
 
 ARENA_REGISTER(DistanceRelevanceSetting)
 

@@ -19,9 +19,7 @@ public:
     float radius = 60;     ///< metres from a client's character within which it has an object
     float hysteresis = 5;  ///< metres beyond the radius before an object the client has goes
 
-    static void Describe(Fields<DistanceRelevanceSetting>& f) {
-        f("radius", &DistanceRelevanceSetting::radius)("hysteresis", &DistanceRelevanceSetting::hysteresis);
-    }
+    static void Describe(Fields<DistanceRelevanceSetting>& f);
 
     /// The manager whose relevance this setting decides now; null before one exists.
     NetManager* Installed() const { return installed.Get(); }

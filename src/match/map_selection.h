@@ -17,11 +17,7 @@ public:
     AssetPath previewImage;
     std::vector<BaseNetworkGameRule*> availableGameRules;  ///< "@Rule" references
 
-    static void Describe(Fields<MapSelection>& f) {
-        f("mapName", &MapSelection::mapName)("scene", &MapSelection::scene);
-        f("previewImage", &MapSelection::previewImage)("availableGameRules",
-                                                       &MapSelection::availableGameRules);
-    }
+    static void Describe(Fields<MapSelection>& f);
 };
 
 }  // namespace arena

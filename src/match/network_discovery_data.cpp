@@ -1,8 +1,19 @@
 #include "src/match/network_discovery_data.h"
 
 #include "engine/reflect/json_record.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
+
+void NetworkDiscoveryData::Describe(Fields<NetworkDiscoveryData>& f) {
+    f("roomName", &NetworkDiscoveryData::roomName);
+    f("playerName", &NetworkDiscoveryData::playerName);
+    f("sceneName", &NetworkDiscoveryData::sceneName);
+    f("networkAddress", &NetworkDiscoveryData::networkAddress);
+    f("networkPort", &NetworkDiscoveryData::networkPort);
+    f("numPlayers", &NetworkDiscoveryData::numPlayers);
+    f("maxPlayers", &NetworkDiscoveryData::maxPlayers);
+}
 
 ARENA_REGISTER(NetworkDiscoveryData)
 

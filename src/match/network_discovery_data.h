@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/reflect/field_traits.h"
+#include "engine/reflect/fields.h"
 
 namespace arena {
 
@@ -28,15 +28,7 @@ public:
     /// JSON object or a key holds the wrong type. Unknown keys are ignored.
     [[nodiscard]] static bool FromBroadcastText(std::string_view text, NetworkDiscoveryData& out);
 
-    static void Describe(Fields<NetworkDiscoveryData>& f) {
-        f("roomName", &NetworkDiscoveryData::roomName);
-        f("playerName", &NetworkDiscoveryData::playerName);
-        f("sceneName", &NetworkDiscoveryData::sceneName);
-        f("networkAddress", &NetworkDiscoveryData::networkAddress);
-        f("networkPort", &NetworkDiscoveryData::networkPort);
-        f("numPlayers", &NetworkDiscoveryData::numPlayers);
-        f("maxPlayers", &NetworkDiscoveryData::maxPlayers);
-    }
+    static void Describe(Fields<NetworkDiscoveryData>& f);
 
     friend bool operator==(const NetworkDiscoveryData&, const NetworkDiscoveryData&) = default;
 };

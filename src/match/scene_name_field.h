@@ -19,9 +19,7 @@ public:
     bool IsSet() const { return !sceneName.empty(); }
     operator const std::string&() const { return sceneName; }
 
-    static void Describe(Fields<SceneNameField>& f) {
-        f("sceneAsset", &SceneNameField::sceneAsset)("sceneName", &SceneNameField::sceneName);
-    }
+    static void Describe(Fields<SceneNameField>& f);
 };
 
 }  // namespace arena

@@ -2,10 +2,15 @@
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/player_save.h"
 #include "src/match/simple_lan_network_discovery.h"
 
 namespace arena {
+
+void SimpleLanNetworkManager::Describe(Fields<SimpleLanNetworkManager>& f) {
+    f("roomName", &SimpleLanNetworkManager::roomName);
+}
 
 ARENA_REGISTER(SimpleLanNetworkManager)
 

@@ -24,9 +24,7 @@ public:
     bool isLanHost = false;       ///< hosting a LAN game: set by StartLanHost, cleared when the server stops
     int32_t dirtyNumPlayers = 0;  ///< the player count last written into the broadcast
 
-    static void Describe(Fields<SimpleLanNetworkManager>& f) {
-        f("roomName", &SimpleLanNetworkManager::roomName);
-    }
+    static void Describe(Fields<SimpleLanNetworkManager>& f);
 
     /// The global manager when it is a SimpleLanNetworkManager, else null.
     static SimpleLanNetworkManager* Singleton();

@@ -4,10 +4,16 @@
 #include <cstdint>
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/monetization_manager.h"
 #include "src/rewards/ad_network.h"
 
 namespace arena {
+
+void AdNetworkReward::Describe(Fields<AdNetworkReward>& f) {
+    f("appId", &AdNetworkReward::appId);
+    f("adUnitId", &AdNetworkReward::adUnitId);
+}
 
 ARENA_REGISTER(AdNetworkReward)
 

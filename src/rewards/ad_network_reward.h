@@ -30,10 +30,7 @@ public:
     /// Shows the video if it has loaded.
     void ShowRewardVideo();
 
-    static void Describe(Fields<AdNetworkReward>& f) {
-        f("appId", &AdNetworkReward::appId);
-        f("adUnitId", &AdNetworkReward::adUnitId);
-    }
+    static void Describe(Fields<AdNetworkReward>& f);
 
 protected:
     void OnStart() override;

@@ -1,11 +1,23 @@
 #include "src/rewards/ads_reward.h"
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/data/base_monetization_save.h"
 
 namespace arena {
 
+void AdsReward::Describe(Fields<AdsReward>& f) {
+    f("currencies", &AdsReward::currencies);
+    f("items", &AdsReward::items);
+    f("randomWeight", &AdsReward::randomWeight);
+}
+
 ARENA_REGISTER(AdsReward)
+
+void AdsRewardTable::Describe(Fields<AdsRewardTable>& f) {
+    f("rewards", &AdsRewardTable::rewards);
+}
+
 ARENA_REGISTER(AdsRewardTable)
 
 void AdsReward::GrantTo(BaseMonetizationSave& save) const {

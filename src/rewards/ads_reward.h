@@ -27,11 +27,7 @@ public:
     /// only recorded: a package's contents are not granted.
     void GrantTo(BaseMonetizationSave& save) const;
 
-    static void Describe(Fields<AdsReward>& f) {
-        f("currencies", &AdsReward::currencies);
-        f("items", &AdsReward::items);
-        f("randomWeight", &AdsReward::randomWeight);
-    }
+    static void Describe(Fields<AdsReward>& f);
 };
 
 /// Reward entries with their weights, in authored order. Entries equal in every field stay
@@ -47,7 +43,7 @@ class AdsRewardTable : public DataAsset {
 public:
     std::vector<AdsReward> rewards;
 
-    static void Describe(Fields<AdsRewardTable>& f) { f("rewards", &AdsRewardTable::rewards); }
+    static void Describe(Fields<AdsRewardTable>& f);
 };
 
 }  // namespace arena

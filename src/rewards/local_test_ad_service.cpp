@@ -1,10 +1,16 @@
 #include "src/rewards/local_test_ad_service.h"
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 
 namespace arena {
 
 ARENA_REGISTER(AdService)
+
+void LocalTestAdService::Describe(Fields<LocalTestAdService>& f) {
+    f("showSeconds", &LocalTestAdService::showSeconds);
+}
+
 ARENA_REGISTER(LocalTestAdService)
 
 void LocalTestAdService::Initialize(const std::string& gameId, bool testMode) {

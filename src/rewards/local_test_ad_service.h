@@ -34,9 +34,7 @@ public:
     /// Ends the running view as Failed.
     void Fail();
 
-    static void Describe(Fields<LocalTestAdService>& f) {
-        f("showSeconds", &LocalTestAdService::showSeconds);
-    }
+    static void Describe(Fields<LocalTestAdService>& f);
 
 protected:
     /// A view cut off by deactivation or destruction still reports (Failed).

@@ -19,7 +19,7 @@ public:
 
     friend bool operator==(const MatchReward&, const MatchReward&) = default;
 
-    static void Describe(Fields<MatchReward>& f) { f("rewards", &MatchReward::rewards); }
+    static void Describe(Fields<MatchReward>& f);
 };
 
 /// Reward tables by rank, referenced by game rules ("@Name").
@@ -28,7 +28,7 @@ class MatchRewardTable : public DataAsset {
 public:
     std::vector<MatchReward> rewards;  ///< rewards[rank - 1]
 
-    static void Describe(Fields<MatchRewardTable>& f) { f("rewards", &MatchRewardTable::rewards); }
+    static void Describe(Fields<MatchRewardTable>& f);
 };
 
 }  // namespace arena

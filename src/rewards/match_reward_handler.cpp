@@ -7,13 +7,26 @@
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 #include "engine/reflect/json_record.h"
+#include "engine/scene/ref_fields.h"
 #include "engine/storage/prefs_store.h"
 #include "src/core/static_reset.h"
 #include "src/data/monetization_manager.h"
 
 namespace arena {
 
+void StoredMatchReward::Describe(Fields<StoredMatchReward>& f) {
+    f("rank", &StoredMatchReward::rank);
+    f("currencies", &StoredMatchReward::currencies);
+    f("items", &StoredMatchReward::items);
+    f("granted", &StoredMatchReward::granted);
+}
+
 ARENA_REGISTER(StoredMatchReward)
+
+void MatchRewardHandler::Describe(Fields<MatchRewardHandler>& f) {
+    f("uiLastMatchResult", &MatchRewardHandler::uiLastMatchResult);
+}
+
 ARENA_REGISTER(MatchRewardHandler)
 
 namespace {

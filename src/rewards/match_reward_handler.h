@@ -36,12 +36,7 @@ public:
     /// goes on from here.
     int32_t granted = 0;
 
-    static void Describe(Fields<StoredMatchReward>& f) {
-        f("rank", &StoredMatchReward::rank);
-        f("currencies", &StoredMatchReward::currencies);
-        f("items", &StoredMatchReward::items);
-        f("granted", &StoredMatchReward::granted);
-    }
+    static void Describe(Fields<StoredMatchReward>& f);
 };
 
 class MatchRewardHandler : public SceneComponent {
@@ -74,9 +69,7 @@ public:
     static Event<const StoredMatchReward&>& onRecorded();
     static Event<const StoredMatchReward&>& onCredited();
 
-    static void Describe(Fields<MatchRewardHandler>& f) {
-        f("uiLastMatchResult", &MatchRewardHandler::uiLastMatchResult);
-    }
+    static void Describe(Fields<MatchRewardHandler>& f);
 
 protected:
     /// Shows and credits a pending reward, then clears it.

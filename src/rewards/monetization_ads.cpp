@@ -3,12 +3,20 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/scene/ref_fields.h"
 #include "src/core/static_reset.h"
 #include "src/rewards/ad_service.h"
 #include "src/rewards/local_test_ad_service.h"
 #include "src/rewards/weighted_randomizer.h"
 
 namespace arena {
+
+void MonetizationAds::Describe(Fields<MonetizationAds>& f) {
+    f("adsRewards", &MonetizationAds::adsRewards);
+    f("adsRewardTable", &MonetizationAds::adsRewardTable);
+    f("useLocalTestAds", &MonetizationAds::useLocalTestAds);
+    f("localTestAdSeconds", &MonetizationAds::localTestAdSeconds);
+}
 
 ARENA_REGISTER(MonetizationAds)
 

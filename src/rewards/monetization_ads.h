@@ -39,12 +39,7 @@ public:
     /// The service in use, or null.
     AdService* Service() const;
 
-    static void Describe(Fields<MonetizationAds>& f) {
-        f("adsRewards", &MonetizationAds::adsRewards);
-        f("adsRewardTable", &MonetizationAds::adsRewardTable);
-        f("useLocalTestAds", &MonetizationAds::useLocalTestAds);
-        f("localTestAdSeconds", &MonetizationAds::localTestAdSeconds);
-    }
+    static void Describe(Fields<MonetizationAds>& f);
 
 private:
     std::string RewardVideoPlacement() const;

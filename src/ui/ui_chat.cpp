@@ -2,9 +2,17 @@
 
 #include "engine/base/strings.h"
 #include "engine/input/input.h"
+#include "engine/scene/ref_fields.h"
 #include "src/match/chatter_entity.h"
 
 namespace arena {
+
+void UIChat::Describe(Fields<UIChat>& f) {
+    f("enterChatRoot", &UIChat::enterChatRoot);
+    f("enterChatField", &UIChat::enterChatField);
+    f("enterChatKey", &UIChat::enterChatKey);
+    f("emoticonButtons", &UIChat::emoticonButtons);
+}
 
 ARENA_REGISTER(UIChat)
 

@@ -25,12 +25,7 @@ public:
     std::vector<Ref<Button>> emoticonButtons;  ///< button i sends emoticon i
     bool enterChatFieldVisible = false;        ///< the panel is open
 
-    static void Describe(Fields<UIChat>& f) {
-        f("enterChatRoot", &UIChat::enterChatRoot);
-        f("enterChatField", &UIChat::enterChatField);
-        f("enterChatKey", &UIChat::enterChatKey);
-        f("emoticonButtons", &UIChat::emoticonButtons);
-    }
+    static void Describe(Fields<UIChat>& f);
 
     void ShowEnterChatField();
     void HideEnterChatField();

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/texture_library.h"
+#include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
 #include "engine/ui/image.h"

@@ -1,5 +1,7 @@
 #include "tests/engine/assets/test_asset_types.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena::testing {
 
 void TestItem::Describe(Fields<TestItem>& f) {

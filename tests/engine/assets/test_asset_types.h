@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/color.h"
+#include "engine/base/vector.h"
 #include "engine/reflect/data_asset.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"

@@ -3,6 +3,7 @@
 
 #include "engine/reflect/field_traits.h"
 #include "engine/reflect/json_record.h"
+#include "engine/scene/ref_fields.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 namespace arena {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/ref_fields.h"
 #include "tests/engine/scene/scene_fixture.h"
 
 namespace arena {

@@ -12,6 +12,7 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/base/random.h"
 #include "engine/input/input.h"
+#include "engine/scene/ref_fields.h"
 #include "src/audio/audio_manager.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/input/input_manager.h"

@@ -1,5 +1,7 @@
 #include "tests/src/combat/weapon_fixture.h"
 
+#include "engine/scene/ref_fields.h"
+
 namespace arena::testing {
 
 ARENA_REGISTER(TestCharacter)
