@@ -22,18 +22,22 @@ const NetCallInfo* FindCall(void (Cls::*method)(P...)) {
     return NetCallTable<Cls, P...>::Find(method);
 }
 
-/// Ids of the calls the server sends that the swarm follows (looked up once the game's
-/// registrations have run, at the first call received).
+/// Ids of the calls from the server that the swarm follows, looked up at the first one received
+/// (after the game's registrations ran); 0, which no call has, for one not registered.
 struct FollowedCalls {
-    const NetCallInfo* dead = FindCall(&CharacterEntity::TargetDead);
-    const NetCallInfo* spawn = FindCall(&CharacterEntity::TargetSpawn);
-    const NetCallInfo* showChat = FindCall(&ChatterEntity::RpcShowChat);
+    uint32_t dead = IdOf(&CharacterEntity::TargetDead);
+    uint32_t spawn = IdOf(&CharacterEntity::TargetSpawn);
+    uint32_t showChat = IdOf(&ChatterEntity::RpcShowChat);
 
+    template <typename Cls, typename... P>
+    static uint32_t IdOf(void (Cls::*method)(P...)) {
+        const NetCallInfo* call = FindCall(method);
+        return call != nullptr ? call->id : 0;
+    }
     static const FollowedCalls& Get() {
         static const FollowedCalls calls;
         return calls;
     }
-    static bool Is(const NetCallInfo* call, uint32_t id) { return call != nullptr && call->id == id; }
 };
 
 /// Walking speed, m/s: well inside every shipped character's move speed (3 m/s at the base
@@ -175,8 +179,13 @@ void SwarmClient::Send(NetChannel channel, const NetWriter& packet) {
 template <typename Cls, typename... P, typename... A>
 void SwarmClient::SendCommand(int behaviour, void (Cls::*method)(P...), A&&... args) {
     static_assert(sizeof...(P) == sizeof...(A), "a command takes exactly its method's arguments");
+    if (behaviour < 0) return;
     const NetCallInfo* call = FindCall(method);
-    if (behaviour < 0 || call == nullptr || call->kind != NetCallKind::Command) return;
+    if (call == nullptr || call->kind != NetCallKind::Command) {
+        // The game's registrations did not run (a link that dropped them): nothing would play.
+        report(*this, ClientEvent::Error, "unregistered_call", "a command the game did not register");
+        return Leave("unregistered_call");
+    }
     const CallHeader header{netId, static_cast<uint8_t>(behaviour), call->id};
     NetWriter w;
     WriteMessage(w, LayerMessageId::Command, [&](NetWriter& body) {
@@ -214,18 +223,10 @@ void SwarmClient::OnReceived(std::span<const uint8_t> bytes) {
         case LayerMessageId::Transform:
             ok = ReadTransform(r);
             break;
-        case OpMsgMatchStatus::kOpId:
-            ok = ReadMatchStatus(r);
-            break;
-        case OpMsgKillNotify::kOpId:
-            ++counters.kills;
-            break;
-        case OpMsgGameRule::kOpId:
-            ok = ReadGameRule(r);
-            break;
         default:
-            // State updates, list changes, scores and attacks concern objects this client does
-            // not keep; their sizes count towards the traffic all the same.
+            // State updates and list changes concern objects this client does not keep; their
+            // sizes count towards the traffic all the same.
+            ok = ReadMatchMessage(id, r);
             break;
     }
     if (!ok) Fault(id, r.Ok() ? "malformed body" : r.Error());
@@ -300,10 +301,10 @@ bool SwarmClient::ReadCall(NetReader& r, bool target) {
     if (!call.Read(r)) return false;
     if (call.netId != netId || netId == EmptyNetId) return true;
     const FollowedCalls& followed = FollowedCalls::Get();
-    if (target && FollowedCalls::Is(followed.dead, call.callId)) {
+    if (target && call.callId == followed.dead) {
         dead = true;
         deadAt = now;
-    } else if (target && FollowedCalls::Is(followed.spawn, call.callId)) {
+    } else if (target && call.callId == followed.spawn) {
         Vector3 at;
         NetCodec<Vector3>::Read(r, at);
         if (!r.Ok()) return false;
@@ -317,7 +318,7 @@ bool SwarmClient::ReadCall(NetReader& r, bool target) {
         fallSpeed = 0;
         dead = false;
         posesFrom = now + kAfterCorrection;  // the server teleported it; poses count from here
-    } else if (!target && FollowedCalls::Is(followed.showChat, call.callId)) {
+    } else if (!target && call.callId == followed.showChat) {
         ++counters.chatsShown;
     }
     return true;
@@ -347,19 +348,28 @@ bool SwarmClient::ReadTransform(NetReader& r) {
     return true;
 }
 
-bool SwarmClient::ReadMatchStatus(NetReader& r) {
-    OpMsgMatchStatus status;
-    if (!status.Deserialize(r)) return false;
-    if (status.isMatchEnded && !matchEnded) ++counters.matchEnds;
-    matchEnded = status.isMatchEnded;
-    return true;
-}
-
-bool SwarmClient::ReadGameRule(NetReader& r) {
-    OpMsgGameRule rule;
-    if (!rule.Deserialize(r)) return false;
-    ruleName = rule.gameRuleName;
-    return true;
+bool SwarmClient::ReadMatchMessage(MessageId id, NetReader& r) {
+    switch (id) {
+        case OpMsgMatchStatus::kOpId: {
+            OpMsgMatchStatus status;
+            if (!status.Deserialize(r)) return false;
+            if (status.isMatchEnded && !matchEnded) ++counters.matchEnds;
+            matchEnded = status.isMatchEnded;
+            return true;
+        }
+        case OpMsgKillNotify::kOpId:
+            ++counters.kills;
+            return true;
+        case OpMsgGameRule::kOpId: {
+            OpMsgGameRule rule;
+            if (!rule.Deserialize(r)) return false;
+            ruleName = rule.gameRuleName;
+            return true;
+        }
+        default:
+            // Scores and attacks: the players of the match, which this client does not show.
+            return true;
+    }
 }
 
 // ---- playing ----

@@ -23,6 +23,7 @@
 #include "engine/base/vector.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/net_id.h"
+#include "engine/net/net_message_ids.h"
 #include "engine/net/net_reader.h"
 #include "engine/net/net_writer.h"
 #include "engine/net/transport.h"
@@ -92,10 +93,10 @@ private:
     bool ReadSceneChange(NetReader& r);
     bool ReadSpawn(NetReader& r);
     bool ReadDestroy(NetReader& r);
-    bool ReadCall(NetReader& r, bool target);
+    bool ReadCall(NetReader& r, bool target);  ///< target: a TargetCall, else a ClientCall
     bool ReadTransform(NetReader& r);
-    bool ReadMatchStatus(NetReader& r);
-    bool ReadGameRule(NetReader& r);
+    /// The game's match messages it follows (status, kills, rule); true for the others, unread.
+    bool ReadMatchMessage(MessageId id, NetReader& r);
 
     void Play();
     void Walk(double dt);
