@@ -3,32 +3,42 @@
 #include <array>
 #include <cmath>
 
-#include "engine/net/net_hash.h"
+#include "engine/net/net_call_registry.h"
+#include "engine/net/net_codec.h"
 #include "engine/net/net_layer_messages.h"
+#include "engine/net/net_message.h"
 #include "engine/net/net_message_ids.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "src/combat/character_entity.h"
+#include "src/match/chatter_entity.h"
 #include "src/match/op_msgs.h"
 
 namespace arena::swarm {
 namespace {
 
-// Call ids are the hashes of the registered "Class::Method" names, as every process computes them.
-constexpr uint32_t kCmdReady = NetNameHash("CharacterEntity::OnCmdReady");
-constexpr uint32_t kCmdSetActiveAim = NetNameHash("CharacterEntity::OnCmdSetActiveAim");
-constexpr uint32_t kCmdRespawn = NetNameHash("CharacterEntity::OnCmdRespawn");
-constexpr uint32_t kCmdAttack = NetNameHash("CharacterEntity::OnCmdAttack");
-constexpr uint32_t kCmdStopAttack = NetNameHash("CharacterEntity::OnCmdStopAttack");
-constexpr uint32_t kCmdReload = NetNameHash("CharacterEntity::OnCmdReload");
-constexpr uint32_t kCmdChangeWeapon = NetNameHash("CharacterEntity::OnCmdChangeWeapon");
-constexpr uint32_t kCmdSendChat = NetNameHash("ChatterEntity::OnCmdSendChat");
-constexpr uint32_t kTargetDead = NetNameHash("CharacterEntity::TargetDead");
-constexpr uint32_t kTargetSpawn = NetNameHash("CharacterEntity::TargetSpawn");
-constexpr uint32_t kRpcShowChat = NetNameHash("ChatterEntity::RpcShowChat");
+/// The registration of a game call, found by its method as the game's own behaviours find it;
+/// null when the method is not registered.
+template <typename Cls, typename... P>
+const NetCallInfo* FindCall(void (Cls::*method)(P...)) {
+    return NetCallTable<Cls, P...>::Find(method);
+}
 
-// Spawn flags and transform flags (see the protocol notes).
-constexpr uint8_t kSpawnOwned = 1, kSpawnPlayer = 2, kSpawnKnownFlags = 7;
-constexpr uint8_t kPoseVelocity = TransformMessage::HasVelocity, kPoseCorrection = TransformMessage::Correction;
+/// Ids of the calls from the server that the swarm follows, looked up at the first one received
+/// (after the game's registrations ran); 0, which no call has, for one not registered.
+struct FollowedCalls {
+    uint32_t dead = IdOf(&CharacterEntity::TargetDead);
+    uint32_t spawn = IdOf(&CharacterEntity::TargetSpawn);
+    uint32_t showChat = IdOf(&ChatterEntity::RpcShowChat);
+
+    template <typename Cls, typename... P>
+    static uint32_t IdOf(void (Cls::*method)(P...)) {
+        const NetCallInfo* call = FindCall(method);
+        return call != nullptr ? call->id : 0;
+    }
+    static const FollowedCalls& Get() {
+        static const FollowedCalls calls;
+        return calls;
+    }
+};
 
 /// Walking speed, m/s: well inside every shipped character's move speed (3 m/s at the base
 /// speed, before the bound's slack), so a loaded machine's late frames stay within the bound.
@@ -161,26 +171,28 @@ void SwarmClient::Fault(uint16_t id, const char* what) {
     Leave("bad_message");
 }
 
-void SwarmClient::Send(bool reliable, const uint8_t* data, size_t size) {
+void SwarmClient::Send(NetChannel channel, const NetWriter& packet) {
     if (connection == nullptr || leaving) return;
-    if (connection->Send(reliable ? NetChannel::Reliable : NetChannel::Unreliable, {data, size}))
-        counters.bytesOut += size;
+    if (connection->Send(channel, packet.Bytes())) counters.bytesOut += packet.Size();
 }
 
-void SwarmClient::SendCommand(int behaviour, uint32_t callId) {
-    SendCommand(behaviour, callId, [](NetWriter&) {});
-}
-
-template <typename WriteArgs>
-void SwarmClient::SendCommand(int behaviour, uint32_t callId, WriteArgs&& writeArgs) {
+template <typename Cls, typename... P, typename... A>
+void SwarmClient::SendCommand(int behaviour, void (Cls::*method)(P...), A&&... args) {
+    static_assert(sizeof...(P) == sizeof...(A), "a command takes exactly its method's arguments");
     if (behaviour < 0) return;
+    const NetCallInfo* call = FindCall(method);
+    if (call == nullptr || call->kind != NetCallKind::Command) {
+        // The game's registrations did not run (a link that dropped them): nothing would play.
+        report(*this, ClientEvent::Error, "unregistered_call", "a command the game did not register");
+        return Leave("unregistered_call");
+    }
+    const CallHeader header{netId, static_cast<uint8_t>(behaviour), call->id};
     NetWriter w;
-    w.WriteUInt16(LayerMessageId::Command);
-    w.WriteNetId(netId);
-    w.WriteUInt8(static_cast<uint8_t>(behaviour));
-    w.WriteUInt32(callId);
-    writeArgs(w);
-    Send(true, w.Data(), w.Size());
+    WriteMessage(w, LayerMessageId::Command, [&](NetWriter& body) {
+        header.Write(body);
+        (NetCodec<std::decay_t<P>>::Write(body, std::decay_t<P>(std::forward<A>(args))), ...);
+    });
+    Send(call->channel, w);
 }
 
 // ---- what the server sends ----
@@ -188,96 +200,76 @@ void SwarmClient::SendCommand(int behaviour, uint32_t callId, WriteArgs&& writeA
 void SwarmClient::OnReceived(std::span<const uint8_t> bytes) {
     counters.bytesIn += bytes.size();
     if (leaving) return;
-    if (bytes.size() < 2) return Fault(0, "packet shorter than its id");
-    const uint16_t id = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    const std::span<const uint8_t> body = bytes.subspan(2);
+    NetReader r(bytes);
+    const MessageId id = r.ReadUInt16();
+    if (!r.Ok()) return Fault(0, "packet shorter than its id");
     bool ok = true;
     switch (id) {
-        case LayerMessageId::SceneChange: {
-            NetReader r(body);
-            const std::string scene = r.ReadString();
-            if (!r.Ok()) return Fault(id, r.Error());
-            NetWriter w;
-            w.WriteUInt16(LayerMessageId::Ready);
-            w.WriteString(scene);
-            Send(true, w.Data(), w.Size());
-            joinAskedAt = now;
-            removed = false;
-            // A new scene (a new match, maybe on another map) took every object with the old one,
-            // this client's character too, without a destroy for each: it asks for a new player.
-            netId = EmptyNetId;
-            dead = false;
-            stopAttackAt = -1;
-            NetWriter extra;
-            join.Serialize(extra);
-            w.Reset();
-            w.WriteUInt16(LayerMessageId::AddPlayer);
-            w.WritePackedUInt32(0);
-            w.WriteBytesAndSize(extra.Bytes());
-            Send(true, w.Data(), w.Size());
-            return;
-        }
+        case LayerMessageId::SceneChange:
+            ok = ReadSceneChange(r);
+            break;
         case LayerMessageId::Spawn:
-            ok = ReadSpawn(body);
+            ok = ReadSpawn(r);
             break;
         case LayerMessageId::Destroy:
-            ok = ReadDestroy(body);
+            ok = ReadDestroy(r);
             break;
         case LayerMessageId::ClientCall:
-            ok = ReadCall(body, false);
+            ok = ReadCall(r, false);
             break;
         case LayerMessageId::TargetCall:
-            ok = ReadCall(body, true);
+            ok = ReadCall(r, true);
             break;
         case LayerMessageId::Transform:
-            ok = ReadTransform(body);
+            ok = ReadTransform(r);
             break;
-        case OpMsgMatchStatus::kOpId:
-            ok = ReadMatchStatus(body);
-            break;
-        case OpMsgKillNotify::kOpId:
-            ++counters.kills;
-            break;
-        case OpMsgGameRule::kOpId: {
-            NetReader r(body);
-            OpMsgGameRule rule;
-            if (!rule.Deserialize(r)) return Fault(id, r.Error());
-            ruleName = rule.gameRuleName;
-            break;
-        }
         default:
-            // State updates, list changes, scores and attacks concern objects this client does
-            // not keep; their sizes count towards the traffic all the same.
+            // State updates and list changes concern objects this client does not keep; their
+            // sizes count towards the traffic all the same.
+            ok = ReadMatchMessage(id, r);
             break;
     }
-    if (!ok) Fault(id, "malformed body");
+    if (!ok) Fault(id, r.Ok() ? "malformed body" : r.Error());
 }
 
-bool SwarmClient::ReadSpawn(std::span<const uint8_t> body) {
-    NetReader r(body);
-    const NetId id = r.ReadNetId();
-    const uint8_t flags = r.ReadUInt8();
-    const uint32_t templateId = r.ReadUInt32();
-    const Vector3 at = r.ReadVector3();
-    const Quaternion rotation = r.ReadQuaternion();
-    (void)rotation;
-    if (flags & kSpawnPlayer) (void)r.ReadPackedUInt32();
-    const uint8_t blocks = r.ReadUInt8();
-    for (uint8_t i = 0; i < blocks && r.Ok(); ++i) (void)r.ReadBytes(r.ReadPackedUInt32());
-    if (!r.Ok() || (flags & ~kSpawnKnownFlags) != 0 || !std::isfinite(at.x) || !std::isfinite(at.y) ||
-        !std::isfinite(at.z))
-        return false;
-    const bool mine = (flags & kSpawnOwned) && (flags & kSpawnPlayer);
-    if (!mine || id == netId) return true;
-    const auto found = layouts.find(templateId);
+bool SwarmClient::ReadSceneChange(NetReader& r) {
+    SceneNameMessage scene;
+    if (!scene.Read(r)) return false;
+    NetWriter w;
+    WriteMessage(w, LayerMessageId::Ready, [&](NetWriter& body) { scene.Write(body); });
+    Send(NetChannel::Reliable, w);
+    joinAskedAt = now;
+    removed = false;
+    // A new scene (a new match, maybe on another map) took every object with the old one, this
+    // client's character too, without a destroy for each: it asks for a new player.
+    netId = EmptyNetId;
+    dead = false;
+    stopAttackAt = -1;
+    NetWriter extra;
+    join.Serialize(extra);
+    const AddPlayerMessage add{0, extra.Bytes()};
+    WriteMessage(w, LayerMessageId::AddPlayer, [&](NetWriter& body) { add.Write(body); });
+    Send(NetChannel::Reliable, w);
+    return true;
+}
+
+bool SwarmClient::ReadSpawn(NetReader& r) {
+    SpawnHeader spawn;
+    if (!spawn.Read(r)) return false;
+    // The behaviours' initial state is for copies of the object, which this client does not make.
+    for (uint8_t i = 0; i < spawn.blockCount && r.Ok(); ++i) (void)r.ReadBytesAndSize();
+    if (!r.Ok()) return false;
+    const bool mine = (spawn.flags & SpawnFlags::Owned) && (spawn.flags & SpawnFlags::LocalPlayer);
+    if (!mine || spawn.netId == netId) return true;
+    const auto found = layouts.find(spawn.templateOrSceneId);
     if (found == layouts.end() || !found->second.Playable()) {
-        report(*this, ClientEvent::Error, "unknown_player_template", std::to_string(templateId));
+        report(*this, ClientEvent::Error, "unknown_player_template", std::to_string(spawn.templateOrSceneId));
         Leave("unknown_player_template");
         return true;
     }
-    netId = id;
+    netId = spawn.netId;
     layout = found->second;
-    position = home = at;
+    position = home = spawn.position;
     landed = false;
     fallSpeed = 0;
     dead = false;
@@ -288,13 +280,12 @@ bool SwarmClient::ReadSpawn(std::span<const uint8_t> body) {
     nextSwitchAt = now + RandomIn(4, 10);
     nextChatAt = now + RandomIn(2, 8);
     // The game's character says it is ready once it runs as the local player.
-    SendCommand(layout.character, kCmdReady);
-    report(*this, ClientEvent::Joined, "", std::to_string(id));
+    SendCommand(layout.character, &CharacterEntity::OnCmdReady);
+    report(*this, ClientEvent::Joined, "", std::to_string(netId));
     return true;
 }
 
-bool SwarmClient::ReadDestroy(std::span<const uint8_t> body) {
-    NetReader r(body);
+bool SwarmClient::ReadDestroy(NetReader& r) {
     const NetId id = r.ReadNetId();
     if (!r.Ok()) return false;
     // The server removed this client's character; it waits for the next spawn like a client does.
@@ -305,18 +296,17 @@ bool SwarmClient::ReadDestroy(std::span<const uint8_t> body) {
     return true;
 }
 
-bool SwarmClient::ReadCall(std::span<const uint8_t> body, bool target) {
-    NetReader r(body);
-    const NetId id = r.ReadNetId();
-    (void)r.ReadUInt8();
-    const uint32_t callId = r.ReadUInt32();
-    if (!r.Ok()) return false;
-    if (id != netId || netId == EmptyNetId) return true;
-    if (target && callId == kTargetDead) {
+bool SwarmClient::ReadCall(NetReader& r, bool target) {
+    CallHeader call;
+    if (!call.Read(r)) return false;
+    if (call.netId != netId || netId == EmptyNetId) return true;
+    const FollowedCalls& followed = FollowedCalls::Get();
+    if (target && call.callId == followed.dead) {
         dead = true;
         deadAt = now;
-    } else if (target && callId == kTargetSpawn) {
-        const Vector3 at = r.ReadVector3();
+    } else if (target && call.callId == followed.spawn) {
+        Vector3 at;
+        NetCodec<Vector3>::Read(r, at);
         if (!r.Ok()) return false;
         // A spawn comes as a correction too (the server's teleport), on the other channel, in
         // either order; only refused poses count.
@@ -328,20 +318,17 @@ bool SwarmClient::ReadCall(std::span<const uint8_t> body, bool target) {
         fallSpeed = 0;
         dead = false;
         posesFrom = now + kAfterCorrection;  // the server teleported it; poses count from here
-    } else if (!target && callId == kRpcShowChat) {
+    } else if (!target && call.callId == followed.showChat) {
         ++counters.chatsShown;
     }
     return true;
 }
 
-bool SwarmClient::ReadTransform(std::span<const uint8_t> body) {
-    NetReader r(body);
+bool SwarmClient::ReadTransform(NetReader& r) {
     TransformMessage pose;
     if (!pose.Read(r)) return false;
-    const NetId id = pose.netId;
-    const uint8_t flags = pose.flags;
     const Vector3 at = pose.position;
-    if (id == netId && netId != EmptyNetId && (flags & kPoseCorrection)) {
+    if (pose.netId == netId && netId != EmptyNetId && (pose.flags & TransformMessage::Correction)) {
         const bool spawn = now - spawnedAt < 1 && SamePlace(at, spawnedTo);
         // The first correction of a fall puts it onto the ground it fell through: that is the
         // landing. Later ones turn the walk back towards the spawn point, away from the wall.
@@ -361,13 +348,28 @@ bool SwarmClient::ReadTransform(std::span<const uint8_t> body) {
     return true;
 }
 
-bool SwarmClient::ReadMatchStatus(std::span<const uint8_t> body) {
-    NetReader r(body);
-    OpMsgMatchStatus status;
-    if (!status.Deserialize(r)) return false;
-    if (status.isMatchEnded && !matchEnded) ++counters.matchEnds;
-    matchEnded = status.isMatchEnded;
-    return true;
+bool SwarmClient::ReadMatchMessage(MessageId id, NetReader& r) {
+    switch (id) {
+        case OpMsgMatchStatus::kOpId: {
+            OpMsgMatchStatus status;
+            if (!status.Deserialize(r)) return false;
+            if (status.isMatchEnded && !matchEnded) ++counters.matchEnds;
+            matchEnded = status.isMatchEnded;
+            return true;
+        }
+        case OpMsgKillNotify::kOpId:
+            ++counters.kills;
+            return true;
+        case OpMsgGameRule::kOpId: {
+            OpMsgGameRule rule;
+            if (!rule.Deserialize(r)) return false;
+            ruleName = rule.gameRuleName;
+            return true;
+        }
+        default:
+            // Scores and attacks: the players of the match, which this client does not show.
+            return true;
+    }
 }
 
 // ---- playing ----
@@ -376,7 +378,7 @@ void SwarmClient::Play() {
     if (matchEnded) return;
     if (dead) {
         if (now - deadAt >= kRespawnDelay) {
-            SendCommand(layout.character, kCmdRespawn, [](NetWriter& w) { w.WriteBool(false); });
+            SendCommand(layout.character, &CharacterEntity::OnCmdRespawn, false);
             ++counters.respawns;
             deadAt = now + 2;  // asks again later if the server does not answer
         }
@@ -390,32 +392,31 @@ void SwarmClient::Play() {
     }
     if (stopAttackAt >= 0 && now >= stopAttackAt) {
         stopAttackAt = -1;
-        SendCommand(layout.character, kCmdStopAttack);
-        SendCommand(layout.character, kCmdSetActiveAim, [](NetWriter& w) { w.WriteBool(false); });
+        SendCommand(layout.character, &CharacterEntity::OnCmdStopAttack);
+        SendCommand(layout.character, &CharacterEntity::OnCmdSetActiveAim, false);
     }
     if (now >= nextAttackAt) {
         nextAttackAt = now + RandomIn(0.8, 2.0);
         stopAttackAt = now + RandomIn(0.2, 0.5);
-        SendCommand(layout.character, kCmdAttack);
-        SendCommand(layout.character, kCmdSetActiveAim, [](NetWriter& w) { w.WriteBool(true); });
+        SendCommand(layout.character, &CharacterEntity::OnCmdAttack);
+        SendCommand(layout.character, &CharacterEntity::OnCmdSetActiveAim, true);
         ++counters.attacks;
     }
     if (now >= nextReloadAt) {
         nextReloadAt = now + RandomIn(4, 8);
-        SendCommand(layout.character, kCmdReload);
+        SendCommand(layout.character, &CharacterEntity::OnCmdReload);
         ++counters.reloads;
     }
     if (now >= nextSwitchAt) {
         nextSwitchAt = now + RandomIn(6, 12);
         const int32_t slot = static_cast<int32_t>(random() % 3);
-        SendCommand(layout.character, kCmdChangeWeapon,
-                    [slot](NetWriter& w) { w.WritePackedUInt32(static_cast<uint32_t>(slot)); });
+        SendCommand(layout.character, &CharacterEntity::OnCmdChangeWeapon, slot);
         ++counters.switches;
     }
     if (now >= nextChatAt && layout.chatter >= 0) {
         nextChatAt = now + RandomIn(8, 16);
         const std::string line = kChatLines[random() % kChatLines.size()];
-        SendCommand(layout.chatter, kCmdSendChat, [&line](NetWriter& w) { w.WriteString(line); });
+        SendCommand(layout.chatter, &ChatterEntity::OnCmdSendChat, line);
         ++counters.chats;
     }
 }
@@ -441,15 +442,16 @@ void SwarmClient::Walk(double dt) {
 }
 
 void SwarmClient::SendPose() {
+    TransformMessage pose;
+    pose.netId = netId;
+    pose.behaviourIndex = static_cast<uint8_t>(layout.transform);
+    pose.flags = TransformMessage::HasVelocity;
+    pose.position = position;
+    pose.rotation = Quaternion::Euler(0, yaw, 0);
+    pose.velocity = heading * kWalkSpeed;
     NetWriter w;
-    w.WriteUInt16(LayerMessageId::Transform);
-    w.WriteNetId(netId);
-    w.WriteUInt8(static_cast<uint8_t>(layout.transform));
-    w.WriteUInt8(kPoseVelocity);
-    w.WriteVector3(position);
-    w.WriteQuaternion(Quaternion::Euler(0, yaw, 0));
-    w.WriteVector3(heading * kWalkSpeed);
-    Send(false, w.Data(), w.Size());
+    WriteMessage(w, LayerMessageId::Transform, [&](NetWriter& body) { pose.Write(body); });
+    Send(NetChannel::Unreliable, w);
     ++counters.poses;
 }
 

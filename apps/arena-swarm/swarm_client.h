@@ -1,9 +1,12 @@
 #pragma once
-// SwarmClient: one lightweight player that speaks the protocol itself, with no scene and no
-// copies of the server's objects. It joins as the game's client does (Ready for the scene the
-// server names, then AddPlayer with a join message), finds its own character among the spawns,
-// then walks within the character's move bound, aims, attacks, reloads, switches weapons,
-// chats and asks to respawn. Everything else the server sends is counted and skipped.
+// SwarmClient: one lightweight player on a bare connection, with no scene and no copies of the
+// server's objects. It writes and reads the messages through their own declarations (the layer's
+// headers in engine/net, the game's join and match messages) and addresses the game's calls by
+// their registrations, so its bytes are the game client's. It joins as the game's client does
+// (Ready for the scene the server names, then AddPlayer with a join message), finds its own
+// character among the spawns, then walks within the character's move bound, aims, attacks,
+// reloads, switches weapons, chats and asks to respawn. Everything else the server sends is
+// counted and skipped.
 //
 // Single-threaded: the run calls Update once a frame, which polls, acts and flushes.
 
@@ -20,6 +23,10 @@
 #include "engine/base/vector.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/net_id.h"
+#include "engine/net/net_message_ids.h"
+#include "engine/net/net_reader.h"
+#include "engine/net/net_writer.h"
+#include "engine/net/transport.h"
 #include "src/combat/join_message.h"
 
 namespace arena::swarm {
@@ -81,19 +88,24 @@ private:
     /// A message the client cannot read: it leaves, as the game's client does, with an error.
     void Fault(uint16_t id, const char* what);
 
-    bool ReadSpawn(std::span<const uint8_t> body);
-    bool ReadDestroy(std::span<const uint8_t> body);
-    bool ReadCall(std::span<const uint8_t> body, bool target);
-    bool ReadTransform(std::span<const uint8_t> body);
-    bool ReadMatchStatus(std::span<const uint8_t> body);
+    // Each reads one message's body with the layer's or the game's own declaration of it; false
+    // when the body does not read (the reader tells why).
+    bool ReadSceneChange(NetReader& r);
+    bool ReadSpawn(NetReader& r);
+    bool ReadDestroy(NetReader& r);
+    bool ReadCall(NetReader& r, bool target);  ///< target: a TargetCall, else a ClientCall
+    bool ReadTransform(NetReader& r);
+    /// The game's match messages it follows (status, kills, rule); true for the others, unread.
+    bool ReadMatchMessage(MessageId id, NetReader& r);
 
     void Play();
     void Walk(double dt);
     void SendPose();
-    void Send(bool reliable, const uint8_t* data, size_t size);
-    template <typename WriteArgs>
-    void SendCommand(int behaviour, uint32_t callId, WriteArgs&& writeArgs);
-    void SendCommand(int behaviour, uint32_t callId);
+    void Send(NetChannel channel, const NetWriter& packet);
+    /// Sends the game's registered command `method` to this client's character (its behaviour at
+    /// `behaviour`), with its arguments encoded as the method's parameter types.
+    template <typename Cls, typename... P, typename... A>
+    void SendCommand(int behaviour, void (Cls::*method)(P...), A&&... args);
 
     double Random01();
     double RandomIn(double lo, double hi) { return lo + (hi - lo) * Random01(); }
