@@ -222,6 +222,9 @@ TEST_F(HostileMoves, PosesThatFlySinkOrWalkThroughAWallAreRefusedAndThePlayerPut
             HostileClient::PumpAll({alice.get(), mallory.get()}, 0.1);
             onFloor = true;
         }
+        // Refusals are logged once a second with the latest reason: a second's quiet lets the
+        // case's first refusal, the one that gives its reason, open a line of its own.
+        HostileClient::PumpAll({alice.get(), mallory.get()}, 1.2);
         const int axis = c.step[0] != 0 ? 0 : 1;
         while ((c.step[axis] > 0 && at[axis] < c.until) || (c.step[axis] < 0 && at[axis] > c.until)) {
             for (int k = 0; k < 3; ++k) at[k] += c.step[k];
