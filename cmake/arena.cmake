@@ -92,8 +92,11 @@ function(arena_test name)
   endif()
   add_executable(${name} ${srcs} ${ARENA_LOOPBACK_ONLY_SOURCE})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock arena_test_support)
+  # One variable only: discovery splits a property's value at every ';', which took the next
+  # property (LABELS) apart. The LAN broadcast address comes from tests/support/loopback_only.cpp,
+  # linked into every test program.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ARENA_BIND_ADDRESS=127.0.0.1;ARENA_LAN_BROADCAST_ADDRESS=127.255.255.255"
+    PROPERTIES ENVIRONMENT "ARENA_BIND_ADDRESS=127.0.0.1"
     LABELS "${T_LABELS}")
 endfunction()
 
