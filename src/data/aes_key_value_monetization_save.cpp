@@ -113,6 +113,24 @@ std::optional<AesKeyValueMonetizationSave::Sealed> AesKeyValueMonetizationSave::
     return sealed;
 }
 
+std::optional<std::string> AesKeyValueMonetizationSave::SealRecord(std::string_view what,
+                                                                    const std::string& plain) const {
+    const std::optional<Sealed> sealed = Seal(what, plain);
+    if (!sealed) return std::nullopt;
+    return sealed->iv + sealed->cipherText;
+}
+
+std::optional<std::string> AesKeyValueMonetizationSave::OpenRecord(const std::string& sealed) const {
+    constexpr size_t kIvLength = 16;
+    if (sealed.size() <= kIvLength) return std::nullopt;
+    CryptoResult<std::string> plain =
+        EncryptionUtility::AESDecrypt(sealed.substr(kIvLength), salt, sealed.substr(0, kIvLength));
+    if (!plain) return std::nullopt;
+    std::string text = std::move(plain).value();
+    StripTrailingNuls(text);
+    return text;
+}
+
 bool AesKeyValueMonetizationSave::Store(std::string_view key, std::string_view ivKey, const Sealed& sealed) {
     PrefsStore& prefs = PrefsStore::Default();
     prefs.SetString(key, sealed.cipherText);

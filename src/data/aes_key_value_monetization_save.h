@@ -43,6 +43,9 @@ public:
     void SetPurchasedItems(const PurchasedItems& purchasedItems) override;
     void AddPurchasedItem(const std::string& itemName) override;
     void RemovePurchasedItem(const std::string& itemName) override;
+    /// The IV's 16 characters, then the Base64 cipher text.
+    std::optional<std::string> SealRecord(std::string_view what, const std::string& plain) const override;
+    std::optional<std::string> OpenRecord(const std::string& sealed) const override;
 
     static void Describe(Fields<AesKeyValueMonetizationSave>& f);
 

@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <string_view>
 
 #include "engine/scene/scene_component.h"
@@ -49,6 +51,16 @@ public:
     virtual void AddPurchasedItem(const std::string& itemName) = 0;
     /// Removes the first occurrence of a product id; the record is written back either way.
     virtual void RemovePurchasedItem(const std::string& itemName) = 0;
+
+    /// A record kept in the store beside the balances, sealed as they are (plain here; the
+    /// encrypted save encrypts it), so that what is waiting to be credited cannot be edited into
+    /// more. None when it cannot be sealed (with an error line naming `what`).
+    virtual std::optional<std::string> SealRecord(std::string_view what, const std::string& plain) const {
+        (void)what;
+        return plain;
+    }
+    /// The record `SealRecord` made; none when it does not open (edited, or sealed otherwise).
+    virtual std::optional<std::string> OpenRecord(const std::string& sealed) const { return sealed; }
 
 protected:
     /// A balance as read from the store; `readable` is false when a stored value had to be ignored.

@@ -47,6 +47,16 @@ PrefsStore& Store() {
     return PrefsStore::Default();
 }
 
+/// The record as the store keeps it: sealed by the balances' own save where there is one.
+bool WriteStored(const StoredMatchReward& record) {
+    const std::string text = ToJson(record);
+    const BaseMonetizationSave* save = MonetizationManager::Save();
+    const std::optional<std::string> sealed = save ? save->SealRecord("the reward of the last match", text) : text;
+    if (!sealed) return false;
+    Store().SetString(MatchRewardHandler::KeyLastMatchReward, *sealed);
+    return true;
+}
+
 StoredMatchReward RecordOf(int32_t rank, const AdsReward& reward) {
     StoredMatchReward record;
     record.rank = rank;
@@ -61,7 +71,9 @@ StoredMatchReward RecordOf(int32_t rank, const AdsReward& reward) {
 std::optional<StoredMatchReward> ReadStored() {
     const std::string key(MatchRewardHandler::KeyLastMatchReward);
     if (!Store().HasKey(key)) return std::nullopt;
-    const std::optional<std::string> text = Store().FindString(key);
+    const std::optional<std::string> stored = Store().FindString(key);
+    const BaseMonetizationSave* save = MonetizationManager::Save();
+    const std::optional<std::string> text = stored && save ? save->OpenRecord(*stored) : stored;
     StoredMatchReward record;
     if (text && FromJson(*text, record) && record.rank >= 1) return record;
     const std::string kept = Store().GetValueText(key).value_or("");
@@ -90,7 +102,8 @@ void Grant(StoredMatchReward& record, BaseMonetizationSave& save) {
     const int32_t steps = currencies + static_cast<int32_t>(record.items.size());
     for (int32_t step = std::max(record.granted, 0); step < steps; ++step) {
         record.granted = step + 1;
-        Store().SetString(MatchRewardHandler::KeyLastMatchReward, ToJson(record));
+        // A key that cannot seal the mark cannot write the grant either (the same save).
+        (void)WriteStored(record);
         if (step < currencies) {
             const InGameCurrency& c = record.currencies[static_cast<size_t>(step)];
             // The store refuses an unregistered currency (or a balance going below zero).
@@ -130,8 +143,7 @@ void MatchRewardHandler::SetRewards(int32_t rank, std::span<const MatchReward> r
     lastMatchReward = table.RandomReward();
     lastMatchRank = rank;
     const StoredMatchReward record = RecordOf(rank, lastMatchReward);
-    Store().SetString(KeyLastMatchReward, ToJson(record));
-    Store().Flush();
+    if (WriteStored(record)) Store().Flush();
     onRecorded().Raise(record);
 }
 

@@ -9,7 +9,9 @@
 #include "engine/base/log.h"
 #include "engine/base/random.h"
 #include "engine/storage/prefs_store.h"
+#include "src/data/aes_key_value_monetization_save.h"
 #include "src/data/in_game_product_data.h"
+#include "src/data/monetization_manager.h"
 #include "tests/src/rewards/rewards_fixture.h"
 
 namespace arena {
@@ -142,6 +144,37 @@ TEST_F(MatchRewardTest, ARewardRecordedBeforeARestartIsCreditedAfterItAndOnlyOnc
     EXPECT_FALSE(MatchRewardHandler::HandOut()) << "nothing left pending";
     EXPECT_EQ(Coins(), 500) << "credited once";
     EXPECT_EQ(Gems(), 3);
+}
+
+// With the balances encrypted, the pending reward is too: edited into more, it is put aside.
+TEST_F(MatchRewardTest, WithAnEncryptedStoreThePendingRewardIsSealedAndAnEditedOneCreditsNothing) {
+    const auto encryptedManager = [&] {
+        MonetizationManager* manager = CreateManager(Ads::None);
+        auto* save = manager->Object().AddComponent<AesKeyValueMonetizationSave>();
+        save->salt = "0123456789abcdef";
+        manager->save.Reset(save);
+    };
+    encryptedManager();
+    MatchRewardHandler::SetRewards(1, tables);
+    const std::string sealed = PrefsStore::Default().GetString(MatchRewardHandler::KeyLastMatchReward);
+    EXPECT_EQ(sealed.find("COIN"), std::string::npos) << "stored in the clear: " << sealed;
+
+    Restart();
+    encryptedManager();
+    StartMenu(nullptr);
+    EXPECT_EQ(Coins(), 500) << "the sealed record opens after a restart";
+    EXPECT_EQ(Gems(), 3);
+
+    Restart();
+    encryptedManager();
+    PrefsStore::Default().SetString(MatchRewardHandler::KeyLastMatchReward,
+                                    R"({"rank":1,"currencies":[{"id":"COIN","amount":999999}]})");
+    PrefsStore::Default().Flush();
+    LogCapture log;
+    StartMenu(nullptr);
+    EXPECT_EQ(Coins(), 500) << "an edited record credits nothing";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "does not read"));
+    EXPECT_FALSE(PrefsStore::Default().HasKey(MatchRewardHandler::KeyLastMatchReward));
 }
 
 // What the store holds under the pending key when the device starts, and what is credited then.
