@@ -5,7 +5,8 @@
 
 namespace arena::client {
 
-/// False when a wall (a solid box collider on an object tagged "Wall") crosses the segment.
+/// False when a wall (a solid collider on an object tagged "Wall") crosses the segment, as the
+/// physics world stands.
 bool ClearShot(Vector3 from, Vector3 to);
 
 }  // namespace arena::client

@@ -10,6 +10,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/base/math_util.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -171,6 +172,7 @@ TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
     SceneObject* crate = SceneObject::Create("crate");
     crate->AddComponent<BoxCollider>();  // untagged: bodies and props do not hide anyone
     crate->GetTransform().SetPosition({20, 1, 0});
+    Physics::SyncTransforms();  // placed after their colliders, as a loaded scene's first step does
     const struct {
         Vector3 from, to;
         bool clear;
