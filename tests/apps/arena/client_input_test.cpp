@@ -17,6 +17,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/line_of_sight.h"
 #include "src/input/input_manager.h"
 #include "tests/support/engine_test.h"
 

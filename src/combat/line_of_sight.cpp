@@ -1,10 +1,10 @@
-#include "src/client/line_of_sight.h"
+#include "src/combat/line_of_sight.h"
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_object.h"
 
-namespace arena::client {
+namespace arena {
 
 bool ClearShot(Vector3 from, Vector3 to) {
     const Vector3 way = to - from;
@@ -16,4 +16,4 @@ bool ClearShot(Vector3 from, Vector3 to) {
     return !Physics::Raycast(from, way, length, hit, Physics::kAllLayers, RayTargets::All, wallsOnly);
 }
 
-}  // namespace arena::client
+}  // namespace arena
