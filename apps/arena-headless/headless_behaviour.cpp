@@ -54,29 +54,6 @@ Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees) {
     return {std::sin(yaw), std::cos(yaw)};
 }
 
-bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
-    if (pickup.isDead || pickup.Object().IsDestroying()) return false;
-    switch (pickup.type) {
-        case PickupType::Weapon: {
-            const WeaponData* offered = pickup.weaponData;
-            if (offered == nullptr || offered->equipPosition < 0 ||
-                static_cast<size_t>(offered->equipPosition) >= me.equippedWeapons.Count())
-                return false;
-            const EquippedWeapon slot = me.equippedWeapons[static_cast<size_t>(offered->equipPosition)];
-            const WeaponData* held = slot.GetWeaponData();
-            return held == nullptr || (held->GetId() != offered->GetId() && offered->damage > held->damage);
-        }
-        case PickupType::Ammo: {
-            // The server fills the weapon in hand, whatever the pickup names.
-            const EquippedWeapon slot = me.CurrentEquippedWeapon();
-            const WeaponData* held = slot.GetWeaponData();
-            return held != nullptr && !held->unlimitAmmo && slot.currentReserveAmmo < held->maxAmmo &&
-                   slot.currentReserveAmmo < held->maxReserveAmmo;
-        }
-    }
-    return false;
-}
-
 CharacterEntity* HeadlessBehaviour::Played() const {
     CharacterEntity* me = LocalCharacter();
     return me != nullptr && me->hp > 0 ? me : nullptr;
@@ -130,7 +107,8 @@ void HeadlessBehaviour::Play(CharacterEntity& me, double now, bool fights) {
                       .slotRule = false,
                       .standOffShare = preferredRangeShare,
                       .strafes = true,
-                      .detoursWhenStuck = true};
+                      .detoursWhenStuck = true,
+                      .picksUp = true};
     Perception seen;
     if (fights) {
         seen = CharacterBrain::NearestEnemy(me);
@@ -141,6 +119,7 @@ void HeadlessBehaviour::Play(CharacterEntity& me, double now, bool fights) {
         Chat(now);
         seen.escape = ZoneEscape(me);
     }
+    seen.offered = &me.PickableEntities;
     if (PickupEntity* goal = pickupGoal.Get(); goal != nullptr && WantsPickup(me, *goal)) {
         seen.hasGoal = true;
         seen.goal = goal->GetTransform().Position();
@@ -154,6 +133,7 @@ void HeadlessBehaviour::Play(CharacterEntity& me, double now, bool fights) {
         if (intents.reload) Tap("Reload");
         SwitchTo(me, intents.switchTo, now);
     }
+    Choose(me, intents.pickUp, now);
     if (intents.jump) Tap("Jump");
     InputManager::SetAxis("Horizontal", intents.move.x);
     InputManager::SetAxis("Vertical", intents.move.z);
@@ -192,35 +172,21 @@ void HeadlessBehaviour::SwitchTo(CharacterEntity& me, int32_t index, double now)
 
 void HeadlessBehaviour::PickUp(CharacterEntity& me, double now) {
     ReportAmmoTaken(me, now);
-    if (now >= nextPickupAt) {
-        for (const Ref<PickupEntity>& offered : me.PickableEntities) {
-            PickupEntity* pickup = offered.Get();
-            if (pickup == nullptr || !WantsPickup(me, *pickup)) continue;
-            // The HUD's pick-up button for this entry; the server checks reach and takes it.
-            me.CmdPickup(pickup->GetNetId());
-            nextPickupAt = now + pickupRetryDelay;
-            Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
-                             Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""),
-                             pickup->GetNetId()));
-            break;
-        }
-    }
-    const Vector3 position = me.TempTransform().Position();
-    PickupEntity* nearest = nullptr;
-    float best = pickupSeekRadius;
-    for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>()) {
-        if (pickup->Object().IsTemplate() || !WantsPickup(me, *pickup)) continue;
-        const float distance = Flat(pickup->GetTransform().Position() - position).Magnitude();
-        if (distance <= best) {
-            best = distance;
-            nearest = pickup;
-        }
-    }
+    PickupEntity* nearest = CharacterBrain::NearestWantedPickup(me, pickupSeekRadius);
     pickupGoal = Ref<PickupEntity>(nearest);
     if (nearest != nullptr && nearest->type == PickupType::Ammo && ammoGoal.Get() != nearest && ammoGoneAt < 0) {
         ammoGoal = Ref<PickupEntity>(nearest);
         reserveAtAmmoGoal = me.CurrentEquippedWeapon().currentReserveAmmo;
     }
+}
+
+void HeadlessBehaviour::Choose(CharacterEntity& me, PickupEntity* pickup, double now) {
+    if (pickup == nullptr || now < nextPickupAt) return;
+    // The HUD's pick-up button for this entry; the server checks reach and takes it.
+    me.CmdPickup(pickup->GetNetId());
+    nextPickupAt = now + pickupRetryDelay;
+    Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
+                     Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""), pickup->GetNetId()));
 }
 
 void HeadlessBehaviour::ReportAmmoTaken(CharacterEntity& me, double now) {

@@ -37,11 +37,6 @@ Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
 /// is shrinking to, keeping a margin from the edge; zero inside, and before the first circle.
 Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
 
-/// Whether a player would go for `pickup`: a weapon that hits harder per attack than the one in
-/// its slot (or fills an empty slot), or ammunition while the held weapon has less than one clip
-/// in reserve. Taken or leaving pickups are not wanted.
-bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup);
-
 /// The HUD's attribute offer: up to `count` different attribute names drawn by weight, without
 /// putting one back (so each is offered once); fewer when the table has fewer.
 std::vector<std::string> DealAttributeOffers(const OrderedMap<std::string, CharacterAttributes*>& attributes,
@@ -80,9 +75,11 @@ private:
     void SpendStatPoints(CharacterEntity& me, double now);
     /// The HUD's weapon button for slot `index` (none when -1), pressed once a round trip.
     void SwitchTo(CharacterEntity& me, int32_t index, double now);
-    /// Chooses a wanted pickup among those offered (the HUD's button); remembers the nearest
-    /// wanted one in the world as the place to walk to.
+    /// Remembers the nearest wanted pickup in the world as the place to walk to.
     void PickUp(CharacterEntity& me, double now);
+    /// The HUD's pick-up button for an offered pickup the brain chose (none when null), pressed
+    /// again only after the retry delay.
+    void Choose(CharacterEntity& me, PickupEntity* pickup, double now);
     void ReportAmmoTaken(CharacterEntity& me, double now);
     void Aim(CharacterEntity& me, Vector3 worldDirection);
     void Tap(const std::string& button);

@@ -9,6 +9,7 @@
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/line_of_sight.h"
+#include "src/combat/pickup_entity.h"
 #include "src/data/weapon_data.h"
 
 namespace arena {
@@ -30,6 +31,30 @@ float Between(float least, float most) {
 
 }  // namespace
 
+bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
+    if (pickup.isDead || pickup.Object().IsDestroying()) return false;
+    switch (pickup.type) {
+        case PickupType::Weapon: {
+            const WeaponData* offered = pickup.weaponData;
+            if (offered == nullptr || offered->equipPosition < 0 ||
+                static_cast<size_t>(offered->equipPosition) >= me.equippedWeapons.Count())
+                return false;
+            const EquippedWeapon slot = me.equippedWeapons[static_cast<size_t>(offered->equipPosition)];
+            const WeaponData* held = slot.GetWeaponData();
+            return held == nullptr || (held->GetId() != offered->GetId() && offered->damage > held->damage);
+        }
+        case PickupType::Ammo: {
+            // The server fills the weapon in hand, whatever the pickup names.
+            const EquippedWeapon slot = me.CurrentEquippedWeapon();
+            const WeaponData* held = slot.GetWeaponData();
+            return held != nullptr && !held->unlimitAmmo && slot.currentReserveAmmo < held->maxAmmo &&
+                   slot.currentReserveAmmo < held->maxReserveAmmo;
+        }
+    }
+    return false;
+}
+
+
 Perception CharacterBrain::NearestEnemy(const CharacterEntity& me) {
     Perception seen;
     const Vector3 position = me.GetTransform().Position();
@@ -50,6 +75,21 @@ Perception CharacterBrain::NearestEnemy(const CharacterEntity& me) {
     return seen;
 }
 
+PickupEntity* CharacterBrain::NearestWantedPickup(const CharacterEntity& me, float radius) {
+    const Vector3 position = me.GetTransform().Position();
+    PickupEntity* nearest = nullptr;
+    float best = radius;
+    for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>()) {
+        if (pickup->Object().IsTemplate() || !WantsPickup(me, *pickup)) continue;
+        const float distance = Flat(pickup->GetTransform().Position() - position).Magnitude();
+        if (distance <= best) {
+            best = distance;
+            nearest = pickup;
+        }
+    }
+    return nearest;
+}
+
 bool CharacterBrain::IsReachedTargetPosition(Vector3 position) const {
     const Vector3 to = targetPosition - position;
     return (settings.flatArrival ? Flat(to).Magnitude() : to.Magnitude()) < settings.arriveDistance;
@@ -64,6 +104,14 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
     Intents out;
     const Transform& transform = me.GetTransform();
     const Vector3 position = transform.Position();
+    if (settings.picksUp && seen.offered != nullptr) {
+        for (const Ref<PickupEntity>& offered : *seen.offered) {
+            PickupEntity* pickup = offered.Get();
+            if (pickup == nullptr || !WantsPickup(me, *pickup)) continue;
+            out.pickUp = pickup;
+            break;
+        }
+    }
     if (settings.slotRule) {
         if (seen.enemy != nullptr && settings.attacks) SlotRule(me, out);
     } else {

@@ -10,12 +10,20 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/base/vector.h"
+#include "engine/scene/ref.h"
 
 namespace arena {
 
 class CharacterEntity;
+class PickupEntity;
+
+/// Whether a player would go for `pickup`: a weapon that hits harder per attack than the one in
+/// its slot (or fills an empty slot), or ammunition while the held weapon has less than one clip
+/// in reserve. Taken or leaving pickups are not wanted.
+bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup);
 
 /// What one decision step asks of the character.
 struct Intents {
@@ -32,6 +40,7 @@ struct Intents {
     bool reload = false;
     int32_t switchTo = -1;  ///< weapon slot to change to; -1 keeps the weapon
     bool jump = false;      ///< a hop, with a detour round what holds the body
+    PickupEntity* pickUp = nullptr;  ///< an offered pickup to choose (valid for this step)
 };
 
 /// How a brain plays. The defaults are a bot's; the client players change the fighting and the
@@ -65,6 +74,8 @@ struct BrainSettings {
     float detourSecondsMax = 0.8f;  ///< ... and at most (drawn only when above the least)
     bool detourAlongside = false;   ///< along the obstacle (sideways to the way), else any way
     bool jumpOnDetour = true;
+    // Pickups.
+    bool picksUp = false;  ///< chooses wanted weapons among those offered (a bot takes them on contact)
 };
 
 /// What the character sees this step.
@@ -75,6 +86,7 @@ struct Perception {
     bool hasGoal = false;              ///< a place worth walking to (a wanted pickup)
     Vector3 goal;
     Vector2 escape;                    ///< a way (world x, z) out of danger, first of all; zero when safe
+    const std::vector<Ref<PickupEntity>>* offered = nullptr;  ///< pickups in reach to choose from
 };
 
 /// A chaser's answer to the enemy it sees.
@@ -90,6 +102,8 @@ public:
     /// The nearest living other character that does not hide, along the ground, with whether a
     /// wall stands between at chest height: the enemy a player on the screen would pick.
     static Perception NearestEnemy(const CharacterEntity& me);
+    /// The nearest wanted pickup within `radius` (world units, along the ground); null when none.
+    static PickupEntity* NearestWantedPickup(const CharacterEntity& me, float radius);
 
     /// From the distance to the enemy along the ground, the weapon's reach and whether a wall
     /// stands between: approach until close (the stand-off) and in sight, fire only in reach and
