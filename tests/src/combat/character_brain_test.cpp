@@ -88,17 +88,12 @@ TEST_F(CharacterBrainTest, AWalkingBodyThatDoesNotMoveDetoursForAWhileThenGoesOn
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alongside=" << c.alongside);
+        // The stuck rule's defaults: under 0.3 units in a second is stuck, a detour holds 0.8 s.
+        const BrainSettings chaser = brain.settings;
         brain = CharacterBrain{};
-        brain.settings = {.wanders = false,
-                          .chases = true,
-                          .slotRule = false,
-                          .detoursWhenStuck = true,
-                          .stuckDistance = 0.3f,
-                          .stuckSeconds = 1,
-                          .detourSecondsMin = 0.8f,
-                          .detourSecondsMax = 0.8f,
-                          .detourAlongside = c.alongside,
-                          .jumpOnDetour = c.jumps};
+        brain.settings = chaser;
+        brain.settings.detourAlongside = c.alongside;
+        brain.settings.jumpOnDetour = c.jumps;
         me->GetTransform().SetPosition({});
         const Perception seen = Seeing(20, true);
         const Vector3 ahead{0, 0, 1};
