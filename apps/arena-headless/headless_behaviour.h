@@ -102,7 +102,6 @@ private:
     int32_t reserveAtAmmoGoal = 0;
     double ammoGoneAt = -1;
     std::string tapped;  ///< a button pressed last frame, released this frame
-    double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
     double switchPressedAt = -1e9;
     double nextAttributeAt = 0;

@@ -102,6 +102,12 @@ Engagement CharacterBrain::Engage(const BrainSettings& settings, float distance,
 
 Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, double now, const WanderPicker& pick) {
     Intents out;
+    if (seen.aboard) {
+        if (!seen.overDropArea) return out;  // the server refuses a drop outside the drop area
+        if (dropAt < 0) dropAt = now + Between(settings.dropDelayMin, settings.dropDelayMax);
+        out.drop = now >= dropAt;
+        return out;
+    }
     const Transform& transform = me.GetTransform();
     const Vector3 position = transform.Position();
     if (settings.picksUp && seen.offered != nullptr) {

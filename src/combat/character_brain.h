@@ -41,6 +41,7 @@ struct Intents {
     int32_t switchTo = -1;  ///< weapon slot to change to; -1 keeps the weapon
     bool jump = false;      ///< a hop, with a detour round what holds the body
     PickupEntity* pickUp = nullptr;  ///< an offered pickup to choose (valid for this step)
+    bool drop = false;               ///< leave the spawner (battle royale)
 };
 
 /// How a brain plays. The defaults are a bot's; the client players change the fighting and the
@@ -76,6 +77,9 @@ struct BrainSettings {
     bool jumpOnDetour = true;
     // Pickups.
     bool picksUp = false;  ///< chooses wanted weapons among those offered (a bot takes them on contact)
+    // The spawner's flight: a drop once over the drop area, after a look around.
+    float dropDelayMin = 0.5f;  ///< seconds over the drop area before the drop, at least
+    float dropDelayMax = 4;     ///< ... and at most
 };
 
 /// What the character sees this step.
@@ -87,6 +91,8 @@ struct Perception {
     Vector3 goal;
     Vector2 escape;                    ///< a way (world x, z) out of danger, first of all; zero when safe
     const std::vector<Ref<PickupEntity>>* offered = nullptr;  ///< pickups in reach to choose from
+    bool aboard = false;        ///< riding the spawner: the drop is the only thing to decide
+    bool overDropArea = false;  ///< ... and it flies where a drop is let go
 };
 
 /// A chaser's answer to the enemy it sees.
@@ -121,6 +127,8 @@ public:
     void WallHit() { isWallHit = true; }
     /// The wander timer runs out at `now` (seconds), so that the next step picks a target.
     void Rewander(float now);
+    /// Off the spawner (landed, or a new match): the next flight draws its own drop moment.
+    void Landed() { dropAt = -1; }
     /// Forgets the wander target (a death), so the next walk picks one.
     void Forget() { hasTargetPosition = false; }
     Vector3 TargetPosition() const { return targetPosition; }
@@ -142,6 +150,7 @@ private:
     float lastUpdateMovementTime = 0;  ///< seconds, when the target was picked
     float wanderHold = 0;    ///< seconds the drawn target holds
     bool isWallHit = false;
+    double dropAt = -1;  ///< seconds; -1 before this flight's is drawn
     double strafeFlipAt = 0;
     float strafeSign = 1;
     Vector3 lastPosition;
