@@ -186,7 +186,8 @@ void HeadlessBehaviour::Choose(CharacterEntity& me, PickupEntity* pickup, double
     me.CmdPickup(pickup->GetNetId());
     nextPickupAt = now + pickupRetryDelay;
     Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
-                     Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""), pickup->GetNetId()));
+                     Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""),
+                     pickup->GetNetId()));
 }
 
 void HeadlessBehaviour::ReportAmmoTaken(CharacterEntity& me, double now) {

@@ -137,8 +137,8 @@ void ClientAutoplay::OnFrame() {
     if (intents.reload) Tap(SDL_SCANCODE_R);
     // WASD walk along the ground's own axes; a far enemy behind the camera has no way on screen.
     HoldKeys(WalkKeys({intents.move.x, intents.move.z}));
-    const Vector2 pointer = AimPointer(*camera, position, intents.lookAt,
-                                       me->GetDamageLaunchTransform(false)->Position().y);
+    const Vector2 pointer =
+        AimPointer(*camera, position, intents.lookAt, me->GetDamageLaunchTransform(false)->Position().y);
     PushPointer(SDL_MOUSEMOTION, pointer);
     SetFire(intents.fire == Intents::Fire::Start, pointer);
 }

@@ -282,7 +282,8 @@ void BotEntity::UpdateMovements() {
     settings.attacks = characteristic == Characteristic::Normal && attackDuration <= now - lastAttackTime;
     Perception seen;
     seen.enemy = FindEnemy();
-    const Intents intents = brain.Think(*this, seen, now, [this](Vector3 at) { return PickWanderTarget(at); });
+    const Intents intents =
+        brain.Think(*this, seen, now, [this](Vector3 at) { return PickWanderTarget(at); });
 
     UpdateWeapon(intents);
     if (intents.move.Magnitude() > 0) Move(intents.move);
@@ -304,7 +305,8 @@ void BotEntity::UpdateWeapon(const Intents& intents) {
             // An attack already under way is left alone.
             if (attackingActionId.Get() >= 0) break;
             if (const WeaponData* data = GetWeaponData())
-                if (const auto animation = data->GetRandomAttackAnimation()) attackingActionId = animation->actionId;
+                if (const auto animation = data->GetRandomAttackAnimation())
+                    attackingActionId = animation->actionId;
             break;
         case Intents::Fire::Stop:
             if (attackingActionId.Get() >= 0) attackingActionId = -1;

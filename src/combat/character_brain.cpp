@@ -54,7 +54,6 @@ bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
     return false;
 }
 
-
 Perception CharacterBrain::NearestEnemy(const CharacterEntity& me) {
     Perception seen;
     const Vector3 position = me.GetTransform().Position();
@@ -95,12 +94,14 @@ bool CharacterBrain::IsReachedTargetPosition(Vector3 position) const {
     return (settings.flatArrival ? Flat(to).Magnitude() : to.Magnitude()) < settings.arriveDistance;
 }
 
-Engagement CharacterBrain::Engage(const BrainSettings& settings, float distance, float reach, bool clearShot) {
+Engagement CharacterBrain::Engage(const BrainSettings& settings, float distance, float reach,
+                                  bool clearShot) {
     const float standOff = std::min(reach * settings.standOffShare, settings.maxStandOff);
     return {!clearShot || distance > standOff, clearShot && distance <= reach};
 }
 
-Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, double now, const WanderPicker& pick) {
+Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, double now,
+                              const WanderPicker& pick) {
     Intents out;
     if (seen.aboard) {
         if (!seen.overDropArea) return out;  // the server refuses a drop outside the drop area
@@ -154,7 +155,8 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
     if (seen.hasGoal) {
         const Vector2 to = Flat(seen.goal - position);
         // Standing on it: a weapon waits to be chosen, so stop there.
-        out.move = Ground(Steer(position, to.Magnitude() < 0.3f ? Vector2::Zero() : to.Normalized(), now, out.jump));
+        out.move =
+            Ground(Steer(position, to.Magnitude() < 0.3f ? Vector2::Zero() : to.Normalized(), now, out.jump));
         return out;
     }
     if (!settings.wanders) {
@@ -236,8 +238,8 @@ void CharacterBrain::PlayerWeapons(CharacterEntity& me, Intents& out) const {
     }
 }
 
-Vector2 CharacterBrain::Chase(const Perception& seen, const Engagement& engaged, Vector2 toward, float standOff,
-                              double now) {
+Vector2 CharacterBrain::Chase(const Perception& seen, const Engagement& engaged, Vector2 toward,
+                              float standOff, double now) {
     if (engaged.approach) return toward;
     if (!settings.strafes) return Vector2::Zero();
     // In reach: circle the target so it is harder to hit, now and then the other way round.

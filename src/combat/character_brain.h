@@ -32,14 +32,14 @@ struct Intents {
         Start,  ///< attack; an attack under way goes on
         Keep,   ///< leave the attack as it is (while reloading or switching)
     };
-    Vector3 move;        ///< world direction to walk (y 0): unit length, or zero to stand
-    bool halt = false;   ///< stand at once, dropping the walk's speed
-    Vector3 lookAt;      ///< the world point to face: the enemy, else where the walk goes
+    Vector3 move;          ///< world direction to walk (y 0): unit length, or zero to stand
+    bool halt = false;     ///< stand at once, dropping the walk's speed
+    Vector3 lookAt;        ///< the world point to face: the enemy, else where the walk goes
     bool atEnemy = false;  ///< `lookAt` is the enemy's position
     Fire fire = Fire::Stop;
     bool reload = false;
-    int32_t switchTo = -1;  ///< weapon slot to change to; -1 keeps the weapon
-    bool jump = false;      ///< a hop, with a detour round what holds the body
+    int32_t switchTo = -1;           ///< weapon slot to change to; -1 keeps the weapon
+    bool jump = false;               ///< a hop, with a detour round what holds the body
     PickupEntity* pickUp = nullptr;  ///< an offered pickup to choose (valid for this step)
     bool drop = false;               ///< leave the spawner (battle royale)
 };
@@ -48,25 +48,25 @@ struct Intents {
 /// stuck rule. Plain data, so a mode or a skill level is a set of values.
 struct BrainSettings {
     // Wandering.
-    float wanderSecondsMin = 2;     ///< seconds a wander target holds, at least
-    float wanderSecondsMax = 2;     ///< ... and at most (drawn only when above the least)
-    float arriveDistance = 0.1f;    ///< world units from a wander target that count as there
-    bool parkOnArrival = true;      ///< there: stand facing on until the next target, else pick one
-    bool flatArrival = false;       ///< the arrival distance along the ground only (else in 3D)
-    bool wanders = true;            ///< with nothing to fight or fetch (else stands)
+    float wanderSecondsMin = 2;   ///< seconds a wander target holds, at least
+    float wanderSecondsMax = 2;   ///< ... and at most (drawn only when above the least)
+    float arriveDistance = 0.1f;  ///< world units from a wander target that count as there
+    bool parkOnArrival = true;    ///< there: stand facing on until the next target, else pick one
+    bool flatArrival = false;     ///< the arrival distance along the ground only (else in 3D)
+    bool wanders = true;          ///< with nothing to fight or fetch (else stands)
     // Fighting.
-    bool attacks = true;            ///< false: faces enemies, never attacks
-    bool chases = false;            ///< walks at the enemy seen (else wanders on while fighting)
-    bool slotRule = true;           ///< fire, reload or switch by the held slot's ammunition when
-                                    ///< an enemy is seen (a bot); else reload an empty clip and
-                                    ///< switch from a dry weapon whatever is seen (a player)
-    bool switchesWhenDry = true;    ///< a player's rule: put a dry weapon away for one that can hit
-    float fallbackReach = 6;        ///< world units, for a weapon whose reach is unknown
-    float standOffShare = 0.6f;     ///< share of the reach a chaser stands off at
+    bool attacks = true;          ///< false: faces enemies, never attacks
+    bool chases = false;          ///< walks at the enemy seen (else wanders on while fighting)
+    bool slotRule = true;         ///< fire, reload or switch by the held slot's ammunition when
+                                  ///< an enemy is seen (a bot); else reload an empty clip and
+                                  ///< switch from a dry weapon whatever is seen (a player)
+    bool switchesWhenDry = true;  ///< a player's rule: put a dry weapon away for one that can hit
+    float fallbackReach = 6;      ///< world units, for a weapon whose reach is unknown
+    float standOffShare = 0.6f;   ///< share of the reach a chaser stands off at
     float maxStandOff = std::numeric_limits<float>::infinity();  ///< world units
-    bool strafes = false;           ///< circles an enemy in reach instead of standing
-    float strafeSecondsMin = 1;     ///< seconds before the circling may turn round, at least
-    float strafeSecondsMax = 3;     ///< ... and at most
+    bool strafes = false;        ///< circles an enemy in reach instead of standing
+    float strafeSecondsMin = 1;  ///< seconds before the circling may turn round, at least
+    float strafeSecondsMax = 3;  ///< ... and at most
     // Stuck: a walking body that moved less than `stuckDistance` in `stuckSeconds` detours.
     bool detoursWhenStuck = false;  ///< a bot picks a new wander target at a wall instead
     float stuckDistance = 0.3f;     ///< world units
@@ -89,7 +89,7 @@ struct Perception {
     bool clearShot = true;             ///< no wall between at chest height
     bool hasGoal = false;              ///< a place worth walking to (a wanted pickup)
     Vector3 goal;
-    Vector2 escape;                    ///< a way (world x, z) out of danger, first of all; zero when safe
+    Vector2 escape;  ///< a way (world x, z) out of danger, first of all; zero when safe
     const std::vector<Ref<PickupEntity>>* offered = nullptr;  ///< pickups in reach to choose from
     bool aboard = false;        ///< riding the spawner: the drop is the only thing to decide
     bool overDropArea = false;  ///< ... and it flies where a drop is let go
@@ -141,14 +141,15 @@ private:
     /// A player's: reload an empty clip, put a dry weapon away.
     void PlayerWeapons(CharacterEntity& me, Intents& out) const;
     /// The way (world x, z) to walk at an enemy `engaged`: at it, round it, or none.
-    Vector2 Chase(const Perception& seen, const Engagement& engaged, Vector2 toward, float standOff, double now);
+    Vector2 Chase(const Perception& seen, const Engagement& engaged, Vector2 toward, float standOff,
+                  double now);
     /// `way` (world x, z), or a short detour when the walking body has not moved for a while.
     Vector2 Steer(Vector3 position, Vector2 way, double now, bool& jump);
 
     Vector3 targetPosition;
     bool hasTargetPosition = false;
     float lastUpdateMovementTime = 0;  ///< seconds, when the target was picked
-    float wanderHold = 0;    ///< seconds the drawn target holds
+    float wanderHold = 0;              ///< seconds the drawn target holds
     bool isWallHit = false;
     double dropAt = -1;  ///< seconds; -1 before this flight's is drawn
     double strafeFlipAt = 0;

@@ -149,7 +149,8 @@ TEST_F(QueryTest, AFilteredRayPassesWhatItRejectsAndStopsAtTheNearestItAccepts) 
     ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, walls));
     EXPECT_EQ(hit.collider->Object().Name(), "Near wall") << "through the crate, not past the near wall";
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
-    ASSERT_TRUE(Physics::Raycast({10, 1, 0}, {-1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, walls));
+    ASSERT_TRUE(
+        Physics::Raycast({10, 1, 0}, {-1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, walls));
     EXPECT_EQ(hit.collider->Object().Name(), "Far wall") << "the nearest from the other side";
     EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 3, hit, Physics::kAllLayers, RayTargets::All, walls))
         << "the crate alone is within reach";

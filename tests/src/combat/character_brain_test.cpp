@@ -55,7 +55,8 @@ TEST_F(CharacterBrainTest, AChaserClosesInStandsOffOrCirclesAndFiresOnlyInReachA
         {1, true, true, {1, 0, -1}, true},    // ... and backs off when too close
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.distance << " clear=" << c.clearShot << " strafes=" << c.strafes);
+        SCOPED_TRACE(::testing::Message()
+                     << c.distance << " clear=" << c.clearShot << " strafes=" << c.strafes);
         brain.settings.strafes = c.strafes;
         const Intents intents = Think(Seeing(c.distance, c.clearShot), 0);
         EXPECT_EQ(intents.fire == Intents::Fire::Start, c.fire);
@@ -83,9 +84,7 @@ TEST_F(CharacterBrainTest, AWayOutOfDangerComesFirstFiringAtWhoeverIsInReach) {
 }
 
 TEST_F(CharacterBrainTest, AWalkingBodyThatDoesNotMoveDetoursForAWhileThenGoesOn) {
-    const struct {
-        bool alongside, jumps;
-    } cases[] = {{false, true}, {true, false}};
+    const struct { bool alongside, jumps; } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alongside=" << c.alongside);
         // The stuck rule's defaults: under 0.3 units in a second is stuck, a detour holds 0.8 s.
