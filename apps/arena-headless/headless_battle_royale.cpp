@@ -7,7 +7,6 @@
 
 #include "apps/arena-headless/headless_behaviour.h"
 #include "apps/arena-headless/headless_client.h"
-#include "engine/base/random.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
@@ -30,14 +29,14 @@ bool HeadlessBehaviour::RideSpawner(CharacterEntity& me, double now) {
     auto* extra = me.GetComponent<BRCharacterEntityExtra>();
     if (zone == nullptr || extra == nullptr || extra->isSpawned.Get() ||
         zone->currentState.Get() == BRState::WaitingForPlayers) {
-        dropAt = -1;
+        brain.Landed();
         return false;
     }
     Release();
-    // The server refuses a drop outside the drop area, so wait for it, then look around briefly.
-    if (!zone->IsSpawnerInsideSpawnableArea()) return true;
-    if (dropAt < 0) dropAt = now + Random::Range(0.5f, 4.0f);
-    if (now >= dropAt && now - dropPressedAt >= kDropRepeat) {
+    Perception seen;
+    seen.aboard = true;
+    seen.overDropArea = zone->IsSpawnerInsideSpawnableArea();
+    if (brain.Think(me, seen, now, nullptr).drop && now - dropPressedAt >= kDropRepeat) {
         dropPressedAt = now;
         extra->CmdCharacterSpawn();
     }

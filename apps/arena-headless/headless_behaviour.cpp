@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "engine/base/random.h"
 #include "engine/base/time.h"
@@ -13,7 +12,6 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "apps/arena-headless/headless_client.h"
-#include "src/client/line_of_sight.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/pickup_entity.h"
 #include "src/data/weapon_data.h"
@@ -27,10 +25,6 @@ ARENA_REGISTER(HeadlessBehaviour)
 namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265358979f;
-/// Reach assumed for a weapon whose damage template gives none.
-constexpr float kFallbackRange = 6;
-/// A body that moved less than this in a second while walking counts as stuck.
-constexpr float kStuckDistance = 0.3f;
 /// Seconds between presses of the weapon button while the server has not switched yet.
 constexpr double kSwitchRepeat = 1.0;
 
@@ -60,29 +54,6 @@ Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees) {
     return {std::sin(yaw), std::cos(yaw)};
 }
 
-bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
-    if (pickup.isDead || pickup.Object().IsDestroying()) return false;
-    switch (pickup.type) {
-        case PickupType::Weapon: {
-            const WeaponData* offered = pickup.weaponData;
-            if (offered == nullptr || offered->equipPosition < 0 ||
-                static_cast<size_t>(offered->equipPosition) >= me.equippedWeapons.Count())
-                return false;
-            const EquippedWeapon slot = me.equippedWeapons[static_cast<size_t>(offered->equipPosition)];
-            const WeaponData* held = slot.GetWeaponData();
-            return held == nullptr || (held->GetId() != offered->GetId() && offered->damage > held->damage);
-        }
-        case PickupType::Ammo: {
-            // The server fills the weapon in hand, whatever the pickup names.
-            const EquippedWeapon slot = me.CurrentEquippedWeapon();
-            const WeaponData* held = slot.GetWeaponData();
-            return held != nullptr && !held->unlimitAmmo && slot.currentReserveAmmo < held->maxAmmo &&
-                   slot.currentReserveAmmo < held->maxReserveAmmo;
-        }
-    }
-    return false;
-}
-
 CharacterEntity* HeadlessBehaviour::Played() const {
     CharacterEntity* me = LocalCharacter();
     return me != nullptr && me->hp > 0 ? me : nullptr;
@@ -108,11 +79,10 @@ void HeadlessBehaviour::OnFrame() {
             Idle(*me);
             break;
         case Behaviour::Wander:
-            PickUp(*me, now);
-            Roam(*me, now);
+            Play(*me, now, false);
             break;
         case Behaviour::Fight:
-            Fight(*me, now);
+            Play(*me, now, true);
             break;
     }
 }
@@ -125,82 +95,55 @@ void HeadlessBehaviour::Idle(CharacterEntity&) {
     Release();
 }
 
-void HeadlessBehaviour::Wander(CharacterEntity& me, double now) {
-    const Vector3 position = me.TempTransform().Position();
-    const Vector2 to = Flat(wanderTarget - position);
-    if (!hasWanderTarget || to.Magnitude() < 0.5f || now >= wanderUntil) {
-        const Vector2 offset = Random::InsideUnitCircle() * wanderRadius;
-        wanderTarget = position + Vector3{offset.x, 0, offset.y};
-        hasWanderTarget = true;
-        wanderUntil = now + Random::Range(3.0f, 6.0f);
+void HeadlessBehaviour::Play(CharacterEntity& me, double now, bool fights) {
+    // A player's pace: farther wander targets held for longer, a chase that circles in reach,
+    // and a hop with a detour when the body stops.
+    brain.settings = {.wanderSecondsMin = 3,
+                      .wanderSecondsMax = 6,
+                      .arriveDistance = 0.5f,
+                      .parkOnArrival = false,
+                      .flatArrival = true,
+                      .chases = true,
+                      .slotRule = false,
+                      .standOffShare = preferredRangeShare,
+                      .strafes = true,
+                      .detoursWhenStuck = true,
+                      .picksUp = true};
+    Perception seen;
+    if (fights) {
+        seen = CharacterBrain::NearestEnemy(me);
+        SpendStatPoints(me, now);
     }
-    Walk(me, Flat(wanderTarget - position).Normalized(), now);
-    InputManager::SetAxisZero("Mouse X");
-    InputManager::SetAxisZero("Mouse Y");
-}
-
-void HeadlessBehaviour::Fight(CharacterEntity& me, double now) {
-    const Vector3 position = me.TempTransform().Position();
-    CharacterEntity* target = nullptr;
-    float nearest = std::numeric_limits<float>::max();
-    for (CharacterEntity* other : World::Get().FindAllOfType<CharacterEntity>()) {
-        if (other == &me || other->hp <= 0 || other->IsHidding()) continue;
-        const float distance = Flat(other->TempTransform().Position() - position).Magnitude();
-        if (distance < nearest) {
-            nearest = distance;
-            target = other;
-        }
-    }
-    ReloadWhenEmpty(me);
-    SwitchWhenDry(me, now);
-    SpendStatPoints(me, now);
     PickUp(me, now);
-    Chat(now);
-    if (const Vector2 escape = ZoneEscape(me); escape.Magnitude() > 0) {
-        // The zone hurts more than any fight: head in, firing at whoever is in reach.
-        Walk(me, escape, now);
-        const bool inReach =
-            target != nullptr && nearest <= (me.GetAttackRange() > 0 ? me.GetAttackRange() : kFallbackRange);
-        Aim(me, inReach ? target->TempTransform().Position() - position : Vector3::Zero());
-        return;
+    if (fights) {
+        Chat(now);
+        seen.escape = ZoneEscape(me);
     }
-    if (target == nullptr) {
-        Roam(me, now);
-        return;
+    seen.offered = &me.PickableEntities;
+    if (PickupEntity* goal = pickupGoal.Get(); goal != nullptr && WantsPickup(me, *goal)) {
+        seen.hasGoal = true;
+        seen.goal = goal->GetTransform().Position();
     }
-    const Vector3 toTarget = target->TempTransform().Position() - position;
-    const float reach = me.GetAttackRange() > 0 ? me.GetAttackRange() : kFallbackRange;
-    // Nobody in reach: a better weapon or ammunition first, then the chase.
-    if (nearest > reach && WalkToPickup(me, now)) {
-        Aim(me, Vector3::Zero());
-        return;
+    const Vector3 position = me.TempTransform().Position();
+    const Intents intents = brain.Think(me, seen, now, [this](Vector3 at) {
+        const Vector2 offset = Random::InsideUnitCircle() * wanderRadius;
+        return at + Vector3{offset.x, 0, offset.y};
+    });
+    if (fights) {
+        if (intents.reload) Tap("Reload");
+        SwitchTo(me, intents.switchTo, now);
     }
-    const Vector2 toward = Flat(toTarget).Normalized();
-    // Chest high, as a wall hides a body: a shot into cover is wasted, so walk round or in.
-    const Vector3 chest{0, 1, 0};
-    const bool clearShot = client::ClearShot(position + chest, target->TempTransform().Position() + chest);
-    Vector2 move;
-    if (!clearShot || nearest > reach * preferredRangeShare) {
-        move = toward;
-    } else {
-        // In reach: circle the target so it is harder to hit, now and then the other way round.
-        if (now >= strafeFlipAt) {
-            strafeSign = Random::Value() < 0.5f ? -1.0f : 1.0f;
-            strafeFlipAt = now + Random::Range(1.0f, 3.0f);
-        }
-        move = Vector2{-toward.y, toward.x} * strafeSign;
-        if (nearest < reach * preferredRangeShare * 0.5f) move = (move - toward).Normalized();
-    }
-    Walk(me, move, now);
-    if (clearShot && nearest <= reach)
-        Aim(me, toTarget);
-    else
-        Aim(me, Vector3::Zero());
+    Choose(me, intents.pickUp, now);
+    if (intents.jump) Tap("Jump");
+    InputManager::SetAxis("Horizontal", intents.move.x);
+    InputManager::SetAxis("Vertical", intents.move.z);
+    // The aim stick fires as it turns the character: pushed only to shoot.
+    Aim(me, intents.fire == Intents::Fire::Start ? intents.lookAt - position : Vector3::Zero());
 }
 
 void HeadlessBehaviour::WhileDead(CharacterEntity& me, double now) {
     Release();
-    hasWanderTarget = false;
+    brain.Forget();
     if (deadSince < 0) deadSince = now;
     // The HUD's respawn button, pressed again while the rule still says no.
     if (now - deadSince >= respawnDelay && now - respawnPressedAt >= respawnDelay) {
@@ -220,68 +163,31 @@ void HeadlessBehaviour::Chat(double now) {
         chatter->CmdSendChat(kChatLines[Random::Range(0, static_cast<int>(kChatLines.size()))]);
 }
 
-void HeadlessBehaviour::ReloadWhenEmpty(CharacterEntity& me) {
-    const EquippedWeapon slot = me.CurrentEquippedWeapon();
-    if (me.isReloading || slot.currentAmmo > 0 || !slot.CanReload()) return;
-    Tap("Reload");
-}
-
-void HeadlessBehaviour::SwitchWhenDry(CharacterEntity& me, double now) {
-    if (me.CurrentEquippedWeapon().CanShoot() || me.CurrentEquippedWeapon().CanReload()) return;
+void HeadlessBehaviour::SwitchTo(CharacterEntity& me, int32_t index, double now) {
     // The server answers within a round trip; pressing again before that would skip a slot.
-    if (now - switchPressedAt < kSwitchRepeat) return;
-    const size_t count = me.equippedWeapons.Count();
-    const size_t held = me.selectWeaponIndex.Get() >= 0 ? static_cast<size_t>(me.selectWeaponIndex.Get()) : 0;
-    for (size_t step = 1; step < count; ++step) {
-        const size_t index = (held + step) % count;
-        const EquippedWeapon slot = me.equippedWeapons[index];
-        if (slot.IsEmpty() || !(slot.CanShoot() || slot.CanReload())) continue;
-        switchPressedAt = now;
-        me.CmdChangeWeapon(static_cast<int32_t>(index));
-        return;
-    }
-}
-
-void HeadlessBehaviour::Roam(CharacterEntity& me, double now) {
-    if (!WalkToPickup(me, now)) {
-        Wander(me, now);
-        return;
-    }
-    InputManager::SetAxisZero("Mouse X");
-    InputManager::SetAxisZero("Mouse Y");
+    if (index < 0 || now - switchPressedAt < kSwitchRepeat) return;
+    switchPressedAt = now;
+    me.CmdChangeWeapon(index);
 }
 
 void HeadlessBehaviour::PickUp(CharacterEntity& me, double now) {
     ReportAmmoTaken(me, now);
-    if (now >= nextPickupAt) {
-        for (const Ref<PickupEntity>& offered : me.PickableEntities) {
-            PickupEntity* pickup = offered.Get();
-            if (pickup == nullptr || !WantsPickup(me, *pickup)) continue;
-            // The HUD's pick-up button for this entry; the server checks reach and takes it.
-            me.CmdPickup(pickup->GetNetId());
-            nextPickupAt = now + pickupRetryDelay;
-            Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
-                             Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""),
-                             pickup->GetNetId()));
-            break;
-        }
-    }
-    const Vector3 position = me.TempTransform().Position();
-    PickupEntity* nearest = nullptr;
-    float best = pickupSeekRadius;
-    for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>()) {
-        if (pickup->Object().IsTemplate() || !WantsPickup(me, *pickup)) continue;
-        const float distance = Flat(pickup->GetTransform().Position() - position).Magnitude();
-        if (distance <= best) {
-            best = distance;
-            nearest = pickup;
-        }
-    }
+    PickupEntity* nearest = CharacterBrain::NearestWantedPickup(me, pickupSeekRadius);
     pickupGoal = Ref<PickupEntity>(nearest);
     if (nearest != nullptr && nearest->type == PickupType::Ammo && ammoGoal.Get() != nearest && ammoGoneAt < 0) {
         ammoGoal = Ref<PickupEntity>(nearest);
         reserveAtAmmoGoal = me.CurrentEquippedWeapon().currentReserveAmmo;
     }
+}
+
+void HeadlessBehaviour::Choose(CharacterEntity& me, PickupEntity* pickup, double now) {
+    if (pickup == nullptr || now < nextPickupAt) return;
+    // The HUD's pick-up button for this entry; the server checks reach and takes it.
+    me.CmdPickup(pickup->GetNetId());
+    nextPickupAt = now + pickupRetryDelay;
+    Emit(fmt::format("event=pickup name={} item={} netid={}", Token(me.playerName.Get()),
+                     Token(pickup->weaponData != nullptr ? pickup->weaponData->GetId() : ""),
+                     pickup->GetNetId()));
 }
 
 void HeadlessBehaviour::ReportAmmoTaken(CharacterEntity& me, double now) {
@@ -298,33 +204,6 @@ void HeadlessBehaviour::ReportAmmoTaken(CharacterEntity& me, double now) {
         ammoGoal = Ref<PickupEntity>();
         ammoGoneAt = -1;
     }
-}
-
-bool HeadlessBehaviour::WalkToPickup(CharacterEntity& me, double now) {
-    PickupEntity* goal = pickupGoal.Get();
-    if (goal == nullptr || !WantsPickup(me, *goal)) return false;
-    const Vector2 to = Flat(goal->GetTransform().Position() - me.TempTransform().Position());
-    // Standing on it: a weapon waits to be chosen, so stop there.
-    Walk(me, to.Magnitude() < 0.3f ? Vector2::Zero() : to.Normalized(), now);
-    return true;
-}
-
-void HeadlessBehaviour::Walk(CharacterEntity& me, Vector2 direction, double now) {
-    const Vector3 position = me.TempTransform().Position();
-    if (Flat(position - lastPosition).Magnitude() >= kStuckDistance || direction.Magnitude() == 0) {
-        lastPosition = position;
-        lastMovedAt = now;
-    } else if (now - lastMovedAt > 1.0 && now >= detourUntil) {
-        // Against a wall or another body: a short walk in some other direction, with a jump.
-        const float angle = Random::Range(0.0f, 6.2831853f);
-        detour = {std::cos(angle), std::sin(angle)};
-        detourUntil = now + 0.8;
-        lastMovedAt = now;
-        Tap("Jump");
-    }
-    if (now < detourUntil) direction = detour;
-    InputManager::SetAxis("Horizontal", direction.x);
-    InputManager::SetAxis("Vertical", direction.y);
 }
 
 void HeadlessBehaviour::Aim(CharacterEntity& me, Vector3 worldDirection) {

@@ -16,6 +16,7 @@
 #include "engine/base/vector.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
+#include "src/combat/character_brain.h"
 #include "src/data/ordered_map.h"
 
 namespace arena {
@@ -35,11 +36,6 @@ Vector2 ScreenAim(Vector3 worldDirection, float cameraYawDegrees);
 /// The way (world x, z, unit length) from `position` into `zone`'s safe zone, or into the circle it
 /// is shrinking to, keeping a margin from the edge; zero inside, and before the first circle.
 Vector2 ZoneEscape(const BRGameplayManager& zone, Vector3 position);
-
-/// Whether a player would go for `pickup`: a weapon that hits harder per attack than the one in
-/// its slot (or fills an empty slot), or ammunition while the held weapon has less than one clip
-/// in reserve. Taken or leaving pickups are not wanted.
-bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup);
 
 /// The HUD's attribute offer: up to `count` different attribute names drawn by weight, without
 /// putting one back (so each is offered once); fewer when the table has fewer.
@@ -69,27 +65,22 @@ protected:
 private:
     void Release();
     void Idle(CharacterEntity& me);
-    void Wander(CharacterEntity& me, double now);
-    void Fight(CharacterEntity& me, double now);
-    /// Walks to a wanted pickup, else wanders.
-    void Roam(CharacterEntity& me, double now);
+    /// One step of the brain, carried out through the controls: a fighter chases the nearest
+    /// enemy, a wanderer walks to wanted pickups and about.
+    void Play(CharacterEntity& me, double now, bool fights);
     void WhileDead(CharacterEntity& me, double now);
     void Chat(double now);
-    void ReloadWhenEmpty(CharacterEntity& me);
     /// A fighter buys one of the attributes offered for each stat point it holds
     /// (headless_attributes.cpp).
     void SpendStatPoints(CharacterEntity& me, double now);
-    /// The HUD's weapon button: a weapon with nothing left to fire, in the clip or in reserve, is
-    /// put away for the next slot that can still hit (a melee weapon always can).
-    void SwitchWhenDry(CharacterEntity& me, double now);
-    /// Chooses a wanted pickup among those offered (the HUD's button); remembers the nearest
-    /// wanted one in the world as the place to walk to.
+    /// The HUD's weapon button for slot `index` (none when -1), pressed once a round trip.
+    void SwitchTo(CharacterEntity& me, int32_t index, double now);
+    /// Remembers the nearest wanted pickup in the world as the place to walk to.
     void PickUp(CharacterEntity& me, double now);
-    /// Walks to the remembered pickup; false when there is none to walk to.
-    bool WalkToPickup(CharacterEntity& me, double now);
+    /// The HUD's pick-up button for an offered pickup the brain chose (none when null), pressed
+    /// again only after the retry delay.
+    void Choose(CharacterEntity& me, PickupEntity* pickup, double now);
     void ReportAmmoTaken(CharacterEntity& me, double now);
-    /// Walks along `direction` (world x, z); steps aside for a while when the body does not move.
-    void Walk(CharacterEntity& me, Vector2 direction, double now);
     void Aim(CharacterEntity& me, Vector3 worldDirection);
     void Tap(const std::string& button);
     void ReleaseTapped();
@@ -101,9 +92,7 @@ private:
     /// Prints the server's word that this device came late and watches the match, once a match.
     void ReportSittingOut();
 
-    Vector3 wanderTarget;
-    bool hasWanderTarget = false;
-    double wanderUntil = 0;
+    CharacterBrain brain;
     double deadSince = -1;
     double respawnPressedAt = -1e9;
     double nextChatAt = -1;
@@ -112,14 +101,7 @@ private:
     Ref<PickupEntity> ammoGoal;    ///< an ammunition goal, to report it once the server took it
     int32_t reserveAtAmmoGoal = 0;
     double ammoGoneAt = -1;
-    double strafeFlipAt = 0;
-    float strafeSign = 1;
-    Vector3 lastPosition;
-    double lastMovedAt = 0;
-    double detourUntil = 0;
-    Vector2 detour;
     std::string tapped;  ///< a button pressed last frame, released this frame
-    double dropAt = -1;  ///< when to press the drop during this flight; -1 before it is chosen
     double dropPressedAt = -1e9;
     double switchPressedAt = -1e9;
     double nextAttributeAt = 0;

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
-#include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -24,8 +22,6 @@ constexpr float kFallbackReach = 6;
 /// The farthest the player stands off to shoot: a long weapon's spread misses a moving body at
 /// two thirds of its reach, and bots only answer within a couple of units.
 constexpr float kMaxStandOff = 8;
-/// Height above the feet that a shot is checked at: a body's chest, under the cover's top.
-constexpr float kShotHeight = 1;
 
 void PushKey(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -53,10 +49,6 @@ void PushPointer(Uint32 type, Vector2 screen) {
     SDL_PushEvent(&e);
 }
 
-Vector2 Flat(Vector3 v) {
-    return {v.x, v.z};
-}
-
 }  // namespace
 
 std::array<bool, 4> WalkKeys(Vector2 screenDirection) {
@@ -67,9 +59,26 @@ std::array<bool, 4> WalkKeys(Vector2 screenDirection) {
     return {d.y >= kShare, d.x <= -kShare, d.y <= -kShare, d.x >= kShare};
 }
 
+BrainSettings ClientAutoplay::Settings() {
+    // A chaser that never wanders or switches; stuck after half a second, it detours along the
+    // obstacle without a hop.
+    return {.wanders = false,
+            .chases = true,
+            .slotRule = false,
+            .switchesWhenDry = false,
+            .fallbackReach = kFallbackReach,
+            .maxStandOff = kMaxStandOff,
+            .detoursWhenStuck = true,
+            .stuckDistance = 0.1f,
+            .stuckSeconds = 0.5f,
+            .detourSecondsMin = 1,
+            .detourSecondsMax = 2.5f,
+            .detourAlongside = true,
+            .jumpOnDetour = false};
+}
+
 Engagement Engage(float distance, float reach, bool clearShot) {
-    const float standOff = std::min(reach * 0.6f, kMaxStandOff);
-    return {!clearShot || distance > standOff, clearShot && distance <= reach};
+    return CharacterBrain::Engage(ClientAutoplay::Settings(), distance, reach, clearShot);
 }
 
 Vector2 AimPointer(const Camera& camera, Vector3 self, Vector3 target, float shotHeight) {
@@ -115,64 +124,28 @@ void ClientAutoplay::OnFrame() {
     }
     deadSince = -1;
 
-    const Vector3 position = me->TempTransform().Position();
-    CharacterEntity* target = nullptr;
-    float nearest = std::numeric_limits<float>::max();
-    for (CharacterEntity* other : World::Get().FindAllOfType<CharacterEntity>()) {
-        if (other == me || other->hp <= 0 || other->IsHidding()) continue;
-        const float distance = Flat(other->TempTransform().Position() - position).Magnitude();
-        if (distance < nearest) {
-            nearest = distance;
-            target = other;
-        }
-    }
+    const Perception seen = CharacterBrain::NearestEnemy(*me);
     const Camera* camera = me->targetCamera.Get();
-    if (target == nullptr || camera == nullptr) {
+    if (seen.enemy == nullptr || camera == nullptr) {
         HoldKeys({});
         SetFire(false, {});
         return;
     }
-    const EquippedWeapon slot = me->CurrentEquippedWeapon();
-    if (!me->isReloading && slot.currentAmmo == 0 && slot.CanReload()) Tap(SDL_SCANCODE_R);
-
-    const float reach = me->GetAttackRange() > 0 ? me->GetAttackRange() : kFallbackReach;
+    brain.settings = Settings();
+    const Vector3 position = me->TempTransform().Position();
+    const Intents intents = brain.Think(*me, seen, now, nullptr);
+    if (intents.reload) Tap(SDL_SCANCODE_R);
     // WASD walk along the ground's own axes; a far enemy behind the camera has no way on screen.
-    const Vector2 toTarget = Flat(target->TempTransform().Position() - position);
-    const Vector3 up{0, kShotHeight, 0};
-    const Engagement engage =
-        Engage(nearest, reach, ClearShot(position + up, target->TempTransform().Position() + up));
-    if (engage.approach) {
-        HoldKeys(Walk(position, toTarget, now));
-    } else {
-        HoldKeys({});
-        lastPosition = position;
-        lastMovedAt = now;
-    }
-    const Vector2 pointer = AimPointer(*camera, position, target->TempTransform().Position(),
-                                       me->GetDamageLaunchTransform(false)->Position().y);
+    HoldKeys(WalkKeys({intents.move.x, intents.move.z}));
+    const Vector2 pointer =
+        AimPointer(*camera, position, intents.lookAt, me->GetDamageLaunchTransform(false)->Position().y);
     PushPointer(SDL_MOUSEMOTION, pointer);
-    SetFire(engage.fire, pointer);
+    SetFire(intents.fire == Intents::Fire::Start, pointer);
 }
 
 void ClientAutoplay::OnDestroy() {
     HoldKeys({});
     SetFire(false, {});
-}
-
-std::array<bool, 4> ClientAutoplay::Walk(Vector3 position, Vector2 direction, double now) {
-    constexpr float kMovedDistance = 0.1f;
-    if (Flat(position - lastPosition).Magnitude() >= kMovedDistance) {
-        lastPosition = position;
-        lastMovedAt = now;
-    } else if (now - lastMovedAt > 0.5 && now >= detourUntil) {
-        // Along the obstacle: sideways to the way wanted, to one side or the other, which gets
-        // round a wall where a step back and the same way again does not.
-        const Vector2 side = Vector2{-direction.y, direction.x}.Normalized();
-        detour = Random::Value() < 0.5f ? side : side * -1.0f;
-        detourUntil = now + Random::Range(1.0f, 2.5f);
-        lastMovedAt = now;
-    }
-    return WalkKeys(now < detourUntil ? detour : direction);
 }
 
 void ClientAutoplay::HoldKeys(std::array<bool, 4> keys) {

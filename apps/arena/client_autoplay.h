@@ -1,16 +1,16 @@
 #pragma once
 // ClientAutoplay: a built-in player for tests and demos that plays through the same device path a
-// person does. Each frame it decides like a simple fighter (walk towards the nearest living
-// enemy until it is close and in sight, put the pointer where the character then faces it, hold
-// the left button while it is in reach and in sight, press R on an empty clip, Space to respawn)
-// and pushes the matching key, mouse and button events into SDL's queue, which SdlInput then reads
-// as it reads a real keyboard and mouse.
+// person does. Each frame the character brain decides like a simple fighter (walk towards the
+// nearest living enemy until it is close and in sight, aim at it, fire while it is in reach and in
+// sight, reload an empty clip), and the autoplay pushes the matching key, mouse and button events
+// (WASD, the pointer, the left button, R; Space to respawn) into SDL's queue, which SdlInput then
+// reads as it reads a real keyboard and mouse.
 
 #include <array>
 
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
-#include "src/client/line_of_sight.h"
+#include "src/combat/character_brain.h"
 
 namespace arena {
 class Camera;
@@ -23,14 +23,9 @@ namespace arena::client {
 /// the length, so eight directions.
 std::array<bool, 4> WalkKeys(Vector2 screenDirection);
 
-/// What the built-in player does about its nearest enemy this frame.
-struct Engagement {
-    bool approach = false;  ///< walk towards it
-    bool fire = false;      ///< hold the left button
-};
-
-/// From the flat distance to the enemy, the weapon's reach (world units) and whether a wall
-/// stands between them: approach until close and in sight, fire only in reach and in sight.
+/// What the built-in player does about its nearest enemy this frame (CharacterBrain::Engage with
+/// its settings): from the flat distance, the weapon's reach (world units) and whether a wall
+/// stands between them.
 Engagement Engage(float distance, float reach, bool clearShot);
 
 /// Where to put the pointer for a shot from `self` at `target`: on the target at `shotHeight`,
@@ -43,14 +38,14 @@ class ClientAutoplay : public SceneComponent {
 public:
     double respawnDelay = 1.5;  ///< seconds dead before pressing Space
 
+    /// How the built-in player plays: a chaser that stands off at most 8 units, never wanders.
+    static BrainSettings Settings();
+
 protected:
     void OnFrame() override;
     void OnDestroy() override;
 
 private:
-    /// The keys for a walk along `direction`, or along a short detour when the body has not moved
-    /// for half a second (a wall, another body in the way).
-    std::array<bool, 4> Walk(Vector3 position, Vector2 direction, double now);
     void HoldKeys(std::array<bool, 4> keys);
     void SetFire(bool down, Vector2 at);
     void Tap(int scancode);
@@ -59,10 +54,7 @@ private:
     bool fireDown = false;
     int tappedScancode = 0;  ///< a key pressed last frame, released this frame
     double deadSince = -1;
-    Vector3 lastPosition;
-    double lastMovedAt = 0;
-    double detourUntil = 0;
-    Vector2 detour;
+    CharacterBrain brain;
 };
 
 }  // namespace arena::client

@@ -63,9 +63,9 @@ int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>&
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, PhysicsHit& hit,
-                      uint32_t layerMask, RayTargets targets) {
+                      uint32_t layerMask, RayTargets targets, const RayFilter& accept) {
     PhysicsWorld* w = PhysicsWorld::Existing();
-    return w != nullptr && w->Raycast(origin, direction, maxDistance, layerMask, targets, hit);
+    return w != nullptr && w->Raycast(origin, direction, maxDistance, layerMask, targets, accept, hit);
 }
 
 bool Physics::SweepCapsule(Vector3 from, Vector3 to, float radius, float height, PhysicsHit& hit,

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/base/vector.h"
@@ -24,6 +25,10 @@ enum class RayTargets : uint8_t {
     All,
     Static,  ///< only colliders without a rigid body: floors, walls, blocks
 };
+
+/// Which of the colliders a ray meets may stop it; the others it passes through. Called during
+/// the query: it may read the collider and its object, and must not change the scene.
+using RayFilter = std::function<bool(const Collider&)>;
 
 class Physics {
 public:
@@ -54,9 +59,11 @@ public:
 
     /// The nearest solid collider on a layer in `layerMask` that the ray from `origin` along
     /// `direction` (any length but zero) meets within `maxDistance` metres, into `hit`; false and
-    /// `hit` untouched when none. A collider the ray starts inside is not met.
+    /// `hit` untouched when none. A collider the ray starts inside is not met. With `accept`, the
+    /// nearest of those it accepts.
     [[nodiscard]] static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, PhysicsHit& hit,
-                                      uint32_t layerMask = kAllLayers, RayTargets targets = RayTargets::All);
+                                      uint32_t layerMask = kAllLayers, RayTargets targets = RayTargets::All,
+                                      const RayFilter& accept = {});
     /// The first static solid collider on a layer in `layerMask` that an upright capsule (`radius`,
     /// `height` tip to tip along world Y) moving with its centre from `from` to `to` runs into, into
     /// `hit` (the point and normal of the contact; `distance` is how far the centre gets). A surface

@@ -27,7 +27,7 @@ bool IsStaticCollider(const btCollisionObject& o) {
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
-                           RayTargets targets, PhysicsHit& hit) {
+                           RayTargets targets, const RayFilter& accept, PhysicsHit& hit) {
     const float length = direction.Magnitude();
     if (!(length > 0) || !(maxDistance > 0) || !Finite(origin) || !std::isfinite(length) ||
         !std::isfinite(maxDistance))
@@ -42,6 +42,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
 
     struct Callback final : btCollisionWorld::ClosestRayResultCallback {
         Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+        const PhysicsWorld* owner = nullptr;
+        const RayFilter* accept = nullptr;
         uint32_t mask = 0;
         bool staticOnly = false;
         int child = -1;
@@ -52,11 +54,18 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
             // A compound body's part is known only here.
-            if (r.m_hitFraction < m_closestHitFraction)
-                child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            if (*accept) {
+                // Passed through: the nearest so far stays, and so does the ray's reach.
+                const Collider* collider = owner->ColliderAt(r.m_collisionObject, part);
+                if (collider == nullptr || !(*accept)(*collider)) return m_closestHitFraction;
+            }
+            if (r.m_hitFraction < m_closestHitFraction) child = part;
             return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
         }
     } callback(from, to);
+    callback.owner = this;
+    callback.accept = &accept;
     callback.mask = layerMask;
     callback.staticOnly = targets == RayTargets::Static;
     world.rayTest(from, to, callback);

@@ -147,7 +147,7 @@ public:
     int OverlapSphere(Vector3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out);
     /// See Physics::Raycast and Physics::SweepCapsule (physics_queries.cpp).
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RayTargets targets,
-                 PhysicsHit& hit);
+                 const RayFilter& accept, PhysicsHit& hit);
     bool SweepCapsule(Vector3 from, Vector3 to, float radius, float height, uint32_t layerMask,
                       PhysicsHit& hit);
     /// See Collider::PlacementInPhysicsWorld.

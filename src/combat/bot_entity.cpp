@@ -143,7 +143,8 @@ void BotEntity::OnStartServer() {
     ServerSpawn(false);
     const float now = Now();
     // Back-dated so that the first decision step picks a wander target at once.
-    lastUpdateMovementTime = now - updateMovementDuration;
+    brain.settings.wanderSecondsMin = brain.settings.wanderSecondsMax = updateMovementDuration;
+    brain.Rewander(now);
     lastAttackTime = now - attackDuration;
 }
 
@@ -253,7 +254,7 @@ CharacterEntity* BotEntity::FindEnemy() const {
 }
 
 bool BotEntity::IsReachedTargetPosition() const {
-    return (GetTransform().Position() - targetPosition).Magnitude() < ReachedTargetDistance;
+    return brain.IsReachedTargetPosition(GetTransform().Position());
 }
 
 void BotEntity::StopHorizontalVelocity() {
@@ -274,34 +275,21 @@ void BotEntity::UpdateMovements() {
         return;
     }
 
-    Transform& transform = TempTransform();
     const float now = Now();
-    if (isWallHit || now - lastUpdateMovementTime >= updateMovementDuration) {
-        lastUpdateMovementTime = now;
-        targetPosition = PickWanderTarget(transform.Position());
-        isWallHit = false;
-    }
-    Vector3 lookAt = targetPosition;
+    BrainSettings& settings = brain.settings;
+    settings.wanderSecondsMin = settings.wanderSecondsMax = updateMovementDuration;
+    settings.arriveDistance = ReachedTargetDistance;
+    // lastAttackTime is only set at start, so the gate stays open and attackDuration paces nothing.
+    settings.attacks = characteristic == Characteristic::Normal && attackDuration <= now - lastAttackTime;
+    Perception seen;
+    seen.enemy = FindEnemy();
+    const Intents intents =
+        brain.Think(*this, seen, now, [this](Vector3 at) { return PickWanderTarget(at); });
 
-    if (CharacterEntity* enemy = FindEnemy()) {
-        // lastAttackTime is only set at start, so the gate stays open and attackDuration paces nothing.
-        const bool gateOpen = attackDuration <= now - lastAttackTime;
-        if (characteristic == Characteristic::Normal && gateOpen)
-            UpdateWeapon();
-        else if (attackingActionId.Get() >= 0)
-            attackingActionId = -1;
-        lookAt = enemy->GetTransform().Position();
-    } else if (attackingActionId.Get() >= 0) {
-        attackingActionId = -1;
-    }
-
-    if (!IsReachedTargetPosition()) Move((targetPosition - transform.Position()).Normalized());
-    if (IsReachedTargetPosition()) {
-        // A point just ahead keeps the bot facing where it went until the next target.
-        targetPosition = transform.Position() + transform.Forward() * (ReachedTargetDistance / 2);
-        StopHorizontalVelocity();
-    }
-    TurnTowards(lookAt);
+    UpdateWeapon(intents);
+    if (intents.move.Magnitude() > 0) Move(intents.move);
+    if (intents.halt) StopHorizontalVelocity();
+    TurnTowards(intents.lookAt);
 }
 
 Vector3 BotEntity::PickWanderTarget(Vector3 position) {
@@ -310,28 +298,23 @@ Vector3 BotEntity::PickWanderTarget(Vector3 position) {
     return {position.x + dx, 0, position.z + dz};
 }
 
-void BotEntity::UpdateWeapon() {
-    const EquippedWeapon weapon = CurrentEquippedWeapon();
-    WeaponData* data = GetWeaponData();
-    // An unlimited weapon (melee) keeps no reserve and never needs one: it swings.
-    const bool unlimited = data != nullptr && data->unlimitAmmo;
-    if (weapon.currentReserveAmmo >= 1 || unlimited) {
-        if (weapon.currentAmmo == 0 && !unlimited) {
-            ServerReload();
-        } else if (attackingActionId.Get() < 0 && data != nullptr) {
-            if (const auto animation = data->GetRandomAttackAnimation()) attackingActionId = animation->actionId;
-        }
-        return;
+void BotEntity::UpdateWeapon(const Intents& intents) {
+    if (intents.reload) ServerReload();
+    if (intents.switchTo >= 0) ServerChangeWeapon(intents.switchTo);
+    switch (intents.fire) {
+        case Intents::Fire::Start:
+            // An attack already under way is left alone.
+            if (attackingActionId.Get() >= 0) break;
+            if (const WeaponData* data = GetWeaponData())
+                if (const auto animation = data->GetRandomAttackAnimation())
+                    attackingActionId = animation->actionId;
+            break;
+        case Intents::Fire::Stop:
+            if (attackingActionId.Get() >= 0) attackingActionId = -1;
+            break;
+        case Intents::Fire::Keep:
+            break;
     }
-    // Out of reserve: move on to the next slot rather than empty the clip.
-    if (data == nullptr) {
-        ServerChangeWeapon(selectWeaponIndex.Get() + 1);
-        return;
-    }
-    const int32_t next = data->equipPosition + 1;
-    if (next >= 0 && static_cast<size_t>(next) < equippedWeapons.Count() &&
-        !equippedWeapons[static_cast<size_t>(next)].IsEmpty())
-        ServerChangeWeapon(next);
 }
 
 void BotEntity::TurnTowards(Vector3 lookAt) {
@@ -346,7 +329,7 @@ void BotEntity::TurnTowards(Vector3 lookAt) {
 
 void BotEntity::OnCollisionStay(const Contact& contact) {
     CharacterEntity::OnCollisionStay(contact);
-    if (contact.collider != nullptr && contact.collider->Object().CompareTag("Wall")) isWallHit = true;
+    if (contact.collider != nullptr && contact.collider->Object().CompareTag("Wall")) brain.WallHit();
 }
 
 void BotEntity::OnSpawn() {

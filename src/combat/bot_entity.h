@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/combat/character_brain.h"
 #include "src/combat/character_entity.h"
 
 namespace arena {
@@ -46,9 +47,10 @@ public:
     CharacterEntity* FindEnemy() const;
     bool IsReachedTargetPosition() const;
     /// The current wander target (server).
-    Vector3 TargetPosition() const { return targetPosition; }
+    Vector3 TargetPosition() const { return brain.TargetPosition(); }
 
-    /// The decision step (server only).
+    /// The decision step (server only): the brain decides, the bot carries its intents out
+    /// through the character's server operations.
     void UpdateMovements() override;
     void OnCollisionStay(const Contact& contact) override;
     void OnSpawn() override;
@@ -66,16 +68,15 @@ protected:
     /// steer its bots elsewhere (toward a safe zone).
     virtual Vector3 PickWanderTarget(Vector3 position);
 
-    Vector3 targetPosition;
-    float lastUpdateMovementTime = 0;  ///< unscaled seconds
-    float lastAttackTime = 0;          ///< unscaled seconds
-    bool isWallHit = false;
+    /// The wander target, its timer and the wall contact live in the brain.
+    CharacterBrain brain;
+    float lastAttackTime = 0;  ///< unscaled seconds
 
 private:
     /// Zeroes the rigid body's horizontal velocity; the vertical part (falling) stays.
     void StopHorizontalVelocity();
-    /// Fire, reload or move on to the next slot, by the current slot's ammunition.
-    void UpdateWeapon();
+    /// Fire, reload or move on to the next slot, as the brain chose.
+    void UpdateWeapon(const Intents& intents);
     /// Turns part of the way to face `lookAt` about the vertical axis.
     void TurnTowards(Vector3 lookAt);
 

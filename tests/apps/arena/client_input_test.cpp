@@ -10,12 +10,14 @@
 #include "engine/app/frame_loop.h"
 #include "engine/base/math_util.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/line_of_sight.h"
 #include "src/input/input_manager.h"
 #include "tests/support/engine_test.h"
 
@@ -171,6 +173,7 @@ TEST_F(ClientInputTest, AShotIsClearUnlessAWallStandsInTheWay) {
     SceneObject* crate = SceneObject::Create("crate");
     crate->AddComponent<BoxCollider>();  // untagged: bodies and props do not hide anyone
     crate->GetTransform().SetPosition({20, 1, 0});
+    Physics::SyncTransforms();  // placed after their colliders, as a loaded scene's first step does
     const struct {
         Vector3 from, to;
         bool clear;

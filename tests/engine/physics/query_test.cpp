@@ -137,6 +137,26 @@ TEST_F(QueryTest, RaycastMeetsTheNearestSolidOnItsLayersAndPassesTriggers) {
     }
 }
 
+TEST_F(QueryTest, AFilteredRayPassesWhatItRejectsAndStopsAtTheNearestItAccepts) {
+    Physics::SetGravity({});
+    Box("Crate", {2, 1, 0}, {1, 2, 4});
+    Box("Near wall", {5, 1, 0}, {1, 2, 4})->SetTag("Wall");
+    Box("Far wall", {8, 1, 0}, {1, 2, 4})->SetTag("Wall");
+    Physics::SyncTransforms();
+    const RayFilter walls = [](const Collider& c) { return c.Object().CompareTag("Wall"); };
+    const RayFilter none = [](const Collider&) { return false; };
+    PhysicsHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, walls));
+    EXPECT_EQ(hit.collider->Object().Name(), "Near wall") << "through the crate, not past the near wall";
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    ASSERT_TRUE(
+        Physics::Raycast({10, 1, 0}, {-1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, walls));
+    EXPECT_EQ(hit.collider->Object().Name(), "Far wall") << "the nearest from the other side";
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 3, hit, Physics::kAllLayers, RayTargets::All, walls))
+        << "the crate alone is within reach";
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {1, 0, 0}, 20, hit, Physics::kAllLayers, RayTargets::All, none));
+}
+
 TEST_F(QueryTest, ACapsuleSweepStopsAtStaticSolidsItRunsInto) {
     Physics::SetGravity({});
     Floor();

@@ -1,0 +1,277 @@
+#include "src/combat/character_brain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/base/random.h"
+#include "engine/scene/transform.h"
+#include "engine/scene/world.h"
+#include "src/combat/character_entity.h"
+#include "src/combat/line_of_sight.h"
+#include "src/combat/pickup_entity.h"
+#include "src/data/weapon_data.h"
+
+namespace arena {
+
+namespace {
+
+Vector2 Flat(Vector3 v) {
+    return {v.x, v.z};
+}
+
+Vector3 Ground(Vector2 v) {
+    return {v.x, 0, v.y};
+}
+
+/// A draw in [least, most], or the least without a draw when the range is empty.
+float Between(float least, float most) {
+    return most > least ? Random::Range(least, most) : least;
+}
+
+}  // namespace
+
+bool WantsPickup(const CharacterEntity& me, const PickupEntity& pickup) {
+    if (pickup.isDead || pickup.Object().IsDestroying()) return false;
+    switch (pickup.type) {
+        case PickupType::Weapon: {
+            const WeaponData* offered = pickup.weaponData;
+            if (offered == nullptr || offered->equipPosition < 0 ||
+                static_cast<size_t>(offered->equipPosition) >= me.equippedWeapons.Count())
+                return false;
+            const EquippedWeapon slot = me.equippedWeapons[static_cast<size_t>(offered->equipPosition)];
+            const WeaponData* held = slot.GetWeaponData();
+            return held == nullptr || (held->GetId() != offered->GetId() && offered->damage > held->damage);
+        }
+        case PickupType::Ammo: {
+            // The server fills the weapon in hand, whatever the pickup names.
+            const EquippedWeapon slot = me.CurrentEquippedWeapon();
+            const WeaponData* held = slot.GetWeaponData();
+            return held != nullptr && !held->unlimitAmmo && slot.currentReserveAmmo < held->maxAmmo &&
+                   slot.currentReserveAmmo < held->maxReserveAmmo;
+        }
+    }
+    return false;
+}
+
+Perception CharacterBrain::NearestEnemy(const CharacterEntity& me) {
+    Perception seen;
+    const Vector3 position = me.GetTransform().Position();
+    float nearest = std::numeric_limits<float>::max();
+    for (CharacterEntity* other : World::Get().FindAllOfType<CharacterEntity>()) {
+        if (other == &me || other->hp <= 0 || other->IsHidding()) continue;
+        const float distance = Flat(other->GetTransform().Position() - position).Magnitude();
+        if (distance < nearest) {
+            nearest = distance;
+            seen.enemy = other;
+        }
+    }
+    if (seen.enemy == nullptr) return seen;
+    seen.distance = nearest;
+    // Chest high, as a wall hides a body.
+    const Vector3 chest{0, 1, 0};
+    seen.clearShot = ClearShot(position + chest, seen.enemy->GetTransform().Position() + chest);
+    return seen;
+}
+
+PickupEntity* CharacterBrain::NearestWantedPickup(const CharacterEntity& me, float radius) {
+    const Vector3 position = me.GetTransform().Position();
+    PickupEntity* nearest = nullptr;
+    float best = radius;
+    for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>()) {
+        if (pickup->Object().IsTemplate() || !WantsPickup(me, *pickup)) continue;
+        const float distance = Flat(pickup->GetTransform().Position() - position).Magnitude();
+        if (distance <= best) {
+            best = distance;
+            nearest = pickup;
+        }
+    }
+    return nearest;
+}
+
+bool CharacterBrain::IsReachedTargetPosition(Vector3 position) const {
+    const Vector3 to = targetPosition - position;
+    return (settings.flatArrival ? Flat(to).Magnitude() : to.Magnitude()) < settings.arriveDistance;
+}
+
+Engagement CharacterBrain::Engage(const BrainSettings& settings, float distance, float reach,
+                                  bool clearShot) {
+    const float standOff = std::min(reach * settings.standOffShare, settings.maxStandOff);
+    return {!clearShot || distance > standOff, clearShot && distance <= reach};
+}
+
+Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, double now,
+                              const WanderPicker& pick) {
+    Intents out;
+    if (seen.aboard) {
+        if (!seen.overDropArea) return out;  // the server refuses a drop outside the drop area
+        if (dropAt < 0) dropAt = now + Between(settings.dropDelayMin, settings.dropDelayMax);
+        out.drop = now >= dropAt;
+        return out;
+    }
+    const Transform& transform = me.GetTransform();
+    const Vector3 position = transform.Position();
+    if (settings.picksUp && seen.offered != nullptr) {
+        for (const Ref<PickupEntity>& offered : *seen.offered) {
+            PickupEntity* pickup = offered.Get();
+            if (pickup == nullptr || !WantsPickup(me, *pickup)) continue;
+            out.pickUp = pickup;
+            break;
+        }
+    }
+    if (settings.slotRule) {
+        if (seen.enemy != nullptr && settings.attacks) SlotRule(me, out);
+    } else {
+        PlayerWeapons(me, out);
+    }
+    if (seen.enemy != nullptr) {
+        out.lookAt = seen.enemy->GetTransform().Position();
+        out.atEnemy = true;
+    }
+    // A bot's sphere holds no reach: what it sees it fires at.
+    const auto reach = [&] { return me.GetAttackRange() > 0 ? me.GetAttackRange() : settings.fallbackReach; };
+
+    if (seen.escape.Magnitude() > 0) {
+        // Out of danger first, firing at whoever is in reach on the way.
+        out.move = Ground(Steer(position, seen.escape, now, out.jump));
+        if (!settings.slotRule && settings.attacks && seen.enemy != nullptr && seen.distance <= reach())
+            out.fire = Intents::Fire::Start;
+        return out;
+    }
+
+    if (settings.chases && seen.enemy != nullptr) {
+        const float r = reach();
+        // Nobody in reach: a better weapon or ammunition first, then the chase.
+        if (!(seen.distance > r && seen.hasGoal)) {
+            const Engagement engaged = Engage(settings, seen.distance, r, seen.clearShot);
+            if (engaged.fire && settings.attacks && !settings.slotRule) out.fire = Intents::Fire::Start;
+            const Vector2 toward = Flat(out.lookAt - position).Normalized();
+            const float standOff = std::min(r * settings.standOffShare, settings.maxStandOff);
+            out.move = Ground(Steer(position, Chase(seen, engaged, toward, standOff, now), now, out.jump));
+            return out;
+        }
+    }
+    if (settings.chases) out.atEnemy = false;  // a chaser aims only at what it chases
+    if (seen.hasGoal) {
+        const Vector2 to = Flat(seen.goal - position);
+        // Standing on it: a weapon waits to be chosen, so stop there.
+        out.move =
+            Ground(Steer(position, to.Magnitude() < 0.3f ? Vector2::Zero() : to.Normalized(), now, out.jump));
+        return out;
+    }
+    if (!settings.wanders) {
+        Steer(position, Vector2::Zero(), now, out.jump);
+        return out;
+    }
+
+    Wander(position, now, pick);
+    if (!out.atEnemy) out.lookAt = targetPosition;
+    if (settings.detoursWhenStuck) {
+        out.move = Ground(Steer(position, Flat(targetPosition - position).Normalized(), now, out.jump));
+        return out;
+    }
+    if (!IsReachedTargetPosition(position)) {
+        out.move = (targetPosition - position).Normalized();
+    } else {
+        // A point just ahead keeps the body facing where it went until the next target.
+        targetPosition = position + transform.Forward() * (settings.arriveDistance / 2);
+        out.halt = true;
+    }
+    return out;
+}
+
+void CharacterBrain::Wander(Vector3 position, double now, const WanderPicker& pick) {
+    const bool holdDrawn = settings.wanderSecondsMax > settings.wanderSecondsMin;
+    const float hold = holdDrawn ? wanderHold : settings.wanderSecondsMin;
+    // In the character's own float seconds, as the timer was always kept.
+    const bool due = static_cast<float>(now) - lastUpdateMovementTime >= hold;
+    const bool arrived = !settings.parkOnArrival && (!hasTargetPosition || IsReachedTargetPosition(position));
+    if (!isWallHit && !due && !arrived) return;
+    lastUpdateMovementTime = static_cast<float>(now);
+    targetPosition = pick ? pick(position) : position;
+    hasTargetPosition = true;
+    if (holdDrawn) wanderHold = Random::Range(settings.wanderSecondsMin, settings.wanderSecondsMax);
+    isWallHit = false;
+}
+
+void CharacterBrain::Rewander(float now) {
+    lastUpdateMovementTime = now - settings.wanderSecondsMin;
+}
+
+void CharacterBrain::SlotRule(CharacterEntity& me, Intents& out) const {
+    out.fire = Intents::Fire::Keep;
+    const EquippedWeapon weapon = me.CurrentEquippedWeapon();
+    const WeaponData* data = me.GetWeaponData();
+    // An unlimited weapon (melee) keeps no reserve and never needs one: it swings.
+    const bool unlimited = data != nullptr && data->unlimitAmmo;
+    if (weapon.currentReserveAmmo >= 1 || unlimited) {
+        if (weapon.currentAmmo == 0 && !unlimited)
+            out.reload = true;
+        else if (data != nullptr)
+            out.fire = Intents::Fire::Start;
+        return;
+    }
+    // Out of reserve: move on to the next slot rather than empty the clip.
+    if (data == nullptr) {
+        out.switchTo = me.selectWeaponIndex.Get() + 1;
+        return;
+    }
+    const int32_t next = data->equipPosition + 1;
+    if (next >= 0 && static_cast<size_t>(next) < me.equippedWeapons.Count() &&
+        !me.equippedWeapons[static_cast<size_t>(next)].IsEmpty())
+        out.switchTo = next;
+}
+
+void CharacterBrain::PlayerWeapons(CharacterEntity& me, Intents& out) const {
+    const EquippedWeapon held = me.CurrentEquippedWeapon();
+    if (!me.isReloading && held.currentAmmo == 0 && held.CanReload()) out.reload = true;
+    if (!settings.switchesWhenDry || held.CanShoot() || held.CanReload()) return;
+    // A weapon with nothing left to fire is put away for the next slot that can still hit.
+    const size_t count = me.equippedWeapons.Count();
+    const size_t from = me.selectWeaponIndex.Get() >= 0 ? static_cast<size_t>(me.selectWeaponIndex.Get()) : 0;
+    for (size_t step = 1; step < count; ++step) {
+        const size_t index = (from + step) % count;
+        const EquippedWeapon slot = me.equippedWeapons[index];
+        if (slot.IsEmpty() || !(slot.CanShoot() || slot.CanReload())) continue;
+        out.switchTo = static_cast<int32_t>(index);
+        return;
+    }
+}
+
+Vector2 CharacterBrain::Chase(const Perception& seen, const Engagement& engaged, Vector2 toward,
+                              float standOff, double now) {
+    if (engaged.approach) return toward;
+    if (!settings.strafes) return Vector2::Zero();
+    // In reach: circle the target so it is harder to hit, now and then the other way round.
+    if (now >= strafeFlipAt) {
+        strafeSign = Random::Value() < 0.5f ? -1.0f : 1.0f;
+        strafeFlipAt = now + Random::Range(settings.strafeSecondsMin, settings.strafeSecondsMax);
+    }
+    Vector2 move = Vector2{-toward.y, toward.x} * strafeSign;
+    if (seen.distance < standOff * 0.5f) move = (move - toward).Normalized();
+    return move;
+}
+
+Vector2 CharacterBrain::Steer(Vector3 position, Vector2 way, double now, bool& jump) {
+    if (Flat(position - lastPosition).Magnitude() >= settings.stuckDistance || way.Magnitude() == 0) {
+        lastPosition = position;
+        lastMovedAt = now;
+    } else if (now - lastMovedAt > settings.stuckSeconds && now >= detourUntil) {
+        // Against a wall or another body: a short walk some other way.
+        if (settings.detourAlongside) {
+            // Sideways to the way wanted, to one side or the other, which gets round a wall where
+            // a step back and the same way again does not.
+            const Vector2 side = Vector2{-way.y, way.x}.Normalized();
+            detour = Random::Value() < 0.5f ? side : side * -1.0f;
+        } else {
+            const float angle = Random::Range(0.0f, 6.2831853f);
+            detour = {std::cos(angle), std::sin(angle)};
+        }
+        detourUntil = now + Between(settings.detourSecondsMin, settings.detourSecondsMax);
+        lastMovedAt = now;
+        jump = settings.jumpOnDetour;
+    }
+    return now < detourUntil ? detour : way;
+}
+
+}  // namespace arena
