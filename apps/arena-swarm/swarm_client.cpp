@@ -5,9 +5,9 @@
 
 #include "engine/net/net_hash.h"
 #include "engine/net/net_layer_messages.h"
-#include "engine/net/net_message_ids.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_message_ids.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 #include "src/match/op_msgs.h"
 
 namespace arena::swarm {

@@ -19,7 +19,7 @@
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/net/enet_client.h"
-#include "engine/net/net_id.h"
+#include "engine/wire/net_id.h"
 #include "src/combat/join_message.h"
 
 namespace arena::swarm {

@@ -14,15 +14,15 @@
 #include "engine/app/frame_loop.h"
 #include "engine/base/event.h"
 #include "engine/base/log.h"
+#include "engine/net/message_handlers.h"
 #include "engine/net/net_call_registry.h"
 #include "engine/net/net_connection_guard.h"
-#include "engine/net/net_id.h"
-#include "engine/net/net_message.h"
 #include "engine/net/net_relevance.h"
 #include "engine/net/net_server_clock.h"
 #include "engine/net/net_traffic.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
+#include "engine/wire/net_id.h"
 
 #include <algorithm>
 #include <cstdint>

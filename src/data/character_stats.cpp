@@ -1,7 +1,7 @@
 #include "src/data/character_stats.h"
 
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 namespace arena {
 
