@@ -16,9 +16,13 @@
 #include "engine/base/log.h"
 #include "engine/net/message_handlers.h"
 #include "engine/net/net_call_registry.h"
+#include "engine/net/net_call_router.h"
 #include "engine/net/net_connection_guard.h"
+#include "engine/net/net_list_change_sink.h"
+#include "engine/net/net_pose_channel.h"
 #include "engine/net/net_relevance.h"
 #include "engine/net/net_server_clock.h"
+#include "engine/net/net_spawn_registry.h"
 #include "engine/net/net_traffic.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
@@ -90,7 +94,14 @@ struct NetServerConnectionState final : NetConnectionState {
     uint32_t posesTimeMs = 0;      ///< the time the last of them states
 };
 
-class NetManager : public SceneComponent, public EngineSystem {
+/// The parts of the manager a replicated object talks to are the narrow interfaces it implements
+/// (calls, list changes, the spawn table, poses), reached through the accessors below.
+class NetManager : public SceneComponent,
+                   public EngineSystem,
+                   private NetCallRouter,
+                   private NetListChangeSink,
+                   private NetSpawnRegistry,
+                   private NetPoseChannel {
     ARENA_OBJECT(NetManager, SceneComponent)
 public:
     std::string networkAddress = "127.0.0.1";  ///< the server a client connects to (IPv4 or host name)
@@ -262,6 +273,15 @@ public:
     void NetworkReceive() override;
     void NetworkSend() override;
 
+    /// What a NetBehaviour sends its calls through.
+    NetCallRouter& CallRouter() { return *this; }
+    /// Where a SyncedStructList's changes go.
+    NetListChangeSink& ListChangeSink() { return *this; }
+    /// The spawn table a NetIdentity leaves when destroyed.
+    NetSpawnRegistry& SpawnRegistry() { return *this; }
+    /// What a NetTransform queues its poses through.
+    NetPoseChannel& PoseChannel() { return *this; }
+
 protected:
     virtual void OnStartServer() {}
     /// Before the server's objects and connections go.
@@ -301,10 +321,15 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend class NetBehaviour;
-    friend class NetIdentity;
-    friend class NetTransform;
-    friend class SyncedListBase;
+    // NetCallRouter, NetListChangeSink, NetPoseChannel.
+    NetWriter& CallWriter() final { return callWriter; }
+    int SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
+                          NetChannel channel) final;
+    NetWriter& ListChangeWriter() final { return messageWriter; }
+    void SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) final;
+    NetWriter& PoseMessageWriter() final { return messageWriter; }
+    NetServerClock& ServerClock() final { return serverClock; }
+    void CountRefusedPose() final { ++refusedPosesTotal; }
 
     bool StartServerTransport(bool host);
     void Shutdown();
@@ -331,7 +356,7 @@ private:
     void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
     void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
     void SendDestroy(NetIdentity& identity);
-    void IdentityDestroyed(NetIdentity& identity);
+    void IdentityDestroyed(NetIdentity& identity) final;
     void ReplicationPass();
     /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
     uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
@@ -353,7 +378,8 @@ private:
     void ReturnViewSlot(NetIdentity& identity);
     /// Server: adds the pose to this frame's Transform message of every ready client that has the
     /// object (but `except`); SendQueuedPoses sends them, one a client.
-    void QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except = 0);
+    void QueuePose(const NetIdentity& identity, const TransformMessage& pose,
+                   NetConnectionId except = 0) final;
     void SendQueuedPoses();
     /// The replication pass when a relevance hook is set: spawns and destroys what changed
     /// relevance, then sends each client the state of the objects it has.
@@ -374,7 +400,7 @@ private:
     void StopOnClient(NetIdentity& identity);
     void ResetClientState();
 
-    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const;
+    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const final;
     /// The spawned objects as handles, for loops that run hooks (which may spawn or unspawn).
     std::vector<Ref<NetIdentity>> SpawnedSnapshot() const;
 
