@@ -22,6 +22,7 @@
 #include "engine/net/net_pose_channel.h"
 #include "engine/net/net_relevance.h"
 #include "engine/net/net_server_clock.h"
+#include "engine/net/net_server_connection_state.h"
 #include "engine/net/net_spawn_registry.h"
 #include "engine/net/net_traffic.h"
 #include "engine/scene/scene_component.h"
@@ -46,53 +47,6 @@ class LocalConnectionPair;
 class NetIdentity;
 class NetBehaviour;
 struct TransformMessage;
-
-/// One player object of a connection.
-struct PlayerController {
-    int16_t playerControllerId = -1;
-    Ref<SceneObject> object;  ///< empty once the object is destroyed
-};
-
-/// The objects one client has: a bit per view slot, the small number NetManager gives each object
-/// it spawns (taken back once the object goes, when no client's bit is set any more). Asked for
-/// every pose and call to every client, so it is an index, not a lookup.
-class NetViewSet {
-public:
-    static constexpr uint32_t NoSlot = UINT32_MAX;
-
-    bool Has(uint32_t slot) const {
-        const size_t word = slot / 64;
-        return word < bits.size() && (bits[word] >> (slot % 64) & 1u) != 0;
-    }
-    void Add(uint32_t slot) {
-        if (slot == NoSlot) return;
-        if (slot / 64 >= bits.size()) bits.resize(slot / 64 + 1, 0);
-        bits[slot / 64] |= uint64_t{1} << (slot % 64);
-    }
-    /// False when the client did not have it.
-    bool Remove(uint32_t slot) {
-        if (!Has(slot)) return false;
-        bits[slot / 64] &= ~(uint64_t{1} << (slot % 64));
-        return true;
-    }
-    void Clear() { std::fill(bits.begin(), bits.end(), 0); }
-
-private:
-    std::vector<uint64_t> bits;
-};
-
-/// What the server keeps per connection (in NetConnection::State).
-struct NetServerConnectionState final : NetConnectionState {
-    std::vector<PlayerController> players;
-    bool warnedTransform = false;  ///< a refused transform was logged once already
-    NetViewSet visible;            ///< objects this client has been sent (relevance)
-    int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
-    int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
-    double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
-    NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
-    NetWriter poses;               ///< this frame's transforms for the client, one message (NetworkSend sends it)
-    uint32_t posesTimeMs = 0;      ///< the time the last of them states
-};
 
 /// The parts of the manager a replicated object talks to are the narrow interfaces it implements
 /// (calls, list changes, the spawn table, poses), reached through the accessors below.
