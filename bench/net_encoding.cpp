@@ -1,8 +1,8 @@
 // Packed u32 encode + decode of 1,000,000 values, the layer's most frequent wire operation.
 // Target: at most 5 ms per million round trips.
 
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <benchmark/benchmark.h>
 

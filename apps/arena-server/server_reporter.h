@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/base/event.h"
-#include "engine/net/net_id.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
+#include "engine/wire/net_id.h"
 
 namespace arena {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/net/net_call_registry.h"
-#include "engine/net/net_codec.h"
 #include "engine/net/net_layer_messages.h"
-#include "engine/net/net_message.h"
-#include "engine/net/net_message_ids.h"
+#include "engine/wire/net_codec.h"
+#include "engine/wire/net_message.h"
+#include "engine/wire/net_message_ids.h"
 #include "src/combat/character_entity.h"
 #include "src/match/chatter_entity.h"
 #include "src/match/op_msgs.h"

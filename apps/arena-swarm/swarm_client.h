@@ -22,11 +22,11 @@
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
 #include "engine/net/enet_client.h"
-#include "engine/net/net_id.h"
-#include "engine/net/net_message_ids.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
 #include "engine/net/transport.h"
+#include "engine/wire/net_id.h"
+#include "engine/wire/net_message_ids.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 #include "src/combat/join_message.h"
 
 namespace arena::swarm {

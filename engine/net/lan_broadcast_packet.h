@@ -1,8 +1,8 @@
 #pragma once
 // The LAN discovery datagram: who is speaking (key, version) and what they say (a data string).
 
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -124,7 +124,7 @@ NetWriter* NetBehaviour::BeginCall(const NetCallInfo& call, NetConnection* targe
     const MessageId messageId = call.kind == NetCallKind::Command      ? LayerMessageId::Command
                                 : call.kind == NetCallKind::ClientCall ? LayerMessageId::ClientCall
                                                                        : LayerMessageId::TargetCall;
-    NetWriter& w = m->callWriter;
+    NetWriter& w = m->CallRouter().CallWriter();
     w.Reset();
     w.WriteUInt16(messageId);
     CallHeader{id->GetNetId(), static_cast<uint8_t>(behaviourIndex), call.id}.Write(w);
@@ -133,14 +133,14 @@ NetWriter* NetBehaviour::BeginCall(const NetCallInfo& call, NetConnection* targe
 
 void NetBehaviour::SendCall(const NetCallInfo& call, NetConnection* target) {
     NetManager* m = Manager();
-    const NetWriter& w = m->callWriter;
+    const NetWriter& w = m->CallRouter().CallWriter();
     switch (call.kind) {
         case NetCallKind::Command:
             m->ClientConnection()->Send(call.channel, w);
             break;
         case NetCallKind::ClientCall:
             // Only where the object exists: a client without it could not run the call.
-            m->SendToViewers(*Identity(), w.Bytes(), call.channel, true);
+            m->CallRouter().SendCallToViewers(*Identity(), w.Bytes(), call.channel);
             break;
         case NetCallKind::TargetCall:
             if (!m->IsLocalConnection(*target) && !m->IsVisibleTo(*Identity(), *target)) {

@@ -20,9 +20,9 @@
 // block when it returns true, and then clears the mask.
 
 #include "engine/net/net_call_registry.h"
-#include "engine/net/net_id.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
+#include "engine/wire/net_id.h"
 
 #include <cstdint>
 #include <string_view>

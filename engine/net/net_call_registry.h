@@ -13,9 +13,9 @@
 // The call id is NetNameHash("Class::Method"), the same in every process. Arguments travel in
 // parameter order through NetCodec of each decayed parameter type; methods must not be overloaded.
 
-#include "engine/net/net_codec.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/transport.h"
+#include "engine/wire/net_codec.h"
 
 #include <cstdint>
 #include <functional>

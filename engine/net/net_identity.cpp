@@ -43,7 +43,7 @@ void NetIdentity::ClearNetworkState() {
 }
 
 void NetIdentity::OnDestroy() {
-    if (NetManager* m = manager.Get()) m->IdentityDestroyed(*this);
+    if (NetManager* m = manager.Get()) m->SpawnRegistry().IdentityDestroyed(*this);
 }
 
 }  // namespace arena

@@ -3,9 +3,9 @@
 // create their copy from the template id, or find the scene's own copy by scene id. The flags say
 // how this process sees the object and are set by the NetManager only.
 
-#include "engine/net/net_id.h"
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
+#include "engine/wire/net_id.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,9 +5,9 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
-#include "engine/net/net_id.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_id.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <cstdint>
 #include <span>

@@ -14,15 +14,20 @@
 #include "engine/app/frame_loop.h"
 #include "engine/base/event.h"
 #include "engine/base/log.h"
+#include "engine/net/message_handlers.h"
 #include "engine/net/net_call_registry.h"
+#include "engine/net/net_call_router.h"
 #include "engine/net/net_connection_guard.h"
-#include "engine/net/net_id.h"
-#include "engine/net/net_message.h"
+#include "engine/net/net_list_change_sink.h"
+#include "engine/net/net_pose_channel.h"
 #include "engine/net/net_relevance.h"
 #include "engine/net/net_server_clock.h"
+#include "engine/net/net_server_connection_state.h"
+#include "engine/net/net_spawn_registry.h"
 #include "engine/net/net_traffic.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
+#include "engine/wire/net_id.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,54 +48,14 @@ class NetIdentity;
 class NetBehaviour;
 struct TransformMessage;
 
-/// One player object of a connection.
-struct PlayerController {
-    int16_t playerControllerId = -1;
-    Ref<SceneObject> object;  ///< empty once the object is destroyed
-};
-
-/// The objects one client has: a bit per view slot, the small number NetManager gives each object
-/// it spawns (taken back once the object goes, when no client's bit is set any more). Asked for
-/// every pose and call to every client, so it is an index, not a lookup.
-class NetViewSet {
-public:
-    static constexpr uint32_t NoSlot = UINT32_MAX;
-
-    bool Has(uint32_t slot) const {
-        const size_t word = slot / 64;
-        return word < bits.size() && (bits[word] >> (slot % 64) & 1u) != 0;
-    }
-    void Add(uint32_t slot) {
-        if (slot == NoSlot) return;
-        if (slot / 64 >= bits.size()) bits.resize(slot / 64 + 1, 0);
-        bits[slot / 64] |= uint64_t{1} << (slot % 64);
-    }
-    /// False when the client did not have it.
-    bool Remove(uint32_t slot) {
-        if (!Has(slot)) return false;
-        bits[slot / 64] &= ~(uint64_t{1} << (slot % 64));
-        return true;
-    }
-    void Clear() { std::fill(bits.begin(), bits.end(), 0); }
-
-private:
-    std::vector<uint64_t> bits;
-};
-
-/// What the server keeps per connection (in NetConnection::State).
-struct NetServerConnectionState final : NetConnectionState {
-    std::vector<PlayerController> players;
-    bool warnedTransform = false;  ///< a refused transform was logged once already
-    NetViewSet visible;            ///< objects this client has been sent (relevance)
-    int refusedPoses = 0;                      ///< owner poses refused by their NetTransform's bound
-    int refusedPosesUnlogged = 0;              ///< ... since the last log line (one a second at most)
-    double refusedPoseLoggedAt = -1e9;         ///< unscaled time of that line
-    NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
-    NetWriter poses;               ///< this frame's transforms for the client, one message (NetworkSend sends it)
-    uint32_t posesTimeMs = 0;      ///< the time the last of them states
-};
-
-class NetManager : public SceneComponent, public EngineSystem {
+/// The parts of the manager a replicated object talks to are the narrow interfaces it implements
+/// (calls, list changes, the spawn table, poses), reached through the accessors below.
+class NetManager : public SceneComponent,
+                   public EngineSystem,
+                   private NetCallRouter,
+                   private NetListChangeSink,
+                   private NetSpawnRegistry,
+                   private NetPoseChannel {
     ARENA_OBJECT(NetManager, SceneComponent)
 public:
     std::string networkAddress = "127.0.0.1";  ///< the server a client connects to (IPv4 or host name)
@@ -262,6 +227,15 @@ public:
     void NetworkReceive() override;
     void NetworkSend() override;
 
+    /// What a NetBehaviour sends its calls through.
+    NetCallRouter& CallRouter() { return *this; }
+    /// Where a SyncedStructList's changes go.
+    NetListChangeSink& ListChangeSink() { return *this; }
+    /// The spawn table a NetIdentity leaves when destroyed.
+    NetSpawnRegistry& SpawnRegistry() { return *this; }
+    /// What a NetTransform queues its poses through.
+    NetPoseChannel& PoseChannel() { return *this; }
+
 protected:
     virtual void OnStartServer() {}
     /// Before the server's objects and connections go.
@@ -301,10 +275,15 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend class NetBehaviour;
-    friend class NetIdentity;
-    friend class NetTransform;
-    friend class SyncedListBase;
+    // NetCallRouter, NetListChangeSink, NetPoseChannel.
+    NetWriter& CallWriter() final { return callWriter; }
+    int SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
+                          NetChannel channel) final;
+    NetWriter& ListChangeWriter() final { return messageWriter; }
+    void SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) final;
+    NetWriter& PoseMessageWriter() final { return messageWriter; }
+    NetServerClock& ServerClock() final { return serverClock; }
+    void CountRefusedPose() final { ++refusedPosesTotal; }
 
     bool StartServerTransport(bool host);
     void Shutdown();
@@ -331,7 +310,7 @@ private:
     void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
     void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
     void SendDestroy(NetIdentity& identity);
-    void IdentityDestroyed(NetIdentity& identity);
+    void IdentityDestroyed(NetIdentity& identity) final;
     void ReplicationPass();
     /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
     uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
@@ -353,7 +332,8 @@ private:
     void ReturnViewSlot(NetIdentity& identity);
     /// Server: adds the pose to this frame's Transform message of every ready client that has the
     /// object (but `except`); SendQueuedPoses sends them, one a client.
-    void QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except = 0);
+    void QueuePose(const NetIdentity& identity, const TransformMessage& pose,
+                   NetConnectionId except = 0) final;
     void SendQueuedPoses();
     /// The replication pass when a relevance hook is set: spawns and destroys what changed
     /// relevance, then sends each client the state of the objects it has.
@@ -374,7 +354,7 @@ private:
     void StopOnClient(NetIdentity& identity);
     void ResetClientState();
 
-    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const;
+    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const final;
     /// The spawned objects as handles, for loops that run hooks (which may spawn or unspawn).
     std::vector<Ref<NetIdentity>> SpawnedSnapshot() const;
 

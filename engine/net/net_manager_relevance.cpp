@@ -40,6 +40,15 @@ int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8
     return count;
 }
 
+int NetManager::SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
+                                  NetChannel channel) {
+    return SendToViewers(identity, packet, channel, true);
+}
+
+void NetManager::SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) {
+    SendToViewers(identity, packet, NetChannel::Reliable, false);
+}
+
 void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except) {
     // Kept under one datagram, so a lost packet loses one frame of poses, not a fragment train.
     constexpr size_t MaxPosesBytes = 1100;

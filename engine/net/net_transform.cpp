@@ -84,7 +84,8 @@ void NetTransform::OnFrame() {
 
 void NetTransform::FollowBuffer(NetManager& manager) {
     if (poses.Empty()) return;
-    const double showAt = manager.serverClock.Estimate(Time::UnscaledTime()) - interpolationDelay;
+    const double showAt =
+        manager.PoseChannel().ServerClock().Estimate(Time::UnscaledTime()) - interpolationDelay;
     poses.DropBefore(showAt);
     const NetPose pose = poses.Sample(showAt, maxExtrapolation);
     GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
@@ -138,10 +139,11 @@ void NetTransform::OnLateFrame() {
         message.timeMs = NetServerClock::Stamp(now);
     }
     if (id->IsServer()) {
-        m->QueuePose(*id, message);
+        m->PoseChannel().QueuePose(*id, message);
     } else if (NetConnection* c = m->ClientConnection()) {
-        WriteMessage(m->messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
-        c->Send(NetChannel::Unreliable, m->messageWriter);
+        NetWriter& out = m->PoseChannel().PoseMessageWriter();
+        WriteMessage(out, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+        c->Send(NetChannel::Unreliable, out);
     }
 }
 
@@ -154,10 +156,12 @@ void NetTransform::Receive(const TransformMessage& message) {
 }
 
 void NetTransform::ReceiveOnClient(NetManager& manager, const TransformMessage& message) {
-    if (message.flags & TransformMessage::HasTime) manager.serverClock.Observe(message.timeMs, Time::UnscaledTime());
+    if (message.flags & TransformMessage::HasTime)
+        manager.PoseChannel().ServerClock().Observe(message.timeMs, Time::UnscaledTime());
     const double now = Time::UnscaledTime();
-    const double at = (message.flags & TransformMessage::HasTime) ? manager.serverClock.Unwrap(message.timeMs)
-                                                                   : manager.serverClock.Estimate(now);
+    const double at = (message.flags & TransformMessage::HasTime)
+                          ? manager.PoseChannel().ServerClock().Unwrap(message.timeMs)
+                          : manager.PoseChannel().ServerClock().Estimate(now);
     const NetPose pose{at, message.position, message.rotation, message.velocity};
     if (message.flags & TransformMessage::Snap)
         poses.Snap(pose);
@@ -213,8 +217,9 @@ void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
     message.position = targetPosition;
     message.rotation = targetRotation;
     correctedAt = Time::UnscaledTime();
-    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
-    to.Send(NetChannel::Unreliable, manager.messageWriter);
+    NetWriter& out = manager.PoseChannel().PoseMessageWriter();
+    WriteMessage(out, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+    to.Send(NetChannel::Unreliable, out);
 }
 
 void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message,
@@ -224,7 +229,7 @@ void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const Tr
     if (state == nullptr) return;
     ++state->refusedPoses;
     ++state->refusedPosesUnlogged;
-    ++manager.refusedPosesTotal;
+    manager.PoseChannel().CountRefusedPose();
     const double now = Time::UnscaledTime();
     if (now - state->refusedPoseLoggedAt < RefusalLogSeconds) return;
     Log::Warning(
@@ -264,17 +269,18 @@ void NetTransform::SendSnap(NetManager& manager, NetConnectionId except) {
     message.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
     message.position = targetPosition;
     message.rotation = targetRotation;
-    WriteMessage(manager.messageWriter, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+    NetWriter& out = manager.PoseChannel().PoseMessageWriter();
+    WriteMessage(out, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
     for (NetConnection* c : manager.Connections())
         if (c->Id() != except && c->isReady && !manager.IsLocalConnection(*c) && manager.IsVisibleTo(id, *c))
-            c->Send(NetChannel::Reliable, manager.messageWriter);
+            c->Send(NetChannel::Reliable, out);
 }
 
 NetTransform* NetTransform::Find(NetManager& manager, const TransformMessage& message, NetReader& reader) {
     NetIdentity* id = manager.FindObject(message.netId);
     // Updates of an object that has just gone are normal on an unreliable channel.
     if (id == nullptr) return nullptr;
-    NetBehaviour* behaviour = manager.BehaviourAt(*id, message.behaviourIndex);
+    NetBehaviour* behaviour = manager.PoseChannel().BehaviourAt(*id, message.behaviourIndex);
     auto* sync = dynamic_cast<NetTransform*>(behaviour);
     if (sync == nullptr) reader.Fail("transform of a behaviour that does not sync one");
     return sync;
@@ -306,7 +312,7 @@ void NetTransform::HandleServerMessage(NetManager& manager, NetConnection& from,
     TransformMessage onward = message;
     onward.flags = (message.flags & TransformMessage::HasVelocity) | TransformMessage::HasTime;
     onward.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
-    manager.QueuePose(*id, onward, from.Id());
+    manager.PoseChannel().QueuePose(*id, onward, from.Id());
 }
 
 void NetTransform::HandleClientMessage(NetManager& manager, NetReader& reader) {

@@ -17,7 +17,7 @@ NetWriter* SyncedListBase::BeginChange(SyncedListOp op) {
     // Before the spawn is sent the spawn itself carries the list.
     if (manager == nullptr || !identity->IsServer() || identity->spawning || !manager->IsServerActive())
         return nullptr;
-    NetWriter& w = manager->messageWriter;
+    NetWriter& w = manager->ListChangeSink().ListChangeWriter();
     w.Reset();
     w.WriteUInt16(LayerMessageId::ListChange);
     ListChangeHeader{identity->GetNetId(), static_cast<uint8_t>(owner->BehaviourIndex()), listIndex,
@@ -27,8 +27,8 @@ NetWriter* SyncedListBase::BeginChange(SyncedListOp op) {
 }
 
 void SyncedListBase::SendChange() {
-    NetManager* manager = owner->Manager();
-    manager->SendToViewers(*owner->Identity(), manager->messageWriter.Bytes(), NetChannel::Reliable, false);
+    NetListChangeSink& sink = owner->Manager()->ListChangeSink();
+    sink.SendListChange(*owner->Identity(), sink.ListChangeWriter().Bytes());
 }
 
 bool SyncedListBase::NotifiesLocally() const {

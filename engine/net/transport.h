@@ -3,7 +3,7 @@
 // the three events. EnetServer/EnetClient carry them over UDP; LocalConnectionPair in memory for
 // a host's own client.
 
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_writer.h"
 
 #include <cstddef>
 #include <cstdint>

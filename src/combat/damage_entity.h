@@ -20,11 +20,11 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
-#include "engine/net/net_id.h"
 #include "engine/reflect/data_asset.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
+#include "engine/wire/net_id.h"
 #include "src/combat/effect_entity.h"
 
 namespace arena {

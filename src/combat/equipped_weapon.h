@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/net/net_stream.h"
 #include "engine/net/synced_struct_list.h"
+#include "engine/wire/net_stream.h"
 
 namespace arena {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/net/net_stream.h"
+#include "engine/wire/net_stream.h"
 
 namespace arena {
 

@@ -1,8 +1,8 @@
 #include "src/data/character_stats.h"
 
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
 #include "engine/scene/ref_fields.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 namespace arena {
 

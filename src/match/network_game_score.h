@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/net_id.h"
-#include "engine/net/net_stream.h"
+#include "engine/wire/net_id.h"
+#include "engine/wire/net_stream.h"
 
 namespace arena {
 

@@ -1,13 +1,13 @@
 #pragma once
 // The match messages the server sends outside the replicated state. Each names its id; the
 // layer frames the body with it. Each lists its fields once, in wire order, in its Serialize
-// template, which writes, reads and sizes the body (engine/net/net_stream.h).
+// template, which writes, reads and sizes the body (engine/wire/net_stream.h).
 
 #include <string>
 #include <vector>
 
 #include "engine/base/vector.h"
-#include "engine/net/net_stream.h"
+#include "engine/wire/net_stream.h"
 #include "src/match/network_game_score.h"
 
 namespace arena {

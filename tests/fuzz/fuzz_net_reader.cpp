@@ -8,11 +8,11 @@
 
 #include "engine/base/log.h"
 #include "engine/net/lan_broadcast_packet.h"
-#include "engine/net/net_layer_messages.h"
 #include "engine/net/local_connection_pair.h"
-#include "engine/net/net_message.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/net/message_handlers.h"
+#include "engine/net/net_layer_messages.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <cstdint>
 #include <cstdlib>

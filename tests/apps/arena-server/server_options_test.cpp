@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/net/enet_server.h"
-#include "engine/net/net_message.h"
-#include "src/match/op_msgs.h"
+#include "engine/wire/net_message.h"
 #include "src/combat/game_network_manager.h"
+#include "src/match/op_msgs.h"
 #include "tests/support/test_support.h"
 
 namespace arena::server {

@@ -2,7 +2,7 @@
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_connection.h"
 #include "engine/net/enet_server.h"
-#include "engine/net/net_message.h"
+#include "engine/net/message_handlers.h"
 #include "tests/support/connect_flooder.h"
 
 #include <arpa/inet.h>

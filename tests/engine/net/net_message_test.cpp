@@ -1,6 +1,6 @@
-#include "engine/net/net_message.h"
 #include "engine/base/log.h"
 #include "engine/net/local_connection_pair.h"
+#include "engine/net/message_handlers.h"
 
 #include <gtest/gtest.h>
 

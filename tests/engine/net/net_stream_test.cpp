@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/net_stream.h"
+#include "engine/wire/net_stream.h"
 #include "tests/engine/net/net_test_objects.h"
 
 namespace arena::testing {

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "engine/base/log.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 #include "src/combat/power_up_entity.h"
 #include "tests/src/battleroyale/br_test.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "engine/base/random.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 #include "src/data/bot_data.h"
 #include "src/data/character_stats.h"
 #include "src/data/int_attribute.h"

@@ -1,13 +1,9 @@
 #pragma once
-// Framing: a packet is one message, a u16 id (little endian) followed by the body. The body
-// runs to the end of the packet, so it carries no length of its own.
+// The message handler registry: what runs for each message id a connection sends.
 
-#include "engine/net/net_message_ids.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
 #include "engine/net/transport.h"
+#include "engine/wire/net_message.h"
 
-#include <concepts>
 #include <functional>
 #include <memory>
 #include <span>
@@ -15,24 +11,6 @@
 #include <utility>
 
 namespace arena {
-
-/// A message with its own class. Serialize and Deserialize keep one field order, side by side.
-class NetMessage {
-public:
-    virtual ~NetMessage() = default;
-    virtual void Serialize(NetWriter& writer) const = 0;
-    /// Reads the fields in Serialize's order; false on bad input (the reader tells why).
-    [[nodiscard]] virtual bool Deserialize(NetReader& reader) = 0;
-};
-
-/// Resets the writer and writes one whole packet: the id, then what writeBody appends.
-template <std::invocable<NetWriter&> WriteBody>
-void WriteMessage(NetWriter& writer, MessageId id, WriteBody&& writeBody) {
-    writer.Reset();
-    writer.WriteUInt16(id);
-    std::forward<WriteBody>(writeBody)(writer);
-}
-void WriteMessage(NetWriter& writer, MessageId id, const NetMessage& message);
 
 enum class DispatchStatus {
     Handled,

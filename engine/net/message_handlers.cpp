@@ -1,12 +1,8 @@
-#include "engine/net/net_message.h"
+#include "engine/net/message_handlers.h"
 
 #include "engine/base/log.h"
 
 namespace arena {
-
-void WriteMessage(NetWriter& writer, MessageId id, const NetMessage& message) {
-    WriteMessage(writer, id, [&](NetWriter& w) { message.Serialize(w); });
-}
 
 void MessageHandlers::Register(MessageId id, Handler handler) {
     handlers[id] = std::make_shared<const Handler>(std::move(handler));

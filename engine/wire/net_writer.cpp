@@ -1,4 +1,4 @@
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_writer.h"
 
 #include <algorithm>
 #include <bit>

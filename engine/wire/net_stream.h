@@ -18,10 +18,10 @@
 //
 // Encodings are NetWriter's; docs/protocol.md names them.
 
-#include "engine/net/net_codec.h"
-#include "engine/net/net_message.h"
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_codec.h"
+#include "engine/wire/net_message.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector.h"
-#include "engine/net/net_id.h"
+#include "engine/wire/net_id.h"
 
 #include <cstddef>
 #include <cstdint>

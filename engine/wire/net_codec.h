@@ -10,8 +10,8 @@
 //
 // Read leaves `out` unspecified when the reader fails; callers check the reader before using it.
 
-#include "engine/net/net_reader.h"
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_reader.h"
+#include "engine/wire/net_writer.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "engine/net/net_reader.h"
+#include "engine/wire/net_reader.h"
 
-#include "engine/net/net_writer.h"
+#include "engine/wire/net_writer.h"
 
 #include <array>
 #include <bit>
