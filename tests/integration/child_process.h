@@ -12,6 +12,9 @@
 
 namespace arena::testing {
 
+/// CPU seconds (user + system) process `pid` has used so far; negative when unreadable.
+double ProcessCpuSeconds(int pid);
+
 class ChildProcess {
 public:
     /// Starts `program` with `args`, with ARENA_BIND_ADDRESS=127.0.0.1 and

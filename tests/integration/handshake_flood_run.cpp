@@ -32,22 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-/// CPU seconds (user + system) the process has used so far; negative when unreadable.
-double CpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 /// The sample `name` of a metrics page; -1 when absent.
 double Sample(const std::string& page, const std::string& name) {
     std::istringstream lines(page);
@@ -108,7 +92,7 @@ int main(int argc, char** argv) {
         "s\n",
         rate, ports, seconds, every);
 
-    const double cpuFrom = CpuSeconds(pid);
+    const double cpuFrom = ProcessCpuSeconds(pid);
     const auto from = Clock::now();
     ConnectFlooder flood({.port = static_cast<uint16_t>(std::stoi(port)),
                           .sockets = ports,
@@ -154,7 +138,7 @@ int main(int argc, char** argv) {
     }
     flood.Join();
     const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-    const double cpu = (CpuSeconds(pid) - cpuFrom) / wall;
+    const double cpu = (ProcessCpuSeconds(pid) - cpuFrom) / wall;
 
     std::vector<double> took;
     for (const Join& j : joins)

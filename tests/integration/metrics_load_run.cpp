@@ -38,23 +38,6 @@ constexpr double kQuietSeconds = 5;
 constexpr double kProbeTimeout = 1;  ///< what a fleet's liveness probe waits by default
 constexpr auto kProbeEvery = std::chrono::milliseconds(100);
 
-/// CPU seconds (user + system) the process has used so far; negative when unreadable.
-double CpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields after the name start at the third (state); utime and stime are the 14th and 15th.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Phase {
     std::vector<double> answered;  ///< seconds each answered probe took
     int probes = 0;
@@ -149,7 +132,7 @@ int main(int argc, char** argv) {
     const int pid = std::stoi(ChildProcess::Field(*started, "pid"));
     // Over a phase of `seconds` that began at `cpuFrom` CPU seconds.
     const auto cpuShare = [pid](double cpuFrom, Clock::time_point from) {
-        return (CpuSeconds(pid) - cpuFrom) / std::chrono::duration<double>(Clock::now() - from).count();
+        return (ProcessCpuSeconds(pid) - cpuFrom) / std::chrono::duration<double>(Clock::now() - from).count();
     };
     const auto port = static_cast<uint16_t>(std::stoi(ChildProcess::Field(*listening, "port")));
     // Until the match serves: /healthz is 503 before.
@@ -158,7 +141,7 @@ int main(int argc, char** argv) {
 
     Phase quiet, crowded;
     size_t from = server.Lines().size();
-    double cpuFrom = CpuSeconds(pid);
+    double cpuFrom = ProcessCpuSeconds(pid);
     Clock::time_point phaseFrom = Clock::now();
     Probe(port, kQuietSeconds, quiet);
     quiet.cpuShare = cpuShare(cpuFrom, phaseFrom);
@@ -175,7 +158,7 @@ int main(int argc, char** argv) {
     }
     // The crowd gathers for a second before the probes count.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    cpuFrom = CpuSeconds(pid);
+    cpuFrom = ProcessCpuSeconds(pid);
     phaseFrom = Clock::now();
     Probe(port, seconds, crowded);
     crowded.cpuShare = cpuShare(cpuFrom, phaseFrom);

@@ -28,23 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-/// CPU seconds (user + system) the process has used so far; negative when unreadable.
-double CpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields after the name start at the third (state); utime and stime are the 14th and 15th.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Result {
     int rate = 0;
     uint64_t sent = 0;
@@ -73,7 +56,7 @@ Result RunOne(const std::string& program, int rate, int joins, double seconds, c
     GarbageSender flood(port, rate, seconds);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto from = Clock::now();
-    const double cpuFrom = CpuSeconds(pid);
+    const double cpuFrom = ProcessCpuSeconds(pid);
     std::vector<std::unique_ptr<ChildProcess>> clients;
     for (int i = 0; i < joins; ++i) {
         const std::string name = "p" + std::to_string(i);
@@ -91,7 +74,7 @@ Result RunOne(const std::string& program, int rate, int joins, double seconds, c
     }
     flood.Join();
     const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-    result.cpu = (CpuSeconds(pid) - cpuFrom) / wall;
+    result.cpu = (ProcessCpuSeconds(pid) - cpuFrom) / wall;
     result.sent = flood.Sent();
     // Still playing: joined, then got score tables (once a second) and lost no connection.
     for (auto& c : clients) {
