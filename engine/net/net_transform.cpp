@@ -208,18 +208,22 @@ const char* NetTransform::Refusal(const TransformMessage& message) {
     return nullptr;
 }
 
-void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
+NetWriter& NetTransform::WriteServerPose(NetManager& manager, uint8_t flags) const {
     TransformMessage message;
     message.netId = GetNetId();
     message.behaviourIndex = static_cast<uint8_t>(BehaviourIndex());
-    message.flags = TransformMessage::HasTime | TransformMessage::Correction;
+    message.flags = TransformMessage::HasTime | flags;
     message.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
     message.position = targetPosition;
     message.rotation = targetRotation;
-    correctedAt = Time::UnscaledTime();
     NetWriter& out = manager.PoseChannel().PoseMessageWriter();
     WriteMessage(out, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
-    to.Send(NetChannel::Unreliable, out);
+    return out;
+}
+
+void NetTransform::SendCorrection(NetManager& manager, NetConnection& to) {
+    correctedAt = Time::UnscaledTime();
+    to.Send(NetChannel::Unreliable, WriteServerPose(manager, TransformMessage::Correction));
 }
 
 void NetTransform::RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message,
@@ -262,15 +266,7 @@ void NetTransform::SendSnap(NetManager& manager, NetConnectionId except) {
     if (id.IsSpawning()) return;
     // Reliable, so that a lost packet cannot bring the slide back; on its own channel it may arrive
     // after newer poses, which the followers keep.
-    TransformMessage message;
-    message.netId = GetNetId();
-    message.behaviourIndex = static_cast<uint8_t>(BehaviourIndex());
-    message.flags = TransformMessage::HasTime | TransformMessage::Snap;
-    message.timeMs = NetServerClock::Stamp(Time::UnscaledTime());
-    message.position = targetPosition;
-    message.rotation = targetRotation;
-    NetWriter& out = manager.PoseChannel().PoseMessageWriter();
-    WriteMessage(out, LayerMessageId::Transform, [&](NetWriter& w) { message.Write(w); });
+    NetWriter& out = WriteServerPose(manager, TransformMessage::Snap);
     for (NetConnection* c : manager.Connections())
         if (c->Id() != except && c->isReady && !manager.IsLocalConnection(*c) && manager.IsVisibleTo(id, *c))
             c->Send(NetChannel::Reliable, out);

@@ -97,6 +97,8 @@ private:
     const char* Refusal(const TransformMessage& message);
     void RefusePose(NetManager& manager, NetConnection& from, const TransformMessage& message,
                     const char* why);
+    /// Server: the server's pose, stamped now, in the writer of pose messages, with `flags`.
+    NetWriter& WriteServerPose(NetManager& manager, uint8_t flags) const;
     /// Server: sends `to` the server's pose with the Correction flag.
     void SendCorrection(NetManager& manager, NetConnection& to);
     /// Server: sends the server's pose with the Snap flag to every client that has the object but

@@ -32,14 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-/// The sample `name` of a metrics page; -1 when absent.
-double Sample(const std::string& page, const std::string& name) {
-    std::istringstream lines(page);
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, name.size() + 1, name + " ") == 0) return std::stod(line.substr(name.size() + 1));
-    return -1;
-}
-
 size_t CountOf(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -126,11 +118,11 @@ int main(int argc, char** argv) {
         if (t >= nextScrape) {
             nextScrape += 1;
             if (auto res = http.Get("/metrics"); res && res->status == 200) {
-                const double halfOpen = Sample(res->body, "arena_half_open_connects");
-                dropped = Sample(res->body, "arena_half_open_connects_dropped_total");
+                const double halfOpen = MetricSample(res->body, "arena_half_open_connects");
+                dropped = MetricSample(res->body, "arena_half_open_connects_dropped_total");
                 peakHalfOpen = std::max(peakHalfOpen, halfOpen);
                 std::printf("t=%4.1f s  half_open=%.0f dropped_total=%.0f connections=%.0f\n", t, halfOpen,
-                            dropped, Sample(res->body, "arena_connections"));
+                            dropped, MetricSample(res->body, "arena_connections"));
                 std::fflush(stdout);
             }
         }

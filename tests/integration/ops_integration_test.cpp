@@ -20,14 +20,6 @@
 namespace arena::testing {
 namespace {
 
-/// The value of the sample `name` (with its labels) in a metrics page; -1 when absent.
-double Sample(const std::string& page, const std::string& name) {
-    std::istringstream lines(page);
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, name.size() + 1, name + " ") == 0) return std::stod(line.substr(name.size() + 1));
-    return -1;
-}
-
 /// An HTTP server on 127.0.0.1 that records the paths it is sent, in order.
 class FakeSdk {
 public:
@@ -74,7 +66,7 @@ std::string WaitForSample(httplib::Client& http, const std::string& name, double
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto res = http.Get("/metrics"); res && res->status == 200) {
             page = res->body;
-            if (Sample(page, name) >= atLeast) break;
+            if (MetricSample(page, name) >= atLeast) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -100,34 +92,34 @@ TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
     ASSERT_TRUE(metrics);
     EXPECT_EQ(metrics->status, 200);
     EXPECT_EQ(metrics->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
-    EXPECT_EQ(Sample(page, "arena_players"), 0);
-    EXPECT_EQ(Sample(page, "arena_characters"), 2);
-    EXPECT_EQ(Sample(page, "arena_match_phase{phase=\"playing\"}"), 1);
-    EXPECT_EQ(Sample(page, "arena_match_phase{phase=\"ended\"}"), 0);
-    EXPECT_GT(Sample(page, "arena_frame_seconds_count"), 0);
-    EXPECT_EQ(Sample(page, "arena_frame_seconds_bucket{le=\"+Inf\"}"), Sample(page, "arena_frame_seconds_count"));
+    EXPECT_EQ(MetricSample(page, "arena_players"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_characters"), 2);
+    EXPECT_EQ(MetricSample(page, "arena_match_phase{phase=\"playing\"}"), 1);
+    EXPECT_EQ(MetricSample(page, "arena_match_phase{phase=\"ended\"}"), 0);
+    EXPECT_GT(MetricSample(page, "arena_frame_seconds_count"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_frame_seconds_bucket{le=\"+Inf\"}"), MetricSample(page, "arena_frame_seconds_count"));
     EXPECT_NE(page.find("# TYPE arena_frame_seconds histogram"), std::string::npos);
 
     // A player joins, then leaves: players, characters, traffic and the drops by reason move.
-    const double sentBefore = Sample(page, "arena_net_sent_bytes_total");
+    const double sentBefore = MetricSample(page, "arena_net_sent_bytes_total");
     ChildProcess& client =
         Start("alice", BinaryDir() / "tests" / "match-test-client",
               {"--port", ChildProcess::Field(*started, "port"), "--name", "alice", "--leave-after", "2"});
     ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 15));
     page = WaitForSample(http, "arena_players", 1);
-    EXPECT_EQ(Sample(page, "arena_players"), 1);
-    EXPECT_EQ(Sample(page, "arena_connections"), 1);
-    EXPECT_EQ(Sample(page, "arena_characters"), 3);
-    EXPECT_GT(Sample(page, "arena_net_received_messages_total"), 0);
-    EXPECT_GT(Sample(page, "arena_net_received_bytes_total"), 0);
-    EXPECT_GT(Sample(page, "arena_net_sent_bytes_total"), sentBefore);
-    EXPECT_GT(Sample(page, "arena_net_sent_messages_total"), 0);
-    EXPECT_EQ(Sample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_players"), 1);
+    EXPECT_EQ(MetricSample(page, "arena_connections"), 1);
+    EXPECT_EQ(MetricSample(page, "arena_characters"), 3);
+    EXPECT_GT(MetricSample(page, "arena_net_received_messages_total"), 0);
+    EXPECT_GT(MetricSample(page, "arena_net_received_bytes_total"), 0);
+    EXPECT_GT(MetricSample(page, "arena_net_sent_bytes_total"), sentBefore);
+    EXPECT_GT(MetricSample(page, "arena_net_sent_messages_total"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 0);
     ASSERT_TRUE(client.WaitFor("leaving", {}, 10));
     page = WaitForSample(http, "arena_dropped_connections_total{reason=\"closed\"}", 1);
-    EXPECT_EQ(Sample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 1);
-    EXPECT_EQ(Sample(page, "arena_players"), 0);
-    EXPECT_EQ(Sample(page, "arena_refused_moves_total"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_dropped_connections_total{reason=\"closed\"}"), 1);
+    EXPECT_EQ(MetricSample(page, "arena_players"), 0);
+    EXPECT_EQ(MetricSample(page, "arena_refused_moves_total"), 0);
 
     auto other = http.Get("/");
     ASSERT_TRUE(other);
@@ -170,8 +162,8 @@ TEST_F(OpsProcesses, HealthAnswersEveryProbeWhileACrowdHoldsTheMetricsPort) {
 
     const HttpProbe metrics = ProbeHttp(port, "/metrics", 2);
     ASSERT_EQ(metrics.status, 200);
-    EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"late\"}"), 0);
-    EXPECT_GT(Sample(metrics.body, "arena_metrics_closed_connections_total{reason=\"pushed_out\"}"), 0);
+    EXPECT_GT(MetricSample(metrics.body, "arena_metrics_closed_connections_total{reason=\"late\"}"), 0);
+    EXPECT_GT(MetricSample(metrics.body, "arena_metrics_closed_connections_total{reason=\"pushed_out\"}"), 0);
     EXPECT_NE(ReadFile(server.StderrFile()).find("[metrics] since the last line:"), std::string::npos);
 }
 
@@ -191,8 +183,8 @@ TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheO
                           .perSecond = 1000,
                           .seconds = kFloodSeconds});
     std::string page = WaitForSample(http, "arena_half_open_connects", 100);
-    EXPECT_GE(Sample(page, "arena_half_open_connects"), 100) << "the flood is under way";
-    EXPECT_EQ(Sample(page, "arena_connections"), 0);
+    EXPECT_GE(MetricSample(page, "arena_half_open_connects"), 100) << "the flood is under way";
+    EXPECT_EQ(MetricSample(page, "arena_connections"), 0);
 
     const auto joinFrom = std::chrono::steady_clock::now();
     ChildProcess& client = Start("alice", BinaryDir() / "tests" / "match-test-client",
@@ -202,8 +194,8 @@ TEST_F(OpsProcesses, AFloodOfHalfOpenConnectsNeitherLocksTheRoomNorHidesFromTheO
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - joinFrom).count()
               << " s during the flood\n";
     page = WaitForSample(http, "arena_half_open_connects_dropped_total", 1000);
-    EXPECT_GE(Sample(page, "arena_half_open_connects_dropped_total"), 1000);
-    EXPECT_EQ(Sample(page, "arena_connections"), 1);
+    EXPECT_GE(MetricSample(page, "arena_half_open_connects_dropped_total"), 1000);
+    EXPECT_EQ(MetricSample(page, "arena_connections"), 1);
     flood.Join();
     EXPECT_GE(flood.Answered(), 4000u) << "the server took the connects";
     EXPECT_LT(flood.LongestAnswerSeconds(), 2.0) << "and let each go within its handshake time";

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <random>
+#include <sstream>
 
 namespace arena::testing {
 
@@ -19,6 +20,13 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+double MetricSample(const std::string& page, const std::string& name) {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, name.size() + 1, name + " ") == 0) return std::stod(line.substr(name.size() + 1));
+    return -1;
 }
 
 }  // namespace arena::testing

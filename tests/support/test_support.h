@@ -24,4 +24,7 @@ inline std::filesystem::path SourceDir() { return ARENA_SOURCE_DIR; }
 /// Folder of the build tree (for built programs).
 inline std::filesystem::path BinaryDir() { return ARENA_BINARY_DIR; }
 
+/// The value of the sample `name` (with its labels) in a metrics page; -1 when absent.
+double MetricSample(const std::string& page, const std::string& name);
+
 }  // namespace arena::testing
