@@ -97,7 +97,8 @@ TEST_F(OpsProcesses, MetricsEndpointServesHealthAndCountersThatMove) {
     EXPECT_EQ(MetricSample(page, "arena_match_phase{phase=\"playing\"}"), 1);
     EXPECT_EQ(MetricSample(page, "arena_match_phase{phase=\"ended\"}"), 0);
     EXPECT_GT(MetricSample(page, "arena_frame_seconds_count"), 0);
-    EXPECT_EQ(MetricSample(page, "arena_frame_seconds_bucket{le=\"+Inf\"}"), MetricSample(page, "arena_frame_seconds_count"));
+    EXPECT_EQ(MetricSample(page, "arena_frame_seconds_bucket{le=\"+Inf\"}"),
+              MetricSample(page, "arena_frame_seconds_count"));
     EXPECT_NE(page.find("# TYPE arena_frame_seconds histogram"), std::string::npos);
 
     // A player joins, then leaves: players, characters, traffic and the drops by reason move.
