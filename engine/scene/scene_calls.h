@@ -63,8 +63,8 @@ public:
     template <typename A>
     void operator()(std::string_view operation, void (T::*fn)(A)) {
         using Value = std::remove_cvref_t<A>;
-        static_assert(std::is_same_v<Value, bool> || std::is_same_v<Value, int> || std::is_same_v<Value, float> ||
-                          std::is_same_v<Value, std::string>,
+        static_assert(std::is_same_v<Value, bool> || std::is_same_v<Value, int> ||
+                          std::is_same_v<Value, float> || std::is_same_v<Value, std::string>,
                       "an authored call takes nothing or one bool, int, float or string");
         SceneCall call = Make(operation, true);
         call.invoke = [fn](SceneComponent& target, std::string_view argument) {
@@ -88,11 +88,11 @@ private:
 
 }  // namespace arena
 
-#define ARENA_CALLS(ThisType)                                                                 \
-    static void ArenaDescribeCalls_##ThisType(::arena::CallTable<ThisType>& calls);             \
-    [[maybe_unused]] static const bool arenaCallsRegistered_##ThisType = [] {                   \
-        ::arena::CallTable<ThisType> table;                                                     \
-        ArenaDescribeCalls_##ThisType(table);                                                   \
-        return true;                                                                            \
-    }();                                                                                        \
+#define ARENA_CALLS(ThisType)                                                       \
+    static void ArenaDescribeCalls_##ThisType(::arena::CallTable<ThisType>& calls); \
+    [[maybe_unused]] static const bool arenaCallsRegistered_##ThisType = [] {       \
+        ::arena::CallTable<ThisType> table;                                         \
+        ArenaDescribeCalls_##ThisType(table);                                       \
+        return true;                                                                \
+    }();                                                                            \
     static void ArenaDescribeCalls_##ThisType(::arena::CallTable<ThisType>& calls)

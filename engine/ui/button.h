@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/base/event.h"
-#include "engine/ui/ui_call.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_call.h"
 
 namespace arena {
 

@@ -37,12 +37,14 @@ std::string Problem(const UiCall& c, const SceneObject* target) {
 
 }  // namespace
 
-void InvokeCalls(const std::vector<UiCall>& calls, const SceneComponent& source, std::string_view eventValue) {
+void InvokeCalls(const std::vector<UiCall>& calls, const SceneComponent& source,
+                 std::string_view eventValue) {
     if (calls.empty()) return;
     const std::vector<UiCall> copy = calls;  // a call may destroy the widget and its list
     for (size_t i = 0; i < copy.size(); ++i) {
         const UiCall& c = copy[i];
-        SceneObject* target = c.target.IsUnset() ? &const_cast<SceneComponent&>(source).Object() : c.target.Get();
+        SceneObject* target =
+            c.target.IsUnset() ? &const_cast<SceneComponent&>(source).Object() : c.target.Get();
         const SceneCall* call = SceneCalls::Find(c.call);
         SceneComponent* receiver = (target && call) ? Receiver(*target, *call) : nullptr;
         // An argument authored for an operation that takes none is a mistake, not a detail.
@@ -50,9 +52,10 @@ void InvokeCalls(const std::vector<UiCall>& calls, const SceneComponent& source,
                    call->invoke(*receiver, c.argument.empty() ? eventValue : std::string_view(c.argument));
         if (!ran && i < calls.size() && !calls[i].reported) {
             calls[i].reported = true;
-            std::string why = receiver && call->takesArgument ? "argument '" + std::string(c.argument.empty() ? eventValue : c.argument) +
-                                             "' does not fit '" + c.call + "'"
-                                       : Problem(c, target);
+            std::string why = receiver && call->takesArgument
+                                  ? "argument '" + std::string(c.argument.empty() ? eventValue : c.argument) +
+                                        "' does not fit '" + c.call + "'"
+                                  : Problem(c, target);
             Log::Error("ui: call on {} not run: {}", text::ForLog(source.Object().Name()), text::ForLog(why));
         }
     }

@@ -9,8 +9,8 @@
 // "true"/"false", a slider's number, a drop-down's index, an input's text).
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/reflect/fields.h"
@@ -23,9 +23,9 @@ class SceneComponent;
 struct UiCall {
     ARENA_RECORD(UiCall, void)
 public:
-    Ref<SceneObject> target;  ///< the object whose component runs the call; the widget's own when empty
-    std::string call;         ///< "Type.Operation"
-    std::string argument;     ///< fixed argument; empty: the event's value
+    Ref<SceneObject> target;        ///< the object whose component runs the call; the widget's own when empty
+    std::string call;               ///< "Type.Operation"
+    std::string argument;           ///< fixed argument; empty: the event's value
     mutable bool reported = false;  ///< its failure has been logged
     static void Describe(Fields<UiCall>& f);
 };
@@ -42,7 +42,8 @@ public:
 /// no such component on the target, an argument that does not parse) logs an error once per
 /// call site and is skipped; the others still run. Calls may destroy objects, the source's
 /// own included: the list is copied first.
-void InvokeCalls(const std::vector<UiCall>& calls, const SceneComponent& source, std::string_view eventValue = {});
+void InvokeCalls(const std::vector<UiCall>& calls, const SceneComponent& source,
+                 std::string_view eventValue = {});
 
 /// Every authored call under `root` (inactive objects included) that cannot resolve:
 /// "object 'Respawn': Button.onClickCalls[0]: unknown call 'UIGameplay.Respawnn'".

@@ -20,13 +20,13 @@ class UIBlackFade : public SceneComponent, public UiCallSource {
 public:
     enum class FadeState { None = 0, FadeInDone = 1, FadeOutDone = 2 };
 
-    Ref<CanvasGroup> blackFade;  ///< its alpha is the blackness; its pointer blocking stops clicks
-    float fadeInSpeed = 5;       ///< towards black, per second
-    float fadeOutSpeed = 3;      ///< towards clear, per second
+    Ref<CanvasGroup> blackFade;          ///< its alpha is the blackness; its pointer blocking stops clicks
+    float fadeInSpeed = 5;               ///< towards black, per second
+    float fadeOutSpeed = 3;              ///< towards clear, per second
     bool prepareFadeOutOnStart = false;  ///< start black
     bool fadeOutOnStart = false;         ///< start black and fade out at once
-    Event<> onFadeIn;   ///< fully black
-    Event<> onFadeOut;  ///< fully clear
+    Event<> onFadeIn;                    ///< fully black
+    Event<> onFadeOut;                   ///< fully clear
     std::vector<UiCall> onFadeInCalls;
     std::vector<UiCall> onFadeOutCalls;
 

@@ -84,8 +84,8 @@ TEST(SceneCallsTable, ArgumentsParseStrictlyAndBaseTypesLendTheirOperations) {
         bool ok;
         int value;
     };
-    for (const Case& c : {Case{"12", true, 12}, Case{" -3 ", true, -3}, Case{"1.5", false, 0}, Case{"", false, 0},
-                          Case{"99999999999", false, 0}}) {
+    for (const Case& c : {Case{"12", true, 12}, Case{" -3 ", true, -3}, Case{"1.5", false, 0},
+                          Case{"", false, 0}, Case{"99999999999", false, 0}}) {
         int v = 0;
         EXPECT_EQ(detail::ParseCallArgument(c.text, v), c.ok) << c.text;
         if (c.ok) EXPECT_EQ(v, c.value) << c.text;
