@@ -345,7 +345,7 @@ protected:
     /// Leaves the match on a pure client (its client stops).
     virtual void LeaveMatch();
     /// The gameplay HUD's fade-out, once the HUD exists.
-    virtual void FadeOutHud() {}
+    virtual void FadeOutHud();
     /// Takes the pickup with that object (the pickup entity decides).
     virtual void PickupObject(SceneObject& object);
 
