@@ -22,8 +22,11 @@
 #include "src/combat/gameplay_manager.h"
 #include "src/data/weapon_data.h"
 #include "src/hud/hud_widgets.h"
+#include "src/hud/ui_equipped_weapon.h"
 #include "src/hud/ui_kill_notifies.h"
 #include "src/hud/ui_network_game_scores.h"
+#include "src/hud/ui_pickup_weapon.h"
+#include "src/hud/ui_random_attributes.h"
 #include "src/ui/ui_black_fade.h"
 
 namespace arena {
@@ -60,6 +63,8 @@ void UIGameplay::Describe(Fields<UIGameplay>& f) {
     f("textMatchResult", &UIGameplay::textMatchResult);
     f("textMatchReward", &UIGameplay::textMatchReward);
     f("textNextMatch", &UIGameplay::textNextMatch);
+    f("uiRandomAttributes", &UIGameplay::uiRandomAttributes);
+    f("randomAttributesContainer", &UIGameplay::randomAttributesContainer);
     f("interstitialAppId", &UIGameplay::interstitialAppId);
     f("interstitialAdUnitId", &UIGameplay::interstitialAdUnitId);
 }
@@ -109,6 +114,7 @@ void UIGameplay::OnFrame() {
     CharacterEntity* character = LocalCharacter();
     if (character == nullptr) return;
     UpdateOwnState(*character);
+    UpdateAttributeOffers(*character);
     UpdateRespawn(*character);
     UpdateWeaponSlots(*character);
     UpdatePickups(*character);

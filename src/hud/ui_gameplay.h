@@ -29,6 +29,7 @@ class UIEquippedWeapon;
 class UIKillNotifies;
 class UINetworkGameScores;
 class UIPickupWeapon;
+class UIRandomAttributes;
 
 class UIGameplay : public GameplayHud {
     ARENA_OBJECT(UIGameplay, GameplayHud)
@@ -68,6 +69,10 @@ public:
     Ref<Text> textMatchResult;   ///< the winner, and the local player's place
     Ref<Text> textMatchReward;   ///< the reward drawn for that place
     Ref<Text> textNextMatch;     ///< the next match's countdown
+    /// Attribute cards, dealt anew each time they are offered: while stat points are unspent,
+    /// except for a second after each purchase.
+    Ref<UIRandomAttributes> uiRandomAttributes;
+    Ref<SceneObject> randomAttributesContainer;
     /// Unscaled time the next match starts, when this process knows it (the host that runs the
     /// cycle sets it); below 0: not known, the panel says it waits.
     double nextMatchAt = -1;
@@ -110,6 +115,7 @@ private:
     void UpdatePickups(CharacterEntity& character);
     void UpdateReload(CharacterEntity& character);
     void UpdateMatch(CharacterEntity& character);
+    void UpdateAttributeOffers(CharacterEntity& character);
     void StopHost();
 
     bool isNetworkActiveDirty = false;
@@ -118,6 +124,7 @@ private:
     bool isScoreBoardContainerVisible = false;
     bool canRandomAttributes = false;
     bool exitSubscribed = false;
+    bool attributesOffered = false;
     std::unique_ptr<AdNetworkInterstitial> interstitial;  ///< made when the HUD is enabled
     RoutineHandle randomAttributesRoutine;
     std::vector<NetworkGameScore> lastRankings;
