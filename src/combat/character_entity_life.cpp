@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
@@ -25,6 +26,14 @@
 namespace arena {
 
 namespace {
+
+std::unique_ptr<Event<CharacterEntity&>>& LocalPlayerHitSlot() {
+    static auto event = std::make_unique<Event<CharacterEntity&>>();
+    return event;
+}
+
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { LocalPlayerHitSlot() = std::make_unique<Event<CharacterEntity&>>(); });
 
 /// Damage, rewards and leech round up. Kept in float: the rates are floats, and a product such as
 /// 0.3f * 40 must stay exactly 12 rather than become 12.0000005 in double and round up to 13.
@@ -203,6 +212,10 @@ void CharacterEntity::OnCmdAddAttribute(std::string name) {
     statPoint = statPoint - 1;
 }
 
+Event<CharacterEntity&>& CharacterEntity::onLocalPlayerHit() {
+    return *LocalPlayerHitSlot();
+}
+
 void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
     // The manager this copy belongs to: the server's objects on a server or host, else the client's.
     NetManager* net = NetBehaviour::Manager();
@@ -217,6 +230,8 @@ void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
         case RPC_EFFECT_DAMAGE_HIT: {
             // The attacker's weapon as it is now, not as it was at the hit.
             const auto* attacker = trigger->GetComponent<CharacterEntity>();
+            if (effectType == RPC_EFFECT_DAMAGE_HIT && attacker != nullptr && attacker == Local())
+                onLocalPlayerHit().Raise(*this);
             const WeaponData* weapon = attacker != nullptr ? attacker->GetWeaponData() : nullptr;
             const SceneObject* damageTemplate = weapon != nullptr ? weapon->damageTemplate.Get() : nullptr;
             if (damageTemplate == nullptr) return;

@@ -1,5 +1,7 @@
 #include "src/hud/ui_kill_notifies.h"
 
+#include <vector>
+
 #include "engine/scene/ref_fields.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
@@ -11,6 +13,7 @@ void UIKillNotifies::Describe(Fields<UIKillNotifies>& f) {
     f("entryTemplate", &UIKillNotifies::entryTemplate);
     f("container", &UIKillNotifies::container);
     f("entryVisibleDuration", &UIKillNotifies::entryVisibleDuration);
+    f("maxEntries", &UIKillNotifies::maxEntries);
 }
 
 ARENA_REGISTER(UIKillNotifies)
@@ -20,7 +23,14 @@ void UIKillNotifies::Notify(const std::string& killerName, const std::string& vi
     const UIKillNotifyEntry* templ = entryTemplate.Get();
     if (templ == nullptr) return;
     Transform* parent = container.Get();
-    SceneObject* clone = World::Get().Clone(templ->Object(), parent != nullptr ? parent : &GetTransform());
+    if (parent == nullptr) parent = &GetTransform();
+    if (maxEntries > 0) {
+        std::vector<SceneObject*> shown;
+        for (Transform* child : parent->Children())
+            if (!child->Object().IsDestroying()) shown.push_back(&child->Object());
+        for (size_t i = 0; i + static_cast<size_t>(maxEntries) <= shown.size(); ++i) World::Get().Destroy(shown[i]);
+    }
+    SceneObject* clone = World::Get().Clone(templ->Object(), parent);
     auto* entry = clone->GetComponent<UIKillNotifyEntry>();
     entry->SetData(killerName, victimName, weaponName, weaponIcon);
     clone->GetTransform().SetLocalScale({1, 1, 1});

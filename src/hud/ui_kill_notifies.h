@@ -2,6 +2,7 @@
 // UIKillNotifies: the kill feed. Each notice is a clone of the entry template under the
 // container, in creation order, removed after its visible time.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/reflect/data_asset.h"
@@ -20,6 +21,9 @@ public:
     TemplateRef<UIKillNotifyEntry> entryTemplate;
     Ref<Transform> container;          ///< parent of the entries
     float entryVisibleDuration = 2.0f;  ///< seconds an entry stays
+    /// Most entries shown at once; a new one beyond it removes the oldest at once (0: no limit),
+    /// so that a burst of kills cannot run the feed down the screen.
+    int32_t maxEntries = 0;
 
     static void Describe(Fields<UIKillNotifies>& f);
 
