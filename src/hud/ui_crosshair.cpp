@@ -22,7 +22,8 @@ ARENA_REGISTER(UICrosshair)
 
 void UICrosshair::OnCreate() {
     rect.Reset(GetComponent<RectTransform>());
-    hitSubscription = CharacterEntity::onLocalPlayerHit().Add(Life(), [this](CharacterEntity&) { ShowHitMarker(); });
+    hitSubscription =
+        CharacterEntity::onLocalPlayerHit().Add(Life(), [this](CharacterEntity&) { ShowHitMarker(); });
 }
 
 void UICrosshair::ShowHitMarker() {

@@ -18,8 +18,8 @@ class RectTransform;
 class UICrosshair : public SceneComponent {
     ARENA_OBJECT(UICrosshair, SceneComponent)
 public:
-    Ref<SceneObject> marker;          ///< the hit marker, shown for hitMarkerSeconds after a hit
-    float hitMarkerSeconds = 0.25f;   ///< unscaled seconds
+    Ref<SceneObject> marker;                       ///< the hit marker, shown for hitMarkerSeconds after a hit
+    float hitMarkerSeconds = 0.25f;                ///< unscaled seconds
     std::vector<Ref<SceneObject>> blockingPanels;  ///< while any is active the mark hides
 
     static void Describe(Fields<UICrosshair>& f);

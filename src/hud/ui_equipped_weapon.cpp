@@ -52,7 +52,8 @@ void UIEquippedWeapon::OnFrame() {
 }
 
 void UIEquippedWeapon::OnClickSelectWeapon() {
-    if (CharacterEntity* character = UIGameplay::LocalCharacter()) character->CmdChangeWeapon(indexInAvailableList);
+    if (CharacterEntity* character = UIGameplay::LocalCharacter())
+        character->CmdChangeWeapon(indexInAvailableList);
 }
 
 }  // namespace arena

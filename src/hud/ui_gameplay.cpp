@@ -154,7 +154,9 @@ void UIGameplay::UpdateOwnState(CharacterEntity& character) {
 }
 
 void UIGameplay::UpdateRespawn(CharacterEntity& character) {
-    if (character.Hp() > 0) {
+    // Nobody respawns once the match is over: the end panel takes the screen instead.
+    const BaseNetworkGameManager* manager = character.Manager();
+    if (character.Hp() > 0 || (manager != nullptr && manager->IsMatchEnded())) {
         hud::SetActive(respawnUiContainer, false);
         isRespawnShown = false;
         isShowAds = true;
@@ -199,10 +201,11 @@ void UIGameplay::UpdateMatch(CharacterEntity& character) {
     if (!ended) return;
     hud::SetText(textMatchResult, hud::MatchResultLine(lastRankings, character.GetNetId()));
     hud::SetText(textMatchReward, hud::MatchRewardLine());
-    hud::SetText(textNextMatch, nextMatchAt >= 0
-                                    ? "Next match in " +
-                                          text::FormatN0(std::ceil(std::max(0.0, nextMatchAt - Time::UnscaledTime())))
-                                    : std::string("Waiting for the next match"));
+    hud::SetText(
+        textNextMatch,
+        nextMatchAt >= 0
+            ? "Next match in " + text::FormatN0(std::ceil(std::max(0.0, nextMatchAt - Time::UnscaledTime())))
+            : std::string("Waiting for the next match"));
 }
 
 void UIGameplay::ToggleScoreBoard() {

@@ -50,8 +50,8 @@ public:
     Ref<SceneObject> respawnButtonContainer;
     Ref<SceneObject> reloadTimeContainer;
     Ref<SceneObject> scoreBoardContainer;
-    Ref<Image> fillReloadTime;         ///< reload progress 0-1
-    Ref<Text> textReloadTimePercent;   ///< reload progress "N%"
+    Ref<Image> fillReloadTime;        ///< reload progress 0-1
+    Ref<Text> textReloadTimePercent;  ///< reload progress "N%"
     std::vector<Ref<UINetworkGameScores>> uiGameScores;
     Ref<UIKillNotifies> uiKillNotifies;
     std::vector<Ref<UIEquippedWeapon>> equippedWeapons;  ///< entry j shows slot j

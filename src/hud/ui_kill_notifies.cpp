@@ -28,7 +28,8 @@ void UIKillNotifies::Notify(const std::string& killerName, const std::string& vi
         std::vector<SceneObject*> shown;
         for (Transform* child : parent->Children())
             if (!child->Object().IsDestroying()) shown.push_back(&child->Object());
-        for (size_t i = 0; i + static_cast<size_t>(maxEntries) <= shown.size(); ++i) World::Get().Destroy(shown[i]);
+        for (size_t i = 0; i + static_cast<size_t>(maxEntries) <= shown.size(); ++i)
+            World::Get().Destroy(shown[i]);
     }
     SceneObject* clone = World::Get().Clone(templ->Object(), parent);
     auto* entry = clone->GetComponent<UIKillNotifyEntry>();

@@ -19,7 +19,7 @@ class UIKillNotifies : public SceneComponent {
     ARENA_OBJECT(UIKillNotifies, SceneComponent)
 public:
     TemplateRef<UIKillNotifyEntry> entryTemplate;
-    Ref<Transform> container;          ///< parent of the entries
+    Ref<Transform> container;           ///< parent of the entries
     float entryVisibleDuration = 2.0f;  ///< seconds an entry stays
     /// Most entries shown at once; a new one beyond it removes the oldest at once (0: no limit),
     /// so that a burst of kills cannot run the feed down the screen.

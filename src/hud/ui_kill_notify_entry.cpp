@@ -36,7 +36,8 @@ std::string FormatKillText(const std::string& format, const std::string& killer,
 
 void UIKillNotifyEntry::SetData(const std::string& killerName, const std::string& victimName,
                                 const std::string& weaponName, const AssetPath& weaponIcon) {
-    if (Text* t = fullKillText.Get()) t->SetText(FormatKillText(fullKillTextFormat, killerName, victimName, weaponName));
+    if (Text* t = fullKillText.Get())
+        t->SetText(FormatKillText(fullKillTextFormat, killerName, victimName, weaponName));
     if (Text* t = killerNameText.Get()) t->SetText(killerName);
     if (Text* t = victimNameText.Get()) t->SetText(victimName);
     if (Text* t = weaponNameText.Get()) t->SetText(weaponName);

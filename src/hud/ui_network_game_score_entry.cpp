@@ -3,8 +3,8 @@
 #include "engine/base/format.h"
 #include "engine/scene/ref_fields.h"
 #include "engine/ui/text.h"
-#include "src/hud/ui_gameplay.h"
 #include "src/combat/character_entity.h"
+#include "src/hud/ui_gameplay.h"
 
 namespace arena {
 
@@ -42,7 +42,8 @@ void UINetworkGameScoreEntry::SetData(int32_t rank, const NetworkGameScore& scor
 }
 
 void UINetworkGameScoreEntry::Clear() {
-    for (const Ref<Text>* ref : {&textRank, &textName, &textScore, &textKillCount, &textAssistCount, &textDieCount})
+    for (const Ref<Text>* ref :
+         {&textRank, &textName, &textScore, &textKillCount, &textAssistCount, &textDieCount})
         if (Text* t = ref->Get()) t->SetText({});
 }
 

@@ -14,11 +14,17 @@ class UIPausePanel : public UIBase {
     ARENA_OBJECT(UIPausePanel, UIBase)
 public:
     KeyCode pauseKey = KeyCode::Escape;
-    Ref<UIBase> settings;  ///< the settings panel opened from this one
+    Ref<UIBase> menu;      ///< the resume, settings and leave buttons
+    Ref<UIBase> settings;  ///< the settings panel, shown in place of the menu
 
     static void Describe(Fields<UIPausePanel>& f);
 
+    /// Opens on the menu.
+    void Show() override;
     void Hide() override;
+    /// The settings in place of the menu, and back.
+    void ShowSettings();
+    void HideSettings();
 
 protected:
     void OnFrame() override;

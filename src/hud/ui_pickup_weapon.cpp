@@ -28,7 +28,7 @@ void UIPickupWeapon::OnFrame() {
     WeaponData* weapon = pickup != nullptr ? pickup->weaponData : nullptr;
     SetWeaponData(weapon);
     hud::SetText(ammoAmount, weapon == nullptr || weapon->unlimitAmmo ? std::string()
-                                                                     : text::FormatN0(pickup->ammoAmount));
+                                                                      : text::FormatN0(pickup->ammoAmount));
 }
 
 void UIPickupWeapon::OnClickSelectWeapon() {

@@ -21,7 +21,7 @@ public:
     Ref<Text> textTitle;
     Ref<Text> textDescription;
     Ref<RawImage> icon;
-    Ref<Animator> animator;         ///< plays animatorStateName from the start on each new card
+    Ref<Animator> animator;  ///< plays animatorStateName from the start on each new card
     std::string animatorStateName;
     Ref<UIGameplay> uiGameplay;
 
