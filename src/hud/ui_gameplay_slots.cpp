@@ -7,6 +7,7 @@
 #include "src/hud/ui_gameplay.h"
 #include "src/hud/ui_pickup_weapon.h"
 #include "src/hud/ui_random_attributes.h"
+#include "src/match/base_network_game_manager.h"
 
 namespace arena {
 
@@ -42,7 +43,9 @@ void UIGameplay::UpdatePickups(CharacterEntity& character) {
 
 void UIGameplay::UpdateAttributeOffers(CharacterEntity& character) {
     UIRandomAttributes* cards = uiRandomAttributes.Get();
-    const bool offered = character.statPoint.Get() > 0 && canRandomAttributes && !character.IsDead();
+    const BaseNetworkGameManager* manager = character.Manager();
+    const bool ended = manager != nullptr && manager->IsMatchEnded();
+    const bool offered = character.statPoint.Get() > 0 && canRandomAttributes && !character.IsDead() && !ended;
     if (offered && !attributesOffered && cards != nullptr) {
         cards->SetUiGameplay(this);
         cards->Random();
