@@ -65,6 +65,8 @@ void UIGameplay::Describe(Fields<UIGameplay>& f) {
     f("textNextMatch", &UIGameplay::textNextMatch);
     f("uiRandomAttributes", &UIGameplay::uiRandomAttributes);
     f("randomAttributesContainer", &UIGameplay::randomAttributesContainer);
+    f("spectatingUi", &UIGameplay::spectatingUi);
+    f("matchCountDownContainer", &UIGameplay::matchCountDownContainer);
     f("interstitialAppId", &UIGameplay::interstitialAppId);
     f("interstitialAdUnitId", &UIGameplay::interstitialAdUnitId);
 }
@@ -112,6 +114,8 @@ void UIGameplay::OnFrame() {
     for (const Ref<SceneObject>& o : mobileOnlyUis)
         if (SceneObject* object = o.Get()) object->SetActive(mobile);
     CharacterEntity* character = LocalCharacter();
+    const NetManager* net = NetManager::Singleton();
+    hud::SetActive(spectatingUi, character == nullptr && net != nullptr && net->IsClientConnected());
     if (character == nullptr) return;
     UpdateOwnState(*character);
     UpdateAttributeOffers(*character);
@@ -195,7 +199,9 @@ void UIGameplay::UpdateReload(CharacterEntity& character) {
 void UIGameplay::UpdateMatch(CharacterEntity& character) {
     auto* manager = dynamic_cast<GameNetworkManager*>(character.Manager());
     if (manager == nullptr) return;
-    hud::SetText(textMatchCountDown, MatchClockText(manager->RemainsMatchTime()));
+    const std::string clock = MatchClockText(manager->RemainsMatchTime());
+    hud::SetText(textMatchCountDown, clock);
+    hud::SetActive(matchCountDownContainer, !clock.empty());
     const bool ended = manager->IsMatchEnded();
     hud::SetActive(matchEndUi, ended);
     if (!ended) return;

@@ -73,6 +73,10 @@ public:
     /// except for a second after each purchase.
     Ref<UIRandomAttributes> uiRandomAttributes;
     Ref<SceneObject> randomAttributesContainer;
+    /// Shown while this process's client plays without a character of its own (a late joiner
+    /// of a battle royale watches until the next match).
+    Ref<SceneObject> spectatingUi;
+    Ref<SceneObject> matchCountDownContainer;  ///< the clock's plate: hidden while it reads nothing
     /// Unscaled time the next match starts, when this process knows it (the host that runs the
     /// cycle sets it); below 0: not known, the panel says it waits.
     double nextMatchAt = -1;

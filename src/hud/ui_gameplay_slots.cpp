@@ -45,7 +45,8 @@ void UIGameplay::UpdateAttributeOffers(CharacterEntity& character) {
     UIRandomAttributes* cards = uiRandomAttributes.Get();
     const BaseNetworkGameManager* manager = character.Manager();
     const bool ended = manager != nullptr && manager->IsMatchEnded();
-    const bool offered = character.statPoint.Get() > 0 && canRandomAttributes && !character.IsDead() && !ended;
+    const bool offered =
+        character.statPoint.Get() > 0 && canRandomAttributes && !character.IsDead() && !ended;
     if (offered && !attributesOffered && cards != nullptr) {
         cards->SetUiGameplay(this);
         cards->Random();

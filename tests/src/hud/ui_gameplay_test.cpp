@@ -199,6 +199,7 @@ TEST_F(HudTest, TheClockFollowsTheMatchAndTheEndPanelShowsTheResult) {
     EXPECT_TRUE(Shown("matchEnd"));
     EXPECT_FALSE(Shown("respawn")) << "no respawn after the end";
     EXPECT_EQ(TextOf("matchCountDown"), "");
+    EXPECT_FALSE(Shown("clock")) << "no empty plate";
     EXPECT_EQ(TextOf("matchResult"), "You won!");
     EXPECT_EQ(TextOf("nextMatch"), "Waiting for the next match");
     hud->nextMatchAt = Time::UnscaledTime() + 6.5;
