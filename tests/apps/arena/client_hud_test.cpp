@@ -27,7 +27,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE(testing::XvfbDisplayReady());
         std::string error;
-        window = SdlWindow::Open({.width = 960, .height = 540, .hidden = true, .swapInterval = 0}, &error);
+        window = SdlWindow::Open({.width = 1280, .height = 720, .hidden = true, .swapInterval = 0}, &error);
         ASSERT_NE(window, nullptr) << error;
         renderer = GlRenderer::Create(false, &error);
         ASSERT_NE(renderer, nullptr) << error;
@@ -80,19 +80,19 @@ TEST_F(ClientHudRender, OwnStateAndScoreTextsAreOnTheScreenWhereTheirLayoutPutsT
     ASSERT_TRUE(db.Load(testing::SourceDir() / "assets"));
     const SceneObject* hudTemplate = db.FindTemplate("UIGameplay");
     ASSERT_NE(hudTemplate, nullptr);
-    World::Get().Clone(*hudTemplate);
+    SceneObject* hud = World::Get().Clone(*hudTemplate);
+    Transform* hpTotal = hud->GetTransform().Find("hud/content/ownState/hpTotal");
+    ASSERT_NE(hpTotal, nullptr);
+    Text* hp = hpTotal->Object().GetComponent<Text>();
+    hp->SetText("100");  // what a character's total shows; no match runs here
     FrameLoop::StepFrames(1, 1.0f / 30);
 
     const std::shared_ptr<Texture> shot = Frame();
-    Text* statPoints = nullptr;
     Text* scoresButton = nullptr;
-    for (Text* t : World::Get().FindAllOfType<Text>()) {
-        if (t->GetText() == "Stat points") statPoints = t;
+    for (Text* t : World::Get().FindAllOfType<Text>())
         if (t->GetText() == "Scores (Tab)") scoresButton = t;
-    }
-    ASSERT_NE(statPoints, nullptr);
     ASSERT_NE(scoresButton, nullptr);
-    ExpectDrawnAsLaidOut(*shot, *statPoints);
+    ExpectDrawnAsLaidOut(*shot, *hp);
     ExpectDrawnAsLaidOut(*shot, *scoresButton);
 }
 
