@@ -13,6 +13,7 @@
 #include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_calls.h"
 #include "engine/scene/world.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
@@ -124,7 +125,8 @@ void UIGameplay::OnFrame() {
     UpdatePickups(*character);
     UpdateReload(*character);
     UpdateMatch(*character);
-    if (Input::GetKeyDown(KeyCode::Tab)) ToggleScoreBoard();
+    // A Tab typed into the chat line is the line's.
+    if (Input::GetKeyDown(KeyCode::Tab) && !EventSystem::IsTextInputFocused()) ToggleScoreBoard();
 }
 
 void UIGameplay::UpdateNetworkVisibility() {

@@ -7,11 +7,14 @@
 
 #include "engine/base/format.h"
 #include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "src/audio/audio_manager.h"
 #include "src/combat/pickup_entity.h"
 #include "src/data/character_attributes.h"
 #include "src/hud/ui_equipped_weapon.h"
 #include "src/hud/ui_kill_notify_entry.h"
 #include "src/hud/ui_network_game_score_entry.h"
+#include "src/hud/ui_pause_panel.h"
 #include "src/hud/ui_pickup_weapon.h"
 #include "src/hud/ui_random_attribute.h"
 #include "src/rewards/local_test_ad_service.h"
@@ -332,6 +335,37 @@ TEST_F(HudTest, TabTogglesTheBoardAndEscapeOpensAndClosesThePausePanelButNotWhil
     ASSERT_TRUE(Shown("chatEntry"));
     PressKey(KeyCode::Escape);
     EXPECT_FALSE(Shown("pause")) << "escape while typing belongs to the chat line";
+}
+
+TEST_F(HudTest, TheSettingsSlidersAndTogglesSetTheVolumesStored) {
+    SceneObject::Create("audio")->AddComponent<AudioManager>();
+    StartMatch();
+    Part<UIPausePanel>("content")->Show();
+    Step();
+    Click("pauseSettings");
+    Part<Slider>("musicSlider")->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(AudioManager::GetVolumeLevel("BGM"), 0.25f);
+    Click("effectsToggle");
+    EXPECT_FALSE(AudioManager::GetVolumeIsOn("SFX"));
+    EXPECT_FLOAT_EQ(AudioManager::GetVolumeLevel("SFX"), 0) << "off is silent";
+    EXPECT_TRUE(AudioManager::GetVolumeIsOn("MASTER"));
+}
+
+TEST_F(HudTest, AHitOfTheLocalPlayerShowsTheHitMarkerBriefly) {
+    StartMatch();
+    CharacterEntity* target = SpawnCharacter(*host);
+    Step(2);
+    target->isInvincible = false;
+    target->SetHp(100);
+    EXPECT_FALSE(Shown("hitMarker"));
+    target->ReceiveDamage(player, 5);
+    Step(2);
+    EXPECT_TRUE(Shown("hitMarker"));
+    RunFor(0.3f);
+    EXPECT_FALSE(Shown("hitMarker"));
+    target->ReceiveDamage(nullptr, 5);
+    Step(2);
+    EXPECT_FALSE(Shown("hitMarker")) << "not another's hit";
 }
 
 TEST_F(HudTest, LeavingFadesToBlackThenStopsTheHost) {
