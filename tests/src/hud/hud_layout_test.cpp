@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/application.h"
 #include "engine/ui/button.h"
 #include "src/combat/pickup_entity.h"
 #include "src/data/character_attributes.h"
@@ -154,6 +155,14 @@ TEST_F(HudLayoutTest, NothingOverlapsOrIsCutAtPhoneAndDesktopSizes) {
         ExpectLaidOutCleanly(screen, "paused");
         Click("pauseResume");
     }
+    Application::SetMobilePlatform(true);  // the pause button of the touch screen
+    for (const Vector2 screen : {Vector2{800, 480}, Vector2{2400, 1080}}) {
+        Canvas::SetScreenSize(screen);
+        Step();
+        ASSERT_TRUE(Shown("pauseButton"));
+        ExpectLaidOutCleanly(screen, "mobile");
+    }
+    Application::SetMobilePlatform(false);
     player->SetHp(0);
     RunFor(5.1f);
     ASSERT_TRUE(Shown("respawnButton"));
