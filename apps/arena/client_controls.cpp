@@ -53,6 +53,9 @@ void ClientControls::OnFrame() {
     for (FollowCameraControls* camera : World::Get().FindAllOfType<FollowCameraControls>())
         camera->updateRotation = orbit;
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    // Shown only with a character to steer: not over a menu, nor while joining or watching.
+    if (SceneObject* touch = mobileControls.Get(); touch != nullptr && touch->ActiveSelf() != (me != nullptr))
+        touch->SetActive(me != nullptr);
     if (me == nullptr) return;
     if (me->hp <= 0) {
         if (InputManager::GetButtonDown("Jump") || InputManager::GetButtonDown("Fire1"))

@@ -4,8 +4,9 @@
 // "SwitchWeapon" (Q, or the on-screen button) holds the next loaded slot, and while the local
 // player is dead "Jump" (Space, or the on-screen button) or "Fire1" (left click) asks to respawn.
 // On the desktop the pointer aims, so the follow camera orbits with it only while the right
-// button is held. With --mobile it puts the touch controls ($MobileControls) on the screen; the
-// aim stick writes the pointer axes there, so the camera keeps its yaw and only zooms (pinch).
+// button is held. With --mobile it puts the touch controls ($MobileControls) on the screen while
+// there is a local character; the aim stick writes the pointer axes there, so the camera keeps
+// its yaw and only zooms (pinch).
 
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"

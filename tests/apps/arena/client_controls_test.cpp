@@ -68,6 +68,7 @@ std::vector<Spot> Spots(const SceneObject& root) {
 TEST_F(ClientControlsTest, TheLayoutKeepsTheCornersOnEveryPhoneWithoutOverlapOrCut) {
     SceneObject* root = StartControls(true);
     ASSERT_NE(root, nullptr);
+    root->SetActive(true);  // as with a character to steer
     const Vector2 sizes[] = {{800, 480}, {1280, 720}, {1920, 1080}, {2400, 1080}};
     for (const Vector2 size : sizes) {
         Canvas::SetScreenSize(size);
@@ -112,13 +113,14 @@ TEST_F(ClientControlsTest, APhoneGetsTheControlsOnTheirOwnCanvasAndACameraThatKe
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->sortOrder, 20) << "over the HUD, under the panels";
     EXPECT_TRUE(root->SurvivesSceneLoads());
+    EXPECT_FALSE(root->ActiveSelf()) << "hidden with no character to steer (a menu, a join)";
     EXPECT_FALSE(camera->updateRotation) << "the aim stick's axes must not also turn the camera";
     EXPECT_TRUE(camera->updateZoom);
     std::vector<std::string> keys;
-    for (const MobileInputButton* b : root->GetComponentsInChildren<MobileInputButton>())
+    for (const MobileInputButton* b : root->GetComponentsInChildren<MobileInputButton>(true))
         keys.push_back(b->keyName);
     EXPECT_EQ(keys, (std::vector<std::string>{"Pickup", "SwitchWeapon", "Reload", "Jump", "Dash"}));
-    for (const Text* t : root->GetComponentsInChildren<Text>()) EXPECT_GE(t->FontSize(), 14);
+    for (const Text* t : root->GetComponentsInChildren<Text>(true)) EXPECT_GE(t->FontSize(), 14);
 }
 
 TEST_F(ClientControlsTest, TheDesktopGetsNoTouchControls) {
