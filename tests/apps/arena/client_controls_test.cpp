@@ -15,13 +15,16 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/combat/character_entity.h"
 #include "src/input/follow_camera_controls.h"
 #include "src/input/mobile_input_button.h"
 #include "src/input/mobile_movement_joystick.h"
+#include "src/input/mobile_pinch_area.h"
 #include "src/input/ui_circle.h"
+#include "src/input/ui_touch_area.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::client {
@@ -69,6 +72,7 @@ TEST_F(ClientControlsTest, TheLayoutKeepsTheCornersOnEveryPhoneWithoutOverlapOrC
     SceneObject* root = StartControls(true);
     ASSERT_NE(root, nullptr);
     root->SetActive(true);  // as with a character to steer
+    EXPECT_EQ(root->GetComponentsInChildren<UITouchArea>().size(), 3u) << "the sticks' and the pinch's areas";
     const Vector2 sizes[] = {{800, 480}, {1280, 720}, {1920, 1080}, {2400, 1080}};
     for (const Vector2 size : sizes) {
         Canvas::SetScreenSize(size);
@@ -87,6 +91,15 @@ TEST_F(ClientControlsTest, TheLayoutKeepsTheCornersOnEveryPhoneWithoutOverlapOrC
                 EXPECT_GE((s.centre - spots[k].centre).Magnitude(), s.radius + spots[k].radius)
                     << s.name << " overlaps " << spots[k].name << " at " << at;
         }
+        // Each control takes the fingers that land on it, the pinch the ones in the middle.
+        for (const Spot& s : spots) {
+            const SceneObject* hit = EventSystem::Raycast(s.centre);
+            ASSERT_NE(hit, nullptr) << s.name << " at " << at;
+            EXPECT_TRUE(hit->GetComponent<MobileInputButton>() || hit->GetComponent<MobileMovementJoystick>())
+                << s.name << " hits " << hit->Name() << " at " << at;
+        }
+        const SceneObject* middle = EventSystem::Raycast(size / 2);
+        EXPECT_TRUE(middle && middle->GetComponent<MobilePinchArea>()) << at;
         for (const Spot& s : spots) {
             const bool left = s.centre.x < size.x / 2;
             EXPECT_EQ(left, s.name == "Horizontal ring")
@@ -96,7 +109,7 @@ TEST_F(ClientControlsTest, TheLayoutKeepsTheCornersOnEveryPhoneWithoutOverlapOrC
         // take it.
         const Rect centre{size.x * 0.35f, size.y * 0.3f, size.x * 0.3f, size.y * 0.4f};
         for (Graphic* g : root->GetComponentsInChildren<Graphic>()) {
-            if (g->GetColor().a == 0) continue;
+            if (g->GetColor().a == 0 || g->Mesh().indices.empty()) continue;  // draws nothing
             const Rect r = g->Rect()->ScreenRect();
             const bool overlaps =
                 r.x < centre.XMax() && r.XMax() > centre.x && r.y < centre.YMax() && r.YMax() > centre.y;
