@@ -1,7 +1,10 @@
 #include "src/input/mobile_movement_joystick.h"
 
+#include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/reflect/field_traits.h"
 #include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_object.h"
 #include "engine/ui/rect_transform.h"
 #include "src/input/input_manager.h"
 
@@ -38,6 +41,9 @@ void MobileMovementJoystick::Remember() {
 }
 
 void MobileMovementJoystick::OnStart() {
+    if (!movementController)
+        Log::Warning("[MobileMovementJoystick] {} has no movementController: the stick does nothing",
+                     text::ForLog(Object().Name()));
     Remember();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -155,6 +156,17 @@ TEST_F(MobileControlsTest, JoystickDeadZoneAndDisabledAxis) {
     EXPECT_NEAR(InputManager::GetAxis("Horizontal", false), 0.6f, 1e-3f);
     EXPECT_EQ(InputManager::GetAxis("Vertical", false), 0.25f) << "a disabled axis is never written";
     ExpectNear(Pivot(*stick->movementController), {290, 200}, "the knob moves only horizontally");
+}
+
+TEST_F(MobileControlsTest, AStickAuthoredWithoutAKnobSaysSoAndDoesNothing) {
+    LogCapture log;
+    auto* stick = Element("broken", {0, 0, 500, 400})->Object().AddComponent<MobileMovementJoystick>();
+    InputManager::SetAxis("Horizontal", 0.5f);
+    Finger(0, {100, 100}, TouchPhase::Began);
+    Finger(0, {200, 100}, TouchPhase::Moved);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"broken\" has no movementController"));
+    EXPECT_FALSE(stick->IsDragging());
+    ExpectNear(Axes(), {0, 0}, "idle");
 }
 
 TEST_F(MobileControlsTest, JoystickRangeScalesWithTheCanvas) {
