@@ -351,8 +351,13 @@ TEST_F(HudTest, TheSettingsSlidersAndTogglesSetTheVolumesStored) {
     EXPECT_TRUE(AudioManager::GetVolumeIsOn("MASTER"));
 }
 
-TEST_F(HudTest, AHitOfTheLocalPlayerShowsTheHitMarkerBriefly) {
+TEST_F(HudTest, TheCrosshairFollowsThePointerAndAHitOfTheLocalPlayerShowsTheMarkerBriefly) {
     StartMatch();
+    Input::SetMousePosition({300, 200});
+    Step();
+    const Vector2 centre = Part<RectTransform>("crosshair")->ScreenRect().Center();
+    EXPECT_NEAR(centre.x, 300, 0.5f);
+    EXPECT_NEAR(centre.y, 200, 0.5f);
     CharacterEntity* target = SpawnCharacter(*host);
     Step(2);
     target->isInvincible = false;
