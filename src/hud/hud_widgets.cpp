@@ -4,7 +4,9 @@
 
 #include "engine/base/format.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/utf8.h"
 #include "src/data/monetization_manager.h"
 #include "src/rewards/match_reward_handler.h"
 
@@ -20,6 +22,27 @@ void SetFill(const Ref<Image>& image, float amount) {
 
 void SetActive(const Ref<SceneObject>& object, bool active) {
     if (SceneObject* o = object.Get()) o->SetActive(active);
+}
+
+void SetFittedText(Text& text, std::string_view value) {
+    text.SetText(value);
+    const RectTransform* rect = text.GetComponent<RectTransform>();
+    if (rect == nullptr) return;
+    const float width = rect->Size().x;
+    if (text.PreferredWidth() <= width) return;
+    const std::u32string points = utf8::Decode(value);
+    const auto cut = [&](size_t n) {
+        return utf8::Encode(std::u32string_view(points).substr(0, n)) + "\u2026";
+    };
+    // The longest start that fits with the ellipsis; each probe is one cached layout.
+    size_t fits = 0;
+    size_t tooLong = points.size();
+    while (tooLong - fits > 1) {
+        const size_t mid = (fits + tooLong) / 2;
+        text.SetText(cut(mid));
+        (text.PreferredWidth() <= width ? fits : tooLong) = mid;
+    }
+    text.SetText(cut(fits));
 }
 
 std::string MatchResultLine(const std::vector<NetworkGameScore>& rankings, NetId localId) {

@@ -22,6 +22,10 @@ namespace hud {
 void SetText(const Ref<Text>& text, std::string_view value);
 void SetFill(const Ref<Image>& image, float amount);
 void SetActive(const Ref<SceneObject>& object, bool active);
+/// Shows `value`, cut at a character boundary with "…" when it is wider than the text's own
+/// rectangle: a name of another device may be as long as the join allows and must not run into
+/// the next column.
+void SetFittedText(Text& text, std::string_view value);
 
 /// "You won!" or "Ann wins - you placed #3 of 6" from the last score table (rows with an empty
 /// NetId do not count); "Match over" without a table.

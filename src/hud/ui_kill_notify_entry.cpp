@@ -3,6 +3,7 @@
 #include "engine/scene/ref_fields.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
+#include "src/hud/hud_widgets.h"
 
 namespace arena {
 
@@ -37,7 +38,7 @@ std::string FormatKillText(const std::string& format, const std::string& killer,
 void UIKillNotifyEntry::SetData(const std::string& killerName, const std::string& victimName,
                                 const std::string& weaponName, const AssetPath& weaponIcon) {
     if (Text* t = fullKillText.Get())
-        t->SetText(FormatKillText(fullKillTextFormat, killerName, victimName, weaponName));
+        hud::SetFittedText(*t, FormatKillText(fullKillTextFormat, killerName, victimName, weaponName));
     if (Text* t = killerNameText.Get()) t->SetText(killerName);
     if (Text* t = victimNameText.Get()) t->SetText(victimName);
     if (Text* t = weaponNameText.Get()) t->SetText(weaponName);

@@ -4,6 +4,7 @@
 #include "engine/scene/ref_fields.h"
 #include "engine/ui/text.h"
 #include "src/combat/character_entity.h"
+#include "src/hud/hud_widgets.h"
 #include "src/hud/ui_gameplay.h"
 
 namespace arena {
@@ -34,7 +35,10 @@ void UINetworkGameScoreEntry::SetData(int32_t rank, const NetworkGameScore& scor
         if (c != nullptr) t->SetColor(*c);
     };
     show(textRank, "#" + std::to_string(rank), &color);
-    show(textName, score.playerName, &color);
+    if (Text* name = textName.Get()) {
+        hud::SetFittedText(*name, score.playerName);
+        name->SetColor(color);
+    }
     show(textScore, text::FormatN0(score.score), &color);
     show(textKillCount, text::FormatN0(score.killCount), &color);
     show(textAssistCount, text::FormatN0(score.assistCount), nullptr);

@@ -116,9 +116,10 @@ protected:
         for (int i = 0; i < 12; ++i)
             table.push_back(
                 {player->GetNetId() + 1 + i, "Commander" + std::to_string(i), 123456, 99, 99, 99});
-        table.push_back({player->GetNetId(), "alice", 0, 0, 0, 0});
+        table.push_back({player->GetNetId(), std::string(64, 'W'), 0, 0, 0, 0});  // as long as a join allows
         hud->UpdateRankings(table);
-        for (int i = 0; i < 5; ++i) hud->KillNotify("Commander1", "Commander" + std::to_string(i), "Rifle");
+        for (int i = 0; i < 4; ++i) hud->KillNotify("Commander1", "Commander" + std::to_string(i), "Rifle");
+        hud->KillNotify(std::string(64, 'W'), "Commander4", "Rifle");
         PressKey(KeyCode::Return);  // the chat line
     }
 };
