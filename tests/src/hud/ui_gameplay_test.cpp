@@ -373,6 +373,20 @@ TEST_F(HudTest, TheCrosshairFollowsThePointerAndAHitOfTheLocalPlayerShowsTheMark
     EXPECT_FALSE(Shown("hitMarker")) << "not another's hit";
 }
 
+TEST_F(HudTest, WhileTheChatLineIsOpenTheKeysDoNotMoveTheCharacter) {
+    StartMatch();
+    Input::SetKey(KeyCode::W, true);
+    Step(2);
+    EXPECT_NE(player->inputMove, Vector2::Zero()) << "W walks";
+    Input::SetKey(KeyCode::W, false);
+    PressKey(KeyCode::Return);
+    ASSERT_TRUE(Shown("chatEntry"));
+    Input::SetKey(KeyCode::W, true);
+    Step(2);
+    EXPECT_EQ(player->inputMove, Vector2::Zero()) << "typing, not walking";
+    Input::SetKey(KeyCode::W, false);
+}
+
 TEST_F(HudTest, LeavingFadesToBlackThenStopsTheHost) {
     StartMatch();
     PressKey(KeyCode::Escape);
