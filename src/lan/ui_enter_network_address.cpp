@@ -50,7 +50,8 @@ void UIEnterNetworkAddress::OnClickConnect() {
     manager->networkAddress = host;
     manager->networkPort = portNumber;
     if (!manager->StartGameClient()) {
-        Log::Error("[UIEnterNetworkAddress] the client for {}:{} could not start", text::ForLog(host), portNumber);
+        Log::Error("[UIEnterNetworkAddress] the client for {}:{} could not start", text::ForLog(host),
+                   portNumber);
         ShowError("Cannot connect now.");
     }
 }

@@ -42,7 +42,8 @@ ARENA_CALLS(UILanGameCreate) {
 namespace {
 
 /// `handler` follows the field's changes exactly once, however often the screen is shown.
-void ListenOnce(InputField& field, UILanGameCreate* screen, void (UILanGameCreate::*handler)(const std::string&)) {
+void ListenOnce(InputField& field, UILanGameCreate* screen,
+                void (UILanGameCreate::*handler)(const std::string&)) {
     field.onValueChanged.Remove(screen, handler);
     field.onValueChanged.Add(screen, handler);
 }
@@ -61,9 +62,15 @@ void SetUpSetting(InputField* field, int32_t value, UILanGameCreate* screen,
     ListenOnce(*field, screen, handler);
 }
 
+/// Replaces the text with the caret after it, so typing goes on behind the corrected value.
+void Correct(InputField& field, const std::string& value) {
+    field.SetText(value);
+    field.SetCaretPosition(static_cast<int>(field.GetText().size()));
+}
+
 void ResetIfNotWhole(InputField* field, const std::string& value) {
     int32_t parsed = 0;
-    if (field && !text::TryParseInt(value, parsed)) field->SetText("0");
+    if (field && !text::TryParseInt(value, parsed)) Correct(*field, "0");
 }
 
 /// The input's whole number, or `fallback` without an input; an input that does not parse reads 0
@@ -142,7 +149,8 @@ void UILanGameCreate::OnGameRuleListChange(int /*value*/) {
     SetUpSetting(inputBotCount.Get(), rule->DefaultBotCount(), this, &UILanGameCreate::OnBotCountChanged);
     SetUpSetting(inputMatchTime.Get(), rule->DefaultMatchTime(), this, &UILanGameCreate::OnMatchTimeChanged);
     SetUpSetting(inputMatchKill.Get(), rule->DefaultMatchKill(), this, &UILanGameCreate::OnMatchKillChanged);
-    SetUpSetting(inputMatchScore.Get(), rule->DefaultMatchScore(), this, &UILanGameCreate::OnMatchScoreChanged);
+    SetUpSetting(inputMatchScore.Get(), rule->DefaultMatchScore(), this,
+                 &UILanGameCreate::OnMatchScoreChanged);
 }
 
 void UILanGameCreate::OnBotCountChanged(const std::string& value) {
@@ -168,9 +176,9 @@ void UILanGameCreate::OnMaxPlayerChanged(const std::string& value) {
     const text::ParseStatus status = text::ParseInt32(value, parsed);
     // A number past the int32 range is still a number, and too large.
     if (status == text::ParseStatus::Invalid)
-        input->SetText("0");
+        Correct(*input, "0");
     else if (status == text::ParseStatus::Overflow || parsed > maxPlayerCustomizable)
-        input->SetText(std::to_string(maxPlayerCustomizable));
+        Correct(*input, std::to_string(maxPlayerCustomizable));
 }
 
 void UILanGameCreate::OnClickCreateGame() {
@@ -191,7 +199,8 @@ void UILanGameCreate::OnClickCreateGame() {
         gameManager->gameRule = rule;
     }
     // The host's own client takes a connection, so a limit below one could not even host.
-    if (const InputField* input = inputMaxPlayer.Get()) manager->maxConnections = std::max(1, ReadSetting(input, 1));
+    if (const InputField* input = inputMaxPlayer.Get())
+        manager->maxConnections = std::max(1, ReadSetting(input, 1));
     manager->WriteBroadcastData();
     if (!manager->StartLanHost()) Log::Error("[UILanGameCreate] the LAN host could not start");
 }

@@ -29,7 +29,8 @@ ARENA_CALLS(UILanNetworking) {
 void UILanNetworking::OnEnable() {
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
     broadcastSubscription = SimpleLanNetworkDiscovery::onReceivedBroadcast().Add(
-        Life(), [this](const std::string& from, const std::string& data) { OnReceivedBroadcast(from, data); });
+        Life(),
+        [this](const std::string& from, const std::string& data) { OnReceivedBroadcast(from, data); });
 }
 
 void UILanNetworking::OnDisable() {
@@ -46,7 +47,8 @@ void UILanNetworking::OnReceivedBroadcast(const std::string& fromAddress, const 
     Log::Info("fromAddress {} data {}", text::ForLog(fromAddress), text::ForLog(data));
     NetworkDiscoveryData room;
     if (!NetworkDiscoveryData::FromBroadcastText(data, room)) {
-        Log::Warning("[UILanNetworking] the broadcast from {} is not a room; not listed", text::ForLog(fromAddress));
+        Log::Warning("[UILanNetworking] the broadcast from {} is not a room; not listed",
+                     text::ForLog(fromAddress));
         return;
     }
     const std::string key = fromAddress + "-" + std::to_string(room.networkPort);
@@ -72,7 +74,8 @@ void UILanNetworking::OnReceivedBroadcast(const std::string& fromAddress, const 
 void UILanNetworking::OnClickRefreshLanGames() {
     if (Transform* container = gameListContainer.Get()) {
         const std::vector<Transform*> children = container->Children();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) World::Get().Destroy(&(*child)->Object());
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            World::Get().Destroy(&(*child)->Object());
     }
     entries.Clear();
     ShowEmptyText();

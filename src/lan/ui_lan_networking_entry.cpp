@@ -40,7 +40,8 @@ bool IsLocalRoom(const std::string& address, int32_t port) {
 }  // namespace
 
 bool UILanNetworkingEntry::CanJoin() const {
-    return IsLocalRoom(_networkAddress, _data.networkPort) && (_data.maxPlayers <= 0 || _data.numPlayers < _data.maxPlayers);
+    return IsLocalRoom(_networkAddress, _data.networkPort) &&
+           (_data.maxPlayers <= 0 || _data.numPlayers < _data.maxPlayers);
 }
 
 void UILanNetworkingEntry::SetData(const std::string& networkAddress, const NetworkDiscoveryData& data) {
@@ -49,7 +50,8 @@ void UILanNetworkingEntry::SetData(const std::string& networkAddress, const Netw
     if (Text* t = textRoomName.Get()) t->SetText(data.roomName);
     if (Text* t = textPlayerName.Get()) t->SetText(data.playerName);
     if (Text* t = textSceneName.Get()) t->SetText(data.sceneName);
-    if (Text* t = textNetworkAddress.Get()) t->SetText(networkAddress + ":" + std::to_string(data.networkPort));
+    if (Text* t = textNetworkAddress.Get())
+        t->SetText(networkAddress + ":" + std::to_string(data.networkPort));
     if (Text* t = textPlayerCount.Get())
         t->SetText(std::to_string(data.numPlayers) + "/" + std::to_string(data.maxPlayers));
     if (Button* b = joinButton.Get()) b->SetInteractable(CanJoin());
@@ -76,8 +78,8 @@ void UILanNetworkingEntry::OnClickJoinButton() {
     manager->networkAddress = _networkAddress;
     manager->networkPort = _data.networkPort;
     if (!manager->StartGameClient())
-        Log::Error("[UILanNetworkingEntry] the client for {}:{} could not start", text::ForLog(_networkAddress),
-                   _data.networkPort);
+        Log::Error("[UILanNetworkingEntry] the client for {}:{} could not start",
+                   text::ForLog(_networkAddress), _data.networkPort);
     if (SimpleLanNetworkDiscovery* discovery = manager->Discovery()) discovery->StopBroadcast();
 }
 

@@ -35,6 +35,8 @@ void UINetworkClientError::OnCreate() {
         World::Get().Destroy(&Object());
         return;
     }
+    // Scene loads keep a whole tree by its root: out of a menu's canvas, it keeps only itself.
+    if (GetTransform().Parent()) GetTransform().SetParent(nullptr, false);
     Object().SetSurviveSceneLoads();
     Slot().Reset(this);
     BaseNetworkGameManager::onClientError().Add(this, &UINetworkClientError::OnClientError);

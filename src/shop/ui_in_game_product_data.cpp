@@ -20,14 +20,15 @@ void PriceUI::Describe(Fields<PriceUI>& f) {
 
 void UIInGameProductData::Describe(Fields<UIInGameProductData>& f) {
     f("priceUIs", &UIInGameProductData::priceUIs);
+    f("noPriceText", &UIInGameProductData::noPriceText);
 }
 
 ARENA_REGISTER(PriceUI)
 ARENA_REGISTER(UIInGameProductData)
 
 ARENA_CALLS(UIInGameProductData) {
-    calls("OnClickBuyWith", static_cast<void (UIInGameProductData::*)(const std::string&)>(
-                                &UIInGameProductData::OnClickBuy));
+    calls("OnClickBuyWith",
+          static_cast<void (UIInGameProductData::*)(const std::string&)>(&UIInGameProductData::OnClickBuy));
 }
 
 namespace {
@@ -64,7 +65,8 @@ void UIInGameProductData::UpdateBuyButtonInteractable() {
         if (!button) continue;
         const bool canBuy = p->CanBuy(price.currencyId);
         button->SetInteractable(canBuy);
-        if (Text* t = price.textBuy.Get()) t->SetText(BuyCaption(canBuy, owned));
+        if (Text* t = price.textBuy.Get())
+            t->SetText(p->Prices().Contains(price.currencyId) ? BuyCaption(canBuy, owned) : noPriceText);
     }
 }
 

@@ -29,6 +29,7 @@ class UIInGameProductData : public UIProductData {
     ARENA_OBJECT(UIInGameProductData, UIProductData)
 public:
     std::vector<PriceUI> priceUIs;
+    std::string noPriceText = "-";  ///< caption of a currency the product is not sold for
 
     void UpdateData() override;
     void UpdateBuyButtonInteractable() override;

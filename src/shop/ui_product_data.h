@@ -24,11 +24,11 @@ public:
     Ref<RawImage> iconImage;
     Ref<RawImage> previewImage;
     Ref<Button> buyButton;
-    Ref<Text> textBuy;                       ///< the buy button's caption: `buyText`, or why not
-    std::string buyText = "Buy";             ///< caption while the product can be bought
-    std::string ownedText = "Owned";         ///< caption of a product bought that is sold once
+    Ref<Text> textBuy;                         ///< the buy button's caption: `buyText`, or why not
+    std::string buyText = "Buy";               ///< caption while the product can be bought
+    std::string ownedText = "Owned";           ///< caption of a product bought that is sold once
     std::string tooLittleText = "Too little";  ///< caption while the price cannot be paid
-    BaseProductData* productData = nullptr;  ///< data assets outlive every screen
+    BaseProductData* productData = nullptr;    ///< data assets outlive every screen
     Ref<UIProductList> list;
 
     /// Shows the product's texts and textures, or empties them without a product.

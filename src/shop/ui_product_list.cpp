@@ -57,7 +57,8 @@ void UIProductList::AddProduct(BaseProductData* productData) {
     SceneObject* o = World::Get().Clone(*entryTemplate.Get(), container.Get());
     auto* entry = o ? o->GetComponent<UIProductData>() : nullptr;
     if (!entry) {
-        Log::Error("[UI Product List] the entry template of {} has no UIProductData", text::ForLog(Object().Name()));
+        Log::Error("[UI Product List] the entry template of {} has no UIProductData",
+                   text::ForLog(Object().Name()));
         if (o) World::Get().Destroy(o);
         return;
     }

@@ -41,7 +41,8 @@ void UITestAdVideo::OnFrame() {
     if (SceneObject* p = panel.Get(); p && p->ActiveSelf() != showing) p->SetActive(showing);
     if (!showing) return;
     const double left = std::max(0.0, service->showSeconds - (Time::RealTimeSinceStartup() - startedAt));
-    if (Text* t = textCountdown.Get()) t->SetText("Ends in " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
+    if (Text* t = textCountdown.Get())
+        t->SetText("Ends in " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
     if (Text* t = textPlacement.Get()) t->SetText(service->CurrentPlacement());
 }
 

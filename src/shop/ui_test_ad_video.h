@@ -14,9 +14,9 @@ class Text;
 class UITestAdVideo : public SceneComponent {
     ARENA_OBJECT(UITestAdVideo, SceneComponent)
 public:
-    Ref<SceneObject> panel;      ///< shown exactly while a view runs
-    Ref<Text> textCountdown;     ///< "Ends in 3 s"
-    Ref<Text> textPlacement;     ///< the placement being shown
+    Ref<SceneObject> panel;   ///< shown exactly while a view runs
+    Ref<Text> textCountdown;  ///< "Ends in 3 s"
+    Ref<Text> textPlacement;  ///< the placement being shown
 
     /// Ends the running view early (Skipped).
     void Close();

@@ -49,7 +49,8 @@ bool UIWatchAdsButton::IsReady() const {
 void UIWatchAdsButton::OnFrame() {
     const bool ready = IsReady();
     if (Button* b = button.Get()) b->SetInteractable(ready);
-    if (Text* t = textStatus.Get()) t->SetText(!lastResultText.empty() ? lastResultText : ready ? readyText : noAdText);
+    if (Text* t = textStatus.Get())
+        t->SetText(!lastResultText.empty() ? lastResultText : ready ? readyText : noAdText);
 }
 
 void UIWatchAdsButton::OnClick() {
@@ -67,10 +68,18 @@ void UIWatchAdsButton::OnClick() {
 
 void UIWatchAdsButton::OnShowAdResult(RemakeShowResult result) {
     switch (result) {
-        case RemakeShowResult::Finished: lastResultText = finishedText; break;
-        case RemakeShowResult::Skipped: lastResultText = skippedText; break;
-        case RemakeShowResult::Failed: lastResultText = failedText; break;
-        case RemakeShowResult::NotReady: lastResultText = noAdText; break;
+        case RemakeShowResult::Finished:
+            lastResultText = finishedText;
+            break;
+        case RemakeShowResult::Skipped:
+            lastResultText = skippedText;
+            break;
+        case RemakeShowResult::Failed:
+            lastResultText = failedText;
+            break;
+        case RemakeShowResult::NotReady:
+            lastResultText = noAdText;
+            break;
     }
     onShowAdResult(result);
     InvokeCalls(onShowAdResultCalls, *this, std::to_string(static_cast<int32_t>(result)));

@@ -32,7 +32,7 @@ public:
     ShowAdResultEvent onShowAdResult;
     /// Authored calls after the event, with the result's number (0 Finished, 1 Skipped, ...).
     std::vector<UiCall> onShowAdResultCalls;
-    Ref<Button> button;  ///< found on this object when created
+    Ref<Button> button;    ///< found on this object when created
     Ref<Text> textStatus;  ///< why the button is off, or how the last view ended
     std::string noAdText = "No ad available right now";
     std::string readyText = "Watch a video for a reward";
