@@ -25,6 +25,7 @@
 #include "src/match/simple_lan_network_discovery.h"
 #include "src/ui/ui_message_dialog.h"
 #include "tests/src/match/match_fixture.h"
+#include "tests/support/screen_pointer.h"
 
 namespace arena::testing {
 namespace {
@@ -47,35 +48,6 @@ protected:
         SceneObject* o = t ? World::Get().Clone(*t) : nullptr;
         return o ? o->GetComponent<T>() : nullptr;
     }
-    /// The T of the object named `name` under the screen, inactive ones included.
-    template <typename T>
-    static T* Part(const SceneComponent& screen, const char* name) {
-        SceneObject* o = Named(screen.GetTransform(), name);
-        return o ? detail::PartOf<T>(o) : nullptr;
-    }
-    static SceneObject* Named(const Transform& t, std::string_view name) {
-        if (t.Object().Name() == name) return &t.Object();
-        for (Transform* child : t.Children())
-            if (SceneObject* o = Named(*child, name)) return o;
-        return nullptr;
-    }
-    /// Presses and releases the mouse over the middle of `widget`.
-    static void ClickOn(const SceneComponent& widget) {
-        const Rect r = widget.Object().GetComponent<RectTransform>()->ScreenRect();
-        Input::SetMousePosition(r.Center());
-        Input::SetMouseButton(0, true);
-        Step();
-        Input::SetMouseButton(0, false);
-        Step();
-    }
-    /// Focuses the field with a click, deletes its text and types `text`.
-    static void TypeInto(InputField& field, const std::string& text) {
-        ClickOn(field);
-        Press(KeyCode::End);
-        for (size_t i = field.GetText().size(); i > 0; --i) Press(KeyCode::Backspace);
-        if (!text.empty()) Input::AddTypedText(text);
-        Step();
-    }
     /// Opens the drop-down and clicks the option with that text.
     static void Choose(Dropdown& list, const std::string& option) {
         ClickOn(list);
@@ -88,13 +60,7 @@ protected:
         }
         ADD_FAILURE() << "no option " << option;
     }
-    static void Step() { FrameLoop::StepFrames(1, 1.0f / 60); }
-    static void Press(KeyCode key) {
-        Input::SetKey(key, true);
-        Step();
-        Input::SetKey(key, false);
-        Step();
-    }
+    static void Step() { ScreenStep(); }
 
     static std::string Room(const std::string& name, int port, int players = 1, int max = 8) {
         NetworkDiscoveryData d;
