@@ -35,7 +35,7 @@ void UIEnterNetworkAddress::OnClickConnect() {
     int portNumber = 0;
     std::string error;
     // The same reading as the client's --connect flag: a loopback host and a port of 1-65535.
-    if (!ReadLoopbackAddress("address", address + ":" + port, true, host, portNumber, error)) {
+    if (!ReadLoopbackAddress("Address", address + ":" + port, true, host, portNumber, error)) {
         Log::Warning("[UIEnterNetworkAddress] not connecting: {}", text::ForLog(error));
         ShowError(error);
         return;

@@ -127,7 +127,11 @@ void UILanGameCreate::OnMapListChange(int /*value*/) {
         Log::Error("Invalid map selection");
         return;
     }
-    if (RawImage* preview = previewImage.Get()) preview->SetTexturePath(map->previewImage);
+    if (RawImage* preview = previewImage.Get()) {
+        preview->SetTexturePath(map->previewImage);
+        // A map without a picture shows the frame behind, not a blank white rectangle.
+        preview->SetEnabled(!map->previewImage.Empty());
+    }
     gameRules = map->availableGameRules;
     if (Dropdown* list = gameRuleList.Get()) {
         for (const BaseNetworkGameRule* rule : gameRules) list->AddOption(rule ? rule->Title() : "");

@@ -37,13 +37,24 @@ void UIProductData::OnFrame() {
     dirtyProductData = productData;
 }
 
+namespace {
+
+/// A product without a picture shows the frame behind, not a blank white rectangle.
+void ShowTexture(RawImage* image, const AssetPath& path) {
+    if (!image) return;
+    image->SetTexturePath(path);
+    image->SetEnabled(!path.Empty());
+}
+
+}  // namespace
+
 void UIProductData::UpdateData() {
     const BaseProductData* p = productData;
     if (Text* t = textTitle.Get()) t->SetText(p ? p->GetTitle() : "");
     if (Text* t = textDescription.Get()) t->SetText(p ? p->GetDescription() : "");
     if (Text* t = textPrice.Get()) t->SetText(p ? p->GetPriceText() : "");
-    if (RawImage* i = iconImage.Get()) i->SetTexturePath(p ? p->iconTexture : AssetPath{});
-    if (RawImage* i = previewImage.Get()) i->SetTexturePath(p ? p->previewTexture : AssetPath{});
+    ShowTexture(iconImage.Get(), p ? p->iconTexture : AssetPath{});
+    ShowTexture(previewImage.Get(), p ? p->previewTexture : AssetPath{});
 }
 
 void UIProductData::UpdateBuyButtonInteractable() {

@@ -33,6 +33,10 @@ void UIProductList::OnCreate() {
         if (ui) SetupUIProductData(ui.Get());
 }
 
+void UIProductList::OnEnable() {
+    UpdateBuyButtonsInteractable();
+}
+
 void UIProductList::ClearProducts() {
     uis.Clear();
     Transform* parent = container.Get();

@@ -55,6 +55,8 @@ public:
 
 protected:
     void OnCreate() override;
+    /// Balances change while the list is hidden (a match's reward, an ad): shown again, it refreshes.
+    void OnEnable() override;
 
 private:
     OrderedMap<std::string, Ref<UIProductData>> uis;

@@ -58,7 +58,9 @@ protected:
         CreateManager(Ads::None);
         SceneObject* o = Open("UIShop");
         ASSERT_NE(o, nullptr);
-        list = o->GetComponent<UIProductList>();
+        root = o->GetComponent<UIBase>();
+        list = Part<UIProductList>(*root, "shopPanel");
+        ASSERT_NE(list, nullptr);
         list->onPurchaseSuccess.Add(o->Life(), [this] { ++bought; });
         list->onPurchaseFail.Add(o->Life(), [this](const std::string& m) { failures.push_back(m); });
     }
@@ -73,6 +75,7 @@ protected:
         return TextOf(*Entry(id), (std::string("buy") + currency + "Text").c_str());
     }
 
+    UIBase* root = nullptr;
     UIProductList* list = nullptr;
     int bought = 0;
     std::vector<std::string> failures;
@@ -98,25 +101,26 @@ TEST_F(Shop, ListsEachProductOnceWithAPricePerCurrencyAndSaysWhyAButtonIsOff) {
 
 TEST_F(Shop, BuyingWithTooLittleChargesNothingAndWithEnoughChargesRecordsAndPersists) {
     Save().AddCurrency("COIN", 4999);
-    list->UpdateBuyButtonsInteractable();
+    root->Hide();
+    root->Show();  // balances changed while it was hidden
     ClickOn(*BuyWith("ProfileFrameGold", "COIN"));
     EXPECT_EQ(Coins(), 4999) << "a disabled button does nothing";
     Entry("ProfileFrameGold")->OnClickBuy("COIN");
     EXPECT_EQ(failures, (std::vector<std::string>{InGameProductData::CannotBuyMessage}));
     EXPECT_EQ(Coins(), 4999);
-    auto* message = Part<UIMessageDialog>(*list, "shopMessage");
+    auto* message = Part<UIMessageDialog>(*root, "shopMessage");
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->IsVisible());
-    EXPECT_EQ(TextOf(*list, "shopMessageText"), "Cannot buy item.");
-    ClickOn(*Part<Button>(*list, "shopMessageOk"));
+    EXPECT_EQ(TextOf(*root, "shopMessageText"), "Cannot buy item.");
+    ClickOn(*Part<Button>(*root, "shopMessageOk"));
 
+    EXPECT_TRUE(BuyWith("StarterPack", "COIN")->Interactable()) << "refreshed when shown again";
     Save().AddCurrency("COIN", 1001);
     list->UpdateBuyButtonsInteractable();
-    EXPECT_TRUE(BuyWith("StarterPack", "COIN")->Interactable()) << "6,000 coins pay for the starter pack";
     ClickOn(*BuyWith("ProfileFrameGold", "COIN"));
     EXPECT_EQ(bought, 1);
     EXPECT_EQ(Coins(), 1000);
-    EXPECT_EQ(TextOf(*list, "shopMessageText"), "Bought. Enjoy!");
+    EXPECT_EQ(TextOf(*root, "shopMessageText"), "Bought. Enjoy!");
     EXPECT_FALSE(BuyWith("ProfileFrameGold", "COIN")->Interactable());
     EXPECT_FALSE(BuyWith("ProfileFrameGold", "GEM")->Interactable()) << "every button of a product sold once";
     EXPECT_EQ(CaptionOf("ProfileFrameGold", "COIN"), "Owned");
