@@ -194,6 +194,9 @@ void UILanGameCreate::OnClickCreateGame() {
         return;
     }
     if (map) manager->onlineScene = map->scene.SceneName();
+    // A typed room name names the broadcast room; left empty, the authored name stays.
+    if (const InputField* name = inputRoomName.Get(); name && !name->GetText().empty())
+        manager->roomName = name->GetText();
     auto* gameManager = dynamic_cast<BaseNetworkGameManager*>(manager);
     if (rule && gameManager) {
         rule->botCount = ReadSetting(inputBotCount.Get(), rule->DefaultBotCount());

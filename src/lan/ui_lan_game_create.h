@@ -21,7 +21,7 @@ class UILanGameCreate : public UIBase {
     ARENA_OBJECT(UILanGameCreate, UIBase)
 public:
     int32_t maxPlayerCustomizable = 32;  ///< largest connection limit the host may type
-    Ref<InputField> inputRoomName;       ///< not read: the room's name comes from the LAN manager
+    Ref<InputField> inputRoomName;       ///< names the broadcast room when not empty
     Ref<InputField> inputMaxPlayer;
     Ref<SceneObject> containerBotCount;
     Ref<SceneObject> containerMatchTime;
@@ -38,7 +38,8 @@ public:
 
     /// Rebuilds the map list, puts the connection limit at its largest and selects the first map.
     void Show() override;
-    /// Writes the chosen map, mode, settings and connection limit into the LAN manager and hosts.
+    /// Writes the chosen map, mode, settings, room name and connection limit into the LAN manager
+    /// and hosts.
     virtual void OnClickCreateGame();
 
     void OnMapListChange(int value);

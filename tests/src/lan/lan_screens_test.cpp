@@ -168,7 +168,9 @@ TEST_F(LanGameCreate, CreatingHostsWithTheChosenMapModeAndSettingsTheHiddenKillL
     TypeInto(*screen->inputBotCount, "3");
     screen->inputMatchKill->SetText("9");  // a hidden row keeps its input; it is still written
     TypeInto(*screen->inputMaxPlayer, "6");
+    TypeInto(*screen->inputRoomName, "Friday night");
     ClickOn(*Part<Button>(*screen, "createGame"));
+    EXPECT_EQ(manager->roomName, "Friday night");
     EXPECT_EQ(manager->onlineScene, "TestArena");
     EXPECT_EQ(manager->gameRule, noKills);
     EXPECT_EQ(noKills->botCount, 3);

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
+#include "src/data/base_product_data.h"
 #include "src/data/in_game_product_data.h"
 #include "src/data/key_value_monetization_save.h"
 #include "src/rewards/local_test_ad_service.h"
@@ -133,6 +134,27 @@ TEST_F(Shop, BuyingWithTooLittleChargesNothingAndWithEnoughChargesRecordsAndPers
     const auto* fresh = SceneObject::Create("fresh")->AddComponent<KeyValueMonetizationSave>();
     EXPECT_EQ(fresh->GetCurrency("COIN"), 1000);
     EXPECT_TRUE(fresh->GetPurchasedItems().Contains("ProfileFrameGold"));
+}
+
+TEST_F(ShopScreens, CreatingAListClearsTheContainerButKeepsAndLinksTheEntriesPlacedByHand) {
+    CreateManager(Ads::None);
+    SceneObject* o = SceneObject::Create("list");
+    o->SetActive(false);
+    auto* list = o->AddComponent<UIProductList>();
+    list->container.Reset(&SceneObject::Create("container", &o->GetTransform())->GetTransform());
+    SceneObject::Create("leftover", list->container.Get());
+    auto* placed = SceneObject::Create("placed", list->container.Get())->AddComponent<UIProductData>();
+    placed->productData = db.Find<InGameProductData>("GemPouch");
+    auto* empty = SceneObject::Create("empty", list->container.Get())->AddComponent<UIProductData>();
+    list->uiProducts = {Ref<UIProductData>(placed), Ref<UIProductData>(empty)};
+    LogCapture log;
+    o->SetActive(true);
+    ScreenStep();
+    EXPECT_EQ(list->container->ChildCount(), 2) << "the leftover went, both placed entries stayed";
+    EXPECT_EQ(list->UIs().Size(), 1u);
+    EXPECT_EQ(placed->list.Get(), list);
+    EXPECT_EQ(empty->list.Get(), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "[UI Product List] Some ui's product data is empty"));
 }
 
 class CurrencyWidgets : public ShopScreens {};
