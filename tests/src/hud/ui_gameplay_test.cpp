@@ -76,26 +76,25 @@ protected:
     }
 };
 
-TEST_F(HudAdTest, AFinishedAdRespawnsAndASkippedOneLeavesThePlayerDown) {
-    struct Case {
-        const char* name;
-        bool skip;
-        bool respawned;
-    };
-    for (const Case& c : {Case{"finished", false, true}, Case{"skipped", true, false}}) {
-        SCOPED_TRACE(c.name);
-        LocalTestAdService* service = StartWithAds();
-        ASSERT_NE(service, nullptr);
-        Click("adRespawnButton");
-        ASSERT_TRUE(service->IsShowing()) << "the button showed no ad";
-        EXPECT_EQ(service->CurrentPlacement(), GameInstance::Singleton()->watchAdsRespawnPlacement);
-        if (c.skip) service->Skip();
-        RunFor(1.2f);
-        EXPECT_EQ(player->Hp() > 0, c.respawned);
-        TearDown();
-        SetUp();
-    }
+// The ad ends as Finished (it runs out) or as Skipped (its close button); only a finished one
+// respawns.
+class HudAdEndTest : public HudAdTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HudAdEndTest, OnlyAFinishedAdRespawns) {
+    const bool skip = GetParam();
+    LocalTestAdService* service = StartWithAds();
+    ASSERT_NE(service, nullptr);
+    Click("adRespawnButton");
+    ASSERT_TRUE(service->IsShowing()) << "the button showed no ad";
+    EXPECT_EQ(service->CurrentPlacement(), GameInstance::Singleton()->watchAdsRespawnPlacement);
+    if (skip) service->Skip();
+    RunFor(1.2f);
+    EXPECT_EQ(player->Hp() > 0, !skip);
 }
+INSTANTIATE_TEST_SUITE_P(Ends, HudAdEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Skipped" : "Finished";
+                         });
 
 TEST_F(HudAdTest, WithTheAdRespawnsUsedUpTheButtonRespawnsWithoutAnAd) {
     LocalTestAdService* service = StartWithAds();
