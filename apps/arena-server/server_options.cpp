@@ -132,6 +132,12 @@ const FlagTable<ServerOptions>& Table() {
              "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short "
              "match (the gathering keeps its length); default 1"),
          Into(&ServerOptions::zoneTimeScale)},
+        {FlagSpec::Choice("--bot-skill", "SKILL", {"easy", "normal", "hard"},
+                          "every bot plays at this skill (default: each bot preset's own)"),
+         [](ServerOptions& o, const FlagValue& v, std::string&) {
+             o.botSkill = v.text;
+             return true;
+         }},
         {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;

@@ -92,6 +92,7 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
         bot->selectHead = preset.GetSelectHead(GameInstance::HeadIds());
         bot->selectCharacter = preset.GetSelectCharacter(GameInstance::CharacterIds());
         bot->selectWeapons = preset.GetSelectWeapons(GameInstance::WeaponList());
+        bot->skill = preset.Skill();
     }
     if (!startWeapons.empty()) bot->selectWeapons = GetStartWeapons();
     return bot;
