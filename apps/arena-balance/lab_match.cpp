@@ -54,12 +54,13 @@ public:
     MatchRecord record;
     std::map<NetId, Fighter> fighters;
     std::map<std::string, size_t> weaponIndex;
-    std::set<NetId> pickupsTaken;
-    std::set<NetId> powerUpsTaken;
+    std::set<NetId> pickups;  ///< in the world at the last look
+    std::set<NetId> powerUps;
     std::vector<Override> sceneOverrides;
     bool sceneApplied = false;
 
     void Begin() {
+        watching = true;
         for (const WeaponData* weapon : GameInstance::WeaponList()) Tally(weapon->GetId());
         damage = CharacterEntity::onServerDamage().Add([this](const DamageNote& note) { OnDamage(note); });
     }
@@ -87,10 +88,10 @@ public:
             if (const auto* bot = dynamic_cast<const BotEntity*>(character))
                 f.skill = BotSkillName(bot->skill);
         }
-        for (PickupEntity* pickup : World::Get().FindAllOfType<PickupEntity>())
-            if (pickup->isDead && pickupsTaken.insert(pickup->GetNetId()).second) ++record.pickups;
-        for (PowerUpEntity* powerUp : World::Get().FindAllOfType<PowerUpEntity>())
-            if (powerUp->isDead && powerUpsTaken.insert(powerUp->GetNetId()).second) ++record.powerUps;
+        // Taken ones leave the world (a pickup in the frame it is taken); nothing else removes them
+        // during a match.
+        record.pickups += Gone<PickupEntity>(pickups);
+        record.powerUps += Gone<PowerUpEntity>(powerUps);
     }
 
     /// The final table from what was last seen of everyone (battle royale removes its dead).
@@ -126,8 +127,28 @@ public:
         record.winnerSkill = leader->skill.empty() ? "player" : leader->skill;
     }
 
+protected:
+    // Late in the frame: a pickup taken in this frame's steps is gone once the frame ends.
+    void OnLateFrame() override {
+        if (watching) Look();
+    }
+
 private:
     Subscription damage;
+    bool watching = false;
+
+    /// How many of `known` are no longer in the world; `known` becomes those that are.
+    template <class T>
+    static int Gone(std::set<NetId>& known) {
+        std::set<NetId> now;
+        for (T* entity : World::Get().FindAllOfType<T>())
+            if (!entity->Object().IsTemplate() && !entity->Object().IsDestroying())
+                now.insert(entity->GetNetId());
+        int gone = 0;
+        for (NetId id : known) gone += now.count(id) == 0 ? 1 : 0;
+        known = std::move(now);
+        return gone;
+    }
 
     WeaponTally& Tally(const std::string& id) {
         const auto [it, added] = weaponIndex.emplace(id, record.weapons.size());
@@ -243,7 +264,6 @@ MatchRecord PlayMatch(const MatchJob& job, const MatchSetup& setup) {
             watch->Begin();
         }
         if (!begun) continue;
-        watch->Look();
         if (m->gameRule->IsMatchEnded() || m->IsMatchEnded()) break;
     }
     watch->Finish();
