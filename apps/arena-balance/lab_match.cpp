@@ -24,6 +24,7 @@
 #include "src/combat/gameplay_manager.h"
 #include "src/combat/pickup_entity.h"
 #include "src/combat/power_up_entity.h"
+#include "src/data/bot_preset_list.h"
 #include "src/data/weapon_data.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
@@ -240,6 +241,9 @@ MatchRecord PlayMatch(const MatchJob& job, const MatchSetup& setup) {
             if (!ApplyContentOverride(o, error)) return Failed(job, error);
             if (o.target == Override::Target::Scene) sceneOverrides.push_back(o);
         }
+        // The catalog copied its bot presets when it was made: a changed list is copied again.
+        GameInstance* catalog = GameInstance::Singleton();
+        if (catalog != nullptr && catalog->botPresets != nullptr) catalog->bots = catalog->botPresets->bots;
     }
 
     SceneObject* holder = SceneObject::Create("MatchWatch");

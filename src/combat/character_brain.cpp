@@ -30,11 +30,15 @@ float Between(float least, float most) {
     return most > least ? Random::Range(least, most) : least;
 }
 
-/// How far a weapon's attack reaches (world units); 0 when it launches nothing.
+/// How far a weapon's attack reaches (world units); 0 when it launches nothing. A swing that does
+/// not fly reaches from where it starts over the bodies' width.
 float Reach(const WeaponData& weapon) {
+    constexpr float kSwingReach = 1.0f;
     const SceneObject* templ = weapon.damageTemplate.Get();
     const DamageEntity* entity = templ != nullptr ? templ->GetComponent<DamageEntity>() : nullptr;
-    return entity != nullptr ? entity->GetAttackRange() : 0;
+    if (entity == nullptr) return 0;
+    const float range = entity->GetAttackRange();
+    return range > 0 ? range : entity->spawnForwardOffset + kSwingReach;
 }
 
 /// Damage a weapon deals per second of attacking, over its attack animations.
@@ -148,8 +152,10 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
         if (seen.enemy != nullptr && settings.attacks) SlotRule(me, out);
     } else {
         PlayerWeapons(me, out);
-        if (settings.choosesWeapon && seen.enemy != nullptr && out.switchTo < 0 && !me.isReloading)
+        if (settings.choosesWeapon && seen.enemy != nullptr && out.switchTo < 0 && !me.isReloading) {
             out.switchTo = BestWeapon(me, seen.distance);
+            if (out.switchTo >= 0) out.reload = false;  // the weapon drawn instead fires now
+        }
     }
     if (seen.enemy != nullptr) {
         out.lookAt = seen.enemy->GetTransform().Position();
@@ -169,8 +175,13 @@ Intents CharacterBrain::Decide(CharacterEntity& me, const Perception& seen, doub
                                const WanderPicker& pick, Intents out) {
     const Transform& transform = me.GetTransform();
     const Vector3 position = transform.Position();
-    // A bot's sphere holds no reach: what it sees it fires at.
-    const auto reach = [&] { return me.GetAttackRange() > 0 ? me.GetAttackRange() : settings.fallbackReach; };
+    // A bot's sphere holds no reach: what it sees it fires at. A bot that picks its weapon knows
+    // how far a swing reaches.
+    const auto reach = [&] {
+        const WeaponData* held = me.GetWeaponData();
+        const float range = settings.choosesWeapon && held != nullptr ? Reach(*held) : me.GetAttackRange();
+        return range > 0 ? range : settings.fallbackReach;
+    };
 
     Vector2 escape = seen.escape;
     if (escape.Magnitude() == 0) escape = FallBack(me, seen, position);
@@ -251,7 +262,8 @@ int32_t CharacterBrain::BestWeapon(const CharacterEntity& me, float distance) co
         // Out of reach a weapon is worth little; melee in reach beats a gun's reload.
         float score = DamagePerSecond(*data) * (distance <= reach ? 1.0f : 0.05f);
         if (data->unlimitAmmo && distance <= reach) score *= 1.5f;
-        if (!data->unlimitAmmo && slot.currentAmmo == 0) score *= 0.5f;
+        // An empty clip cannot fire now: a loaded side arm beats the reload.
+        if (!data->unlimitAmmo && slot.currentAmmo == 0) score *= 0.1f;
         if (static_cast<int32_t>(i) == held) heldScore = score;
         if (score > bestScore) {
             bestScore = score;
