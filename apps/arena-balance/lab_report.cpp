@@ -305,7 +305,7 @@ std::string PlotScript(const std::vector<Group>& groups, const std::vector<std::
             wins[r->winnerSkill].first += 1;
         }
     }
-    std::string winData = "skill share low high bots\n";
+    std::string winData = "skill wins low high bots\n";
     for (const auto& [skill, tally] : wins) {
         if (tally.second == 0) continue;
         const Estimate p = Proportion(tally.first, mixed);
@@ -353,7 +353,7 @@ std::string PlotScript(const std::vector<Group>& groups, const std::vector<std::
         "set style histogram errorbars gap 1 lw 1\n";
     gp += wins.empty()
               ? "set label 1 'no match mixed skills in this run' at graph 0.5,0.5 center\nplot NaN notitle\n"
-              : "plot 'win_share.dat' using 2:3:4:xtic(1) title 'wins', '' using 5:5:5 title 'bots'\n";
+              : "plot 'win_share.dat' using 2:3:4:xtic(1) title columnheader(2), '' using 5:5:5 title columnheader(5)\n";
     return gp;
 }
 
