@@ -11,9 +11,11 @@
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_folder.h"
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/scene/scene_component.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "src/battleroyale/br_gameplay_manager.h"
@@ -232,7 +234,9 @@ MatchRecord PlayMatch(const MatchJob& job, const MatchSetup& setup) {
     const BootLoad boot = LoadBootScene(folder);
     if (boot.manager == nullptr) return Failed(job, "the content did not load: " + boot.failure);
     BaseNetworkGameRule* rule = BaseNetworkGameInstance::FindRule(job.rule);
-    if (rule == nullptr) return Failed(job, "no game rule " + job.rule);
+    if (rule == nullptr) return Failed(job, "no game rule " + text::ForLog(job.rule));
+    if (!job.scene.empty() && !SceneManager::HasScene(job.scene))
+        return Failed(job, "no scene " + text::ForLog(job.scene));
     rule->ReadConfigs({{"MatchTime", std::to_string(job.matchTime)}});
     std::vector<Override> sceneOverrides;
     if (job.overrides) {

@@ -353,7 +353,8 @@ std::string PlotScript(const std::vector<Group>& groups, const std::vector<std::
         "set style histogram errorbars gap 1 lw 1\n";
     gp += wins.empty()
               ? "set label 1 'no match mixed skills in this run' at graph 0.5,0.5 center\nplot NaN notitle\n"
-              : "plot 'win_share.dat' using 2:3:4:xtic(1) title columnheader(2), '' using 5:5:5 title columnheader(5)\n";
+              : "plot 'win_share.dat' using 2:3:4:xtic(1) title columnheader(2), '' using 5:5:5 title "
+                "columnheader(5)\n";
     return gp;
 }
 
