@@ -272,6 +272,11 @@ MatchRecord PlayMatch(const MatchJob& job, const MatchSetup& setup) {
             watch->Begin();
         }
         if (!begun) continue;
+        // A rule without a clock (Endless) ends at the lab's match time; a battle royale ends
+        // with its last survivor.
+        if (!m->gameRule->HasOptionMatchTime() && BRGameplayManager::Singleton() == nullptr &&
+            !m->gameRule->IsMatchEnded() && watch->MatchSeconds() >= job.matchTime)
+            m->gameRule->EndMatchNow();
         if (m->gameRule->IsMatchEnded() || m->IsMatchEnded()) break;
     }
     watch->Finish();
