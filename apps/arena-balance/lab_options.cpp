@@ -8,7 +8,7 @@
 namespace arena::lab {
 namespace {
 
-constexpr size_t kHelpColumn = 26;
+constexpr size_t kHelpColumn = 28;
 
 /// Each mix is skills joined by '+'; "preset" stands for each bot preset's own.
 bool ReadMixes(const std::vector<std::string>& items, std::vector<std::string>& out, std::string& error) {

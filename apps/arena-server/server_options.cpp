@@ -42,9 +42,10 @@ const FlagTable<ServerOptions>& Table() {
          Into(&ServerOptions::assetsFolder)},
         {FlagSpec::Text("--boot-scene", "NAME", "scene with the process-wide objects (default Boot)"),
          Into(&ServerOptions::bootScene)},
-        {FlagSpec::Text("--rule-config", "KEY=VALUE",
-                        "rule setting before the match (MatchTime, MatchKill, MatchScore;\nBotCount is "
-                        "-gameBotCount's); repeatable"),
+        {FlagSpec::Text(
+             "--rule-config", "KEY=VALUE",
+             "rule setting before the match (MatchTime, MatchKill, MatchScore,\nBotSkill easy|normal|hard; "
+             "BotCount is -gameBotCount's); repeatable"),
          [](ServerOptions& o, const FlagValue& v, std::string& error) {
              const size_t eq = v.text.find('=');
              if (eq == std::string::npos || eq == 0) {
