@@ -114,6 +114,8 @@ const std::vector<NamedFigure>& Figures() {
         {"kills per match", [](const MatchRecord& r) { return static_cast<double>(r.kills); }},
         {"deaths per match (any cause)", [](const MatchRecord& r) { return static_cast<double>(r.deaths); }},
         {"time to kill (s, first hit to death)", [](const MatchRecord& r) { return r.MeanTimeToKill(); }},
+        {"deaths without a killer (zone, traps)",
+         [](const MatchRecord& r) { return static_cast<double>(r.deaths - r.kills); }},
         {"deaths inside the zone",
          [](const MatchRecord& r) { return static_cast<double>(r.zoneDeathsInside); }},
         {"deaths outside the zone",
