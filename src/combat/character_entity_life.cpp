@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -57,7 +58,19 @@ const SceneObject* TrapHitEffectTemplate(const SceneObject& trap) {
     return effect != nullptr ? &effect->Object() : nullptr;
 }
 
+std::unique_ptr<CharacterEntity::DamageEvent>& DamageSlot() {
+    static auto event = std::make_unique<CharacterEntity::DamageEvent>();
+    return event;
+}
+
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>(); });
+
 }  // namespace
+
+CharacterEntity::DamageEvent& CharacterEntity::onServerDamage() {
+    return *DamageSlot();
+}
 
 void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
     if (!RequireServer("ReceiveDamage")) return;
@@ -85,6 +98,8 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
 
     if (attacker != nullptr && attacker->hp > 0)
         attacker->SetHp(attacker->hp + CeilToInt(attacker->TotalDamageRateLeechHp() * static_cast<float>(loss)));
+    onServerDamage().Raise(
+        DamageNote{this, attacker, attacker != nullptr ? attacker->GetWeaponData() : nullptr, loss, hp <= 0});
 
     if (hp > 0) return;
     onDead.Raise();
