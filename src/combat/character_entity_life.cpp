@@ -33,9 +33,6 @@ std::unique_ptr<Event<CharacterEntity&>>& LocalPlayerHitSlot() {
     return event;
 }
 
-[[maybe_unused]] const bool resetRegistered =
-    StaticResets::Add([] { LocalPlayerHitSlot() = std::make_unique<Event<CharacterEntity&>>(); });
-
 /// Damage, rewards and leech round up. Kept in float: the rates are floats, and a product such as
 /// 0.3f * 40 must stay exactly 12 rather than become 12.0000005 in double and round up to 13.
 int32_t CeilToInt(float value) {
@@ -63,8 +60,10 @@ std::unique_ptr<CharacterEntity::DamageEvent>& DamageSlot() {
     return event;
 }
 
-[[maybe_unused]] const bool resetRegistered =
-    StaticResets::Add([] { DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>(); });
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>();
+    LocalPlayerHitSlot() = std::make_unique<Event<CharacterEntity&>>();
+});
 
 }  // namespace
 
