@@ -12,6 +12,7 @@
 #include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/frame_watch.h"
 #include "apps/arena-server/match_cycle.h"
+#include "apps/arena-server/server_config.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
@@ -76,6 +77,16 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
         Emit("event=error reason=unknown_rule rule=" + Token(name) + " flag=--rules");
         return false;
     }
+    for (const server::RotationEntry& entry : options.rotation) {
+        if (BaseNetworkGameInstance::FindRule(entry.rule) == nullptr) {
+            Emit("event=error reason=unknown_rule rule=" + Token(entry.rule) + " flag=--rotation");
+            return false;
+        }
+        if (!SceneManager::HasScene(entry.map)) {
+            Emit("event=error reason=unknown_scene scene=" + Token(entry.map) + " flag=--rotation");
+            return false;
+        }
+    }
     const std::string scene =
         GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
     if (!scene.empty() && !SceneManager::HasScene(scene)) {
@@ -98,6 +109,41 @@ int Fail(const std::string& reason, const std::string& detail) {
     return 2;
 }
 
+/// The command line with the config file's settings under it, in Application's command line;
+/// false (with the reason on stderr) when the file has a bad line.
+bool ReadConfig(server::ServerOptions& options) {
+    std::string error;
+    const auto settings = server::ReadConfigFile(options.configFile, error);
+    if (!settings) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=bad_config file=" + Token(options.configFile));
+        return false;
+    }
+    const std::string file = options.configFile;
+    Application::SetCommandLine(server::MergeConfig(Application::CommandLineArgs(), *settings));
+    options = {};
+    if (!server::ParseServerOptions(Application::CommandLineArgs(), options, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        return false;
+    }
+    options.configFile = file;
+    return true;
+}
+
+/// The rotation's first pair plays the first match, unless the command line names its own rule
+/// or map.
+void PlayFirst(const server::RotationEntry& first) {
+    std::vector<std::string> args = Application::CommandLineArgs();
+    const auto add = [&args](const char* flag, const std::string& value) {
+        if (GameArgs::IsArgsProvided(&args, flag)) return;
+        args.push_back(flag);
+        args.push_back(value);
+    };
+    add(GameArgs::ARG_SERVER_GAME_RULE, first.rule);
+    add(GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, first.map);
+    Application::SetCommandLine(std::move(args));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +153,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!server::ParseServerOptions(args, options, error)) {
         std::cerr << "arena-server: " << error << "\n" << server::ServerUsage();
+        return 2;
+    }
+    if (!options.configFile.empty() && !options.help && !ReadConfig(options)) return 2;
+    if (!options.rotation.empty() && !options.rules.empty()) {
+        std::cerr << "arena-server: --rotation and --rules do not go together (a rotation names the rules)\n";
         return 2;
     }
     if (options.help) {
@@ -144,6 +195,10 @@ int main(int argc, char** argv) {
     if (options.readyTimeout >= 0) manager->readyTimeout = static_cast<float>(options.readyTimeout);
     // The last messages of a match (its end, the final table) reach lossy clients before the stop.
     manager->stopDrainSeconds = kStopDrainSeconds;
+    const bool sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
+    const std::vector<server::RotationEntry> dealt =
+        server::DealRotation(options.rotation, options.rotationShuffle);
+    if (!dealt.empty()) PlayFirst(dealt.front());
     if (!CheckConfiguration(options, args, *manager)) {
         World::Reset();
         return 2;
@@ -165,7 +220,10 @@ int main(int argc, char** argv) {
     cycle->rules = options.rules;
     cycle->ruleConfigs = options.ruleConfigs;
     cycle->matchLimit = options.matchLimit;
-    cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
+    cycle->sceneGiven = sceneGiven;
+    cycle->rotation = options.rotation;
+    cycle->shuffle = options.rotationShuffle;
+    cycle->dealt = dealt;
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
