@@ -98,6 +98,7 @@ void HeadlessClient::OnFrame() {
 
 void HeadlessClient::OnDestroy() {
     BaseNetworkGameManager::onClientError().Remove(errorSubscription);
+    BaseNetworkGameManager::onClientNotice().Remove(noticeSubscription);
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
 }
 
@@ -111,6 +112,8 @@ void HeadlessClient::Start() {
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    noticeSubscription = BaseNetworkGameManager::onClientNotice().Add(
+        Life(), [](const std::string& text) { Emit("event=notice text=" + Token(text)); });
     // The stored balances as the run starts (after a reward an earlier run left has been credited).
     ReportBalances();
     if (!options.discover) {

@@ -81,6 +81,7 @@ private:
     std::map<uint16_t, NetManager::ReceivedTally> trafficAtStart;
     uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
+    Subscription noticeSubscription;
     Subscription broadcastSubscription;
 };
 

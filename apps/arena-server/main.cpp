@@ -7,10 +7,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "apps/arena-server/admin_console.h"
 #include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/frame_watch.h"
+#include "apps/arena-server/idle_kick.h"
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_config.h"
 #include "apps/arena-server/server_metrics.h"
@@ -144,11 +147,61 @@ void PlayFirst(const server::RotationEntry& first) {
     Application::SetCommandLine(std::move(args));
 }
 
+/// The network console's password: the first line of --admin-password-file, else
+/// ARENA_ADMIN_PASSWORD. Never on the command line, where every user of the machine sees it.
+bool ReadAdminPassword(const server::ServerOptions& options, std::string& password, std::string& error) {
+    if (!options.adminPasswordFile.empty()) {
+        std::ifstream in(options.adminPasswordFile);
+        if (!in || !std::getline(in, password)) {
+            error = "cannot read the admin password from " + options.adminPasswordFile;
+            return false;
+        }
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    } else if (const char* env = std::getenv("ARENA_ADMIN_PASSWORD")) {
+        password = env;
+    }
+    if (password.empty()) {
+        error = "--admin-port needs a password: --admin-password-file FILE or ARENA_ADMIN_PASSWORD";
+        return false;
+    }
+    return true;
+}
+
+/// The console's listeners as the flags ask; 0, or the exit code (with the reason on stderr):
+/// 2 for no password, 1 for a listener that cannot be opened.
+int OpenConsole(server::AdminConsole& console, const server::ServerOptions& options) {
+    std::string error;
+    std::string password;
+    if (options.adminPort >= 0 && !ReadAdminPassword(options, password, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=admin_password");
+        return 2;
+    }
+    if (!options.adminSocket.empty() && !console.sockets.ListenLocal(options.adminSocket, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=admin_unavailable socket=" + Token(options.adminSocket));
+        return 1;
+    }
+    if (options.adminPort < 0) return 0;
+    std::string address = ResolveBindAddress("");
+    if (address.empty()) address = "0.0.0.0";
+    if (!console.sockets.ListenNetwork(address, options.adminPort, std::move(password), error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit(fmt::format("event=error reason=admin_unavailable address={} port={}", Token(address),
+                         options.adminPort));
+        return 1;
+    }
+    Emit(fmt::format("event=admin_listening address={} port={}", Token(address),
+                     console.sockets.NetworkPort()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Application::SetCommandLine(argc, argv);
     const std::vector<std::string>& args = Application::CommandLineArgs();
+    const std::vector<std::string> givenArgs = args;
     server::ServerOptions options;
     std::string error;
     if (!server::ParseServerOptions(args, options, error)) {
@@ -232,6 +285,30 @@ int main(int argc, char** argv) {
         auto* watch = reporterObject->AddComponent<server::FrameWatch>();
         watch->manager = manager;
         watch->budget.budgetSeconds = options.frameBudgetMs / 1000;
+    }
+
+    if (!options.fast && options.idleKick > 0) {
+        auto* idle = reporterObject->AddComponent<server::IdleKick>();
+        idle->manager = manager;
+        idle->seconds = options.idleKick;
+    }
+    // Bans hold with or without a console to change them.
+    auto* console = reporterObject->AddComponent<server::AdminConsole>();
+    console->manager = manager;
+    console->cycle = cycle;
+    console->bans.Load(PrefsStore::DataDir() / server::BanList::FileName);
+    if (!options.configFile.empty()) {
+        console->readRuleConfigs = [file = options.configFile, givenArgs](
+                                       std::map<std::string, std::string>& configs, std::string& readError) {
+            const auto settings = server::ReadConfigFile(file, readError);
+            if (!settings) return false;
+            configs = server::RuleConfigsOf(server::MergeConfig(givenArgs, *settings));
+            return true;
+        };
+    }
+    if (const int failed = OpenConsole(*console, options); failed != 0) {
+        World::Reset();
+        return failed;
     }
 
     // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.

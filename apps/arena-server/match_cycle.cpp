@@ -57,6 +57,8 @@ void MatchCycle::OnFrame() {
     if (now - endedAt < pause) return;
     ended = false;
     TakeNextRule(*m);
+    if (configsReloaded && m->gameRule != nullptr) m->gameRule->ReadConfigs(ruleConfigs);
+    configsReloaded = false;
     const std::string next = Token(m->gameRule != nullptr ? m->gameRule->Name() : "");
     m->StartNextMatch();
     startedAt = now;
@@ -84,6 +86,11 @@ bool MatchCycle::EndMatch() {
     if (m == nullptr || m->gameRule == nullptr || ended || m->gameRule->IsMatchEnded()) return false;
     m->gameRule->EndMatchNow();
     return true;
+}
+
+void MatchCycle::ReloadRuleConfigs(std::map<std::string, std::string> configs) {
+    ruleConfigs = std::move(configs);
+    configsReloaded = true;
 }
 
 void MatchCycle::TakeNextRule(BaseNetworkGameManager& m) {

@@ -45,6 +45,8 @@ public:
     bool SetNext(const std::string& rule, const std::string& map);
     /// Ends the running match now, as its rule would; false when none runs.
     bool EndMatch();
+    /// Rule settings for the matches from the next one on (the running rule's included).
+    void ReloadRuleConfigs(std::map<std::string, std::string> configs);
 
     /// Seconds the server keeps serving after its last match before it stops, so that the end
     /// of the match reaches every client ahead of the disconnect.
@@ -66,6 +68,7 @@ private:
 
     size_t dealtAt = 0;    ///< the dealt entry of the running match
     RotationEntry chosen;  ///< SetNext's, for the next match only
+    bool configsReloaded = false;  ///< the next match's rule reads ruleConfigs again
 
     /// Puts the cycle's next rule in place, with the bot count the server was started with.
     void TakeNextRule(BaseNetworkGameManager& m);
