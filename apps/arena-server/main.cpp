@@ -20,6 +20,7 @@
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
+#include "apps/arena-server/vote_box.h"
 #include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
@@ -34,6 +35,7 @@
 #include "src/combat/bot_entity.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
+#include "src/match/chatter_entity.h"
 
 namespace fs = std::filesystem;
 using namespace arena;
@@ -291,6 +293,18 @@ int main(int argc, char** argv) {
         auto* idle = reporterObject->AddComponent<server::IdleKick>();
         idle->manager = manager;
         idle->seconds = options.idleKick;
+    }
+    if (!options.fast && options.voteTime > 0) {
+        auto* votes = reporterObject->AddComponent<server::VoteBox>();
+        votes->manager = manager;
+        votes->cycle = cycle;
+        votes->voteSeconds = options.voteTime;
+        votes->cooldown = options.voteCooldown;
+        ChatterEntity::serverLineHook() = [box = Ref<server::VoteBox>(votes)](ChatterEntity& from,
+                                                                              const std::string& line) {
+            server::VoteBox* b = box.Get();
+            return b != nullptr && b->OnLine(from, line);
+        };
     }
     // Bans hold with or without a console to change them.
     auto* console = reporterObject->AddComponent<server::AdminConsole>();

@@ -74,9 +74,13 @@ std::vector<RotationEntry> DealRotation(const std::vector<RotationEntry>& rotati
     return dealt;
 }
 
-bool MatchCycle::SetNext(const std::string& rule, const std::string& map) {
+bool MatchCycle::CanPlay(const std::string& rule, const std::string& map) {
     if (!rule.empty() && BaseNetworkGameInstance::FindRule(rule) == nullptr) return false;
-    if (!map.empty() && !SceneManager::HasScene(map)) return false;
+    return map.empty() || SceneManager::HasScene(map);
+}
+
+bool MatchCycle::SetNext(const std::string& rule, const std::string& map) {
+    if (!CanPlay(rule, map)) return false;
     chosen = {rule, map};
     return true;
 }

@@ -43,6 +43,8 @@ public:
     /// The next match plays `rule` (empty = as planned) on `map` (empty = a map that offers the
     /// rule); the rotation goes on after it. False when the rule or the map is unknown.
     bool SetNext(const std::string& rule, const std::string& map);
+    /// Whether SetNext would take them.
+    static bool CanPlay(const std::string& rule, const std::string& map);
     /// Ends the running match now, as its rule would; false when none runs.
     bool EndMatch();
     /// Rule settings for the matches from the next one on (the running rule's included).

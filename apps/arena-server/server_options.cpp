@@ -154,6 +154,13 @@ const FlagTable<ServerOptions>& Table() {
          }},
         {FlagSpec::Switch("--rotation-shuffle", "play the rotation in a new random order each time round"),
          Into(&ServerOptions::rotationShuffle)},
+        {FlagSpec::Seconds("--vote-time",
+                           "seconds a players' vote (/vote kick NAME, /vote next RULE [MAP] in\nthe chat) "
+                           "stays open (default 30; 0 = no votes)"),
+         Into(&ServerOptions::voteTime)},
+        {FlagSpec::Seconds("--vote-cooldown",
+                           "seconds a player waits between two calls of a vote (default 60)"),
+         Into(&ServerOptions::voteCooldown)},
         {FlagSpec::Seconds("--idle-kick",
                            "kick a player who sent no input for that long (disconnect reason 11,\nidle; "
                            "default 120; 0 = never)"),

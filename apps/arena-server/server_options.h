@@ -51,6 +51,8 @@ struct ServerOptions {
     /// Rule and map of each match in turn, the first match included; empty = the rule cycle.
     std::vector<RotationEntry> rotation;
     bool rotationShuffle = false;   ///< deal the rotation in a new random order each time round
+    double voteTime = 30;           ///< seconds a players' vote stays open; 0 = no votes
+    double voteCooldown = 60;       ///< seconds between two votes of one caller
     double idleKick = 120;          ///< seconds without input after which a player is kicked; 0 = never
     std::string adminSocket;        ///< local socket of the admin console; "" = none
     int adminPort = -1;             ///< TCP port of the admin console on the bind address; < 0 = none

@@ -232,6 +232,59 @@ TEST_F(OperatorProcesses, BansOutliveTheServerAndTurnTheAddressAway) {
     EXPECT_FALSE(second.Has("player_added"));
 }
 
+TEST_F(OperatorProcesses, AKickVoteOfTheMajorityPassesAndTheTargetLeaves) {
+    ChildProcess& server = StartServer();
+    ChildProcess& alice = Start("alice", AppProgram("arena-headless"),
+                                {"--connect", "127.0.0.1:" + port, "--name", "alice", "--behaviour", "wander",
+                                 "--vote-answer", "yes", "--duration", "30"});
+    ChildProcess& bob = Start("bob", AppProgram("arena-headless"),
+                              {"--connect", "127.0.0.1:" + port, "--name", "bob", "--behaviour", "wander",
+                               "--vote-answer", "no", "--duration", "30"});
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 15));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=bob"}, 15));
+    Start("carol", AppProgram("arena-headless"),
+          {"--connect", "127.0.0.1:" + port, "--name", "carol", "--behaviour", "wander", "--vote", "kick bob",
+           "--duration", "30"});
+    const auto started =
+        server.WaitFor("vote", {"state=started", "kind=kick", "target=bob", "caller=carol"}, 15);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(ChildProcess::Field(*started, "voters"), "2") << "the target does not vote";
+    EXPECT_TRUE(alice.WaitFor("notice", {}, 5));
+    const auto passed = server.WaitFor("vote", {"state=passed", "kind=kick"}, 10);
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(ChildProcess::Field(*passed, "yes"), "2");
+    EXPECT_EQ(ChildProcess::Field(*passed, "no"), "0") << "the target's own no does not count";
+    EXPECT_TRUE(bob.WaitFor("error", {"reason=kicked", "code=10"}, 5));
+}
+
+TEST_F(OperatorProcesses, AVoteFailsOnANoMajorityOrItsTimeAndNobodyIsVotedOutByALonePlayer) {
+    ChildProcess& server = StartServer({"--vote-time", "2"});
+    const auto player = [this](const std::string& name, std::vector<std::string> extra) -> ChildProcess& {
+        std::vector<std::string> args{"--connect", "127.0.0.1:" + port, "--name", name, "--behaviour",
+                                      "wander",    "--duration",        "30"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Start(name, AppProgram("arena-headless"), args);
+    };
+    ChildProcess& alice = player("alice", {"--vote", "kick bob"});
+    player("bob", {"--vote", "next BattleRoyale TestIsland", "--vote-at", "2"});
+    EXPECT_TRUE(alice.WaitFor("notice", {"text=vote__a_kick_needs_3_players_in_the_room"}, 15));
+    const auto failed = server.WaitFor("vote", {"state=failed", "kind=next", "rule=BattleRoyale"}, 15);
+    ASSERT_TRUE(failed) << "nobody answered in time";
+    EXPECT_EQ(ChildProcess::Field(*failed, "yes"), "1");
+    server.Pump();
+    EXPECT_FALSE(server.Has("vote", {"kind=kick"}));
+
+    player("carol", {"--vote-answer", "no"});
+    player("dave", {"--vote-answer", "no"});
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=dave"}, 15));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=carol"}, 15));
+    player("erin", {"--vote", "next Endless", "--vote-at", "0.5"});
+    const auto refused = server.WaitFor("vote", {"state=failed", "kind=next", "rule=Endless"}, 15);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(ChildProcess::Field(*refused, "no"), "2");
+    EXPECT_EQ(ChildProcess::Field(*refused, "voters"), "5");
+}
+
 TEST_F(OperatorProcesses, APlayerWithoutInputIsKickedAfterTheIdleTime) {
     ChildProcess& server = StartServer({"--idle-kick", "2"});
     ChildProcess& idler = StartPlayer("idler", "idle");
