@@ -14,6 +14,7 @@
 #include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/frame_watch.h"
 #include "apps/arena-server/idle_kick.h"
+#include "apps/arena-server/idle_sleep.h"
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_config.h"
 #include "apps/arena-server/server_metrics.h"
@@ -353,7 +354,13 @@ int main(int argc, char** argv) {
     }
     if (options.metricsPort >= 0 || options.agones) FrameLoop::AddSystem(&opsHook);
 
-    int code = options.fast ? RunFast() : FrameLoop::Run();
+    server::IdleSleep loop;
+    loop.manager = manager;
+    loop.moreHandles = [admin = Ref<server::AdminConsole>(console)] {
+        const server::AdminConsole* c = admin.Get();
+        return c != nullptr ? c->sockets.Handles() : std::vector<int>{};
+    };
+    int code = options.fast ? RunFast() : loop.Run();
     FrameLoop::RemoveSystem(&opsHook);
     const server::MatchCycle* ran = opsHook.cycle.Get();
     const bool cycleDone = ran != nullptr && ran->matches > 0 && ran->Played() >= ran->matches;

@@ -285,6 +285,19 @@ TEST_F(OperatorProcesses, AVoteFailsOnANoMajorityOrItsTimeAndNobodyIsVotedOutByA
     EXPECT_EQ(ChildProcess::Field(*refused, "voters"), "5");
 }
 
+// An empty server sleeps after 10 s; whoever comes then is served as by a running room.
+TEST_F(OperatorProcesses, ASleepingEmptyServerServesItsConsoleItsFirstPlayerAndAStop) {
+    ChildProcess& server = StartServer({"--admin-socket", socketPath});
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    EXPECT_EQ(AdminSocket({"players"}).code, 0);
+    ChildProcess& first = StartPlayer("first");
+    EXPECT_TRUE(first.WaitFor("joined", {}, 10));
+    EXPECT_TRUE(server.WaitFor("player_added", {"name=first"}, 5));
+    const pid_t pid = std::stoi(ChildProcess::Field(*server.WaitFor("server_started"), "pid"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(server.WaitExit(10), 0);
+}
+
 TEST_F(OperatorProcesses, APlayerWithoutInputIsKickedAfterTheIdleTime) {
     ChildProcess& server = StartServer({"--idle-kick", "2"});
     ChildProcess& idler = StartPlayer("idler", "idle");
