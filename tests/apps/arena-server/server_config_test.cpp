@@ -87,6 +87,17 @@ TEST_F(ConfigFile, AnUnknownKeyOrBadValueIsRefusedWithItsLine) {
     EXPECT_NE(error.find("missing.conf"), std::string::npos);
 }
 
+TEST_F(ConfigFile, TheShippedExampleReads) {
+    std::string error;
+    const auto args = ReadConfigFile((testing::SourceDir() / "deploy" / "arena-server.conf").string(), error);
+    ASSERT_TRUE(args) << error;
+    ServerOptions options;
+    ASSERT_TRUE(ParseServerOptions(MergeConfig({"arena-server"}, *args), options, error)) << error;
+    EXPECT_EQ(options.rotation.size(), 3u);
+    EXPECT_EQ(options.adminSocket, "/run/arena/admin.sock");
+    EXPECT_TRUE(options.unknownArgs.empty());
+}
+
 TEST_F(ConfigFile, TheCommandLineOverridesTheFile) {
     const std::string path = Write(
         "gameRule = Endless\n"
