@@ -199,6 +199,45 @@ int OpenConsole(server::AdminConsole& console, const server::ServerOptions& opti
     return 0;
 }
 
+/// What keeps a room in order: the idle kick, the players' votes and the admin console with its
+/// bans (its listeners are opened by OpenConsole).
+server::AdminConsole* AddRoomKeeping(SceneObject& holder, const server::ServerOptions& options,
+                                     const std::vector<std::string>& givenArgs, BaseNetworkGameManager& manager,
+                                     server::MatchCycle& cycle) {
+    if (!options.fast && options.idleKick > 0) {
+        auto* idle = holder.AddComponent<server::IdleKick>();
+        idle->manager = &manager;
+        idle->seconds = options.idleKick;
+    }
+    if (!options.fast && options.voteTime > 0) {
+        auto* votes = holder.AddComponent<server::VoteBox>();
+        votes->manager = &manager;
+        votes->cycle = &cycle;
+        votes->voteSeconds = options.voteTime;
+        votes->cooldown = options.voteCooldown;
+        ChatterEntity::serverLineHook() = [box = Ref<server::VoteBox>(votes)](ChatterEntity& from,
+                                                                              const std::string& line) {
+            server::VoteBox* b = box.Get();
+            return b != nullptr && b->OnLine(from, line);
+        };
+    }
+    // Bans hold with or without a console to change them.
+    auto* console = holder.AddComponent<server::AdminConsole>();
+    console->manager = &manager;
+    console->cycle = &cycle;
+    console->bans.Load(PrefsStore::DataDir() / server::BanList::FileName);
+    if (!options.configFile.empty()) {
+        console->readRuleConfigs = [file = options.configFile, givenArgs](
+                                       std::map<std::string, std::string>& configs, std::string& readError) {
+            const auto settings = server::ReadConfigFile(file, readError);
+            if (!settings) return false;
+            configs = server::RuleConfigsOf(server::MergeConfig(givenArgs, *settings));
+            return true;
+        };
+    }
+    return console;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,37 +329,7 @@ int main(int argc, char** argv) {
         watch->budget.budgetSeconds = options.frameBudgetMs / 1000;
     }
 
-    if (!options.fast && options.idleKick > 0) {
-        auto* idle = reporterObject->AddComponent<server::IdleKick>();
-        idle->manager = manager;
-        idle->seconds = options.idleKick;
-    }
-    if (!options.fast && options.voteTime > 0) {
-        auto* votes = reporterObject->AddComponent<server::VoteBox>();
-        votes->manager = manager;
-        votes->cycle = cycle;
-        votes->voteSeconds = options.voteTime;
-        votes->cooldown = options.voteCooldown;
-        ChatterEntity::serverLineHook() = [box = Ref<server::VoteBox>(votes)](ChatterEntity& from,
-                                                                              const std::string& line) {
-            server::VoteBox* b = box.Get();
-            return b != nullptr && b->OnLine(from, line);
-        };
-    }
-    // Bans hold with or without a console to change them.
-    auto* console = reporterObject->AddComponent<server::AdminConsole>();
-    console->manager = manager;
-    console->cycle = cycle;
-    console->bans.Load(PrefsStore::DataDir() / server::BanList::FileName);
-    if (!options.configFile.empty()) {
-        console->readRuleConfigs = [file = options.configFile, givenArgs](
-                                       std::map<std::string, std::string>& configs, std::string& readError) {
-            const auto settings = server::ReadConfigFile(file, readError);
-            if (!settings) return false;
-            configs = server::RuleConfigsOf(server::MergeConfig(givenArgs, *settings));
-            return true;
-        };
-    }
+    server::AdminConsole* console = AddRoomKeeping(*reporterObject, options, givenArgs, *manager, *cycle);
     if (const int failed = OpenConsole(*console, options); failed != 0) {
         World::Reset();
         return failed;
