@@ -152,7 +152,10 @@ void AdminSockets::Accept(int listener, bool network) {
         const int fd = accept(listener, network ? reinterpret_cast<sockaddr*>(&peer) : nullptr,
                               network ? &length : nullptr);
         if (fd < 0) return;
-        if (sessions.size() >= kMaxSessions || !NonBlocking(fd)) {
+        // Each kind has its own room: a crowd at the network port does not lock the local socket.
+        const auto sameKind = std::count_if(sessions.begin(), sessions.end(),
+                                            [network](const Session& s) { return s.network == network; });
+        if (static_cast<size_t>(sameKind) >= kMaxSessions || !NonBlocking(fd)) {
             close(fd);
             continue;
         }

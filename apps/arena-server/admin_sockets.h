@@ -21,7 +21,7 @@ class AdminSockets {
 public:
     /// Longest command line taken, in bytes; a longer one ends its session.
     static constexpr size_t kMaxLine = 4096;
-    /// Sessions open at once, both kinds together; a connect beyond it is closed at once.
+    /// Sessions of each kind open at once; a connect beyond it is closed at once.
     static constexpr size_t kMaxSessions = 16;
     /// Seconds a network session has to sign in.
     static constexpr double kAuthSeconds = 5;
