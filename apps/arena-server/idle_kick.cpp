@@ -9,6 +9,7 @@
 #include "engine/net/net_identity.h"
 #include "engine/net/net_server_connection_state.h"
 #include "engine/scene/scene_object.h"
+#include "src/combat/character_entity.h"
 #include "src/match/base_network_game_manager.h"
 
 namespace arena::server {
@@ -28,7 +29,10 @@ void IdleKick::OnFrame() {
         Seen& entry = next[c->Id()];
         const auto before = seen.find(c->Id());
         if (before != seen.end()) entry = before->second;
-        if (object == nullptr) {
+        // A fighter out of a battle royale watches the match; it has nothing to press.
+        CharacterEntity* fighter = object != nullptr ? object->GetComponent<CharacterEntity>() : nullptr;
+        const bool watching = fighter != nullptr && fighter->Hp() <= 0 && !fighter->CanRespawn({});
+        if (object == nullptr || watching) {
             entry.character = EmptyNetId;
             entry.activeAt = now;
             continue;

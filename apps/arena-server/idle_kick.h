@@ -2,7 +2,8 @@
 // IdleKick: disconnects a player whose character has not moved or turned for `seconds` (its
 // device sent no input), with DisconnectReason::Idle, so that nobody holds a slot of a full room
 // by standing still. The clock starts again with each new character (a new match) and stands
-// still while the connection has none.
+// still while the connection has none, or a dead one that may not respawn (out of a battle
+// royale, watching).
 
 #include <map>
 
