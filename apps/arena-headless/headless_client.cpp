@@ -4,11 +4,16 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/crypto/secret.h"
 #include "engine/net/net_address.h"
 #include "engine/net/transport.h"
 #include "engine/scene/world.h"
@@ -98,6 +103,7 @@ void HeadlessClient::OnFrame() {
 
 void HeadlessClient::OnDestroy() {
     BaseNetworkGameManager::onClientError().Remove(errorSubscription);
+    BaseNetworkGameManager::onReconnectToken().Remove(tokenSubscription);
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
 }
 
@@ -108,6 +114,22 @@ void HeadlessClient::Start() {
         Emit("event=error reason=bad_flag message=" + Token(error));
         End(2);
         return;
+    }
+    std::string password;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password, error)) {
+        std::fprintf(stderr, "arena-headless: --password-file: %s\n", error.c_str());
+        Emit("event=error reason=bad_password_file");
+        End(2);
+        return;
+    }
+    manager->SetRoomPassword(std::move(password));
+    if (!options.reconnectTokenFile.empty()) {
+        // A missing file is a first run: there is nothing to take back yet.
+        std::string ignored;
+        if (Secret::ReadFile(options.reconnectTokenFile, restoredToken, ignored))
+            Emit("event=reconnect_token_read");
+        tokenSubscription = BaseNetworkGameManager::onReconnectToken().Add(
+            Life(), [this](const std::string& token, float grace) { KeepReconnectToken(token, grace); });
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
@@ -139,6 +161,7 @@ bool HeadlessClient::Connect(const std::string& host, int port) {
         End(1);
         return false;
     }
+    if (!restoredToken.empty()) manager->RestoreReconnectToken(restoredToken);
     client::WatchMatchMessages(
         manager, [this](const OpMsgKillNotify& message) { OnKillNotice(message); },
         [this](const std::vector<NetworkGameScore>& scores) { lastScores = scores; });
@@ -163,6 +186,21 @@ void HeadlessClient::OnBroadcast(const std::string& fromAddress, const std::stri
                      room.maxPlayers));
     if (SimpleLanNetworkDiscovery* discovery = manager->Discovery()) discovery->StopBroadcast();
     Connect(fromAddress, room.networkPort);
+}
+
+void HeadlessClient::KeepReconnectToken(const std::string& token, float graceSeconds) {
+    const std::string& path = options.reconnectTokenFile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // An existing file keeps its mode through open: it is made the owner's alone here.
+    const bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                         ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) &&
+                         ::write(fd, "\n", 1) == 1;
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        Log::Warning("[arena-headless] cannot write the reconnect token file '{}'", path);
+        return;
+    }
+    Emit(fmt::format("event=reconnect_token grace={:.0f}", graceSeconds));
 }
 
 void HeadlessClient::OnClientError(int32_t code) {

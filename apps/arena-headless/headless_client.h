@@ -51,6 +51,8 @@ private:
     bool Connect(const std::string& host, int port);
     void OnBroadcast(const std::string& fromAddress, const std::string& data);
     void OnClientError(int32_t code);
+    /// With --reconnect-token-file: the token as the server sent it, into the file.
+    void KeepReconnectToken(const std::string& token, float graceSeconds);
     void OnKillNotice(const OpMsgKillNotify& message);
     void FollowLocalCharacter();
     /// One line per currency whose local balance changed (kill rewards land here).
@@ -60,6 +62,7 @@ private:
     void End(int code);
 
     bool started = false;
+    std::string restoredToken;  ///< read from --reconnect-token-file at the start
     bool listening = false;
     double listenUntil = 0;
     bool connecting = false;
@@ -81,6 +84,7 @@ private:
     std::map<uint16_t, NetManager::ReceivedTally> trafficAtStart;
     uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
+    Subscription tokenSubscription;
     Subscription broadcastSubscription;
 };
 

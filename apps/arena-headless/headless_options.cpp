@@ -51,6 +51,13 @@ const FlagTable<HeadlessOptions> kFlags = {
                    "seed of the behaviour's random choices (default: from the clock)"),
      Into(&HeadlessOptions::seed)},
     {AssetsFolderFlag(), Into(&HeadlessOptions::assetsFolder)},
+    {FlagSpec::Text("--reconnect-token-file", "FILE",
+                    "keep the server's reconnect token in FILE (mode 0600); a run started\nagain "
+                    "with the file takes its character back (tests; a device keeps it in memory)"),
+     Into(&HeadlessOptions::reconnectTokenFile)},
+    {FlagSpec::Text("--password-file", "FILE",
+                    "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD)"),
+     Into(&HeadlessOptions::passwordFile)},
     {FlagSpec::Help(), Into(&HeadlessOptions::help)},
 };
 

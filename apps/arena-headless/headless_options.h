@@ -30,6 +30,10 @@ struct HeadlessOptions {
     double trafficSeconds = 0;  ///< --traffic: seconds of received traffic to report; 0 = none
     uint32_t seed = 0;         ///< 0 = from the clock and the process id
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
+    /// File the server's reconnect token is written to (mode 0600) and, when it exists at the
+    /// start, read from: a run started again with it takes its character back. "" = memory only.
+    std::string reconnectTokenFile;
+    std::string passwordFile;  ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
 };
 

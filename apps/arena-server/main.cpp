@@ -21,6 +21,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_folder.h"
 #include "engine/base/log.h"
+#include "engine/crypto/secret.h"
 #include "engine/net/net_address.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -148,6 +149,17 @@ int main(int argc, char** argv) {
         World::Reset();
         return 2;
     }
+    manager->reconnectGrace = static_cast<float>(options.reconnectGrace);
+    std::string password, passwordError;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password,
+                                       passwordError)) {
+        std::cerr << "arena-server: --password-file: " << passwordError << "\n";
+        Emit("event=error reason=bad_password_file");
+        World::Reset();
+        return 2;
+    }
+    if (!password.empty()) std::cerr << "arena-server: the room needs a join password\n";
+    manager->SetRoomPassword(std::move(password));
 
     SceneObject* reporterObject = SceneObject::Create("ServerReporter");
     reporterObject->SetSurviveSceneLoads(true);

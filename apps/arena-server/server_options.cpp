@@ -132,6 +132,18 @@ const FlagTable<ServerOptions>& Table() {
              "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short "
              "match (the gathering keeps its length); default 1"),
          Into(&ServerOptions::zoneTimeScale)},
+        {FlagSpec::Float(
+             "--reconnect-grace", "SECONDS", 0, 3600,
+             "a player whose connection breaks keeps its character (standing, hurtable)\nthat long and "
+             "gets it back by rejoining with its token (default 60;\n0 = the character goes with the "
+             "connection)")
+             .Unit("seconds"),
+         Into(&ServerOptions::reconnectGrace)},
+        {FlagSpec::Text(
+             "--password-file", "FILE",
+             "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD; neither: an "
+             "open room); a wrong one is refused\n(disconnect reason 9, wrong password)"),
+         Into(&ServerOptions::passwordFile)},
         {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;

@@ -35,6 +35,9 @@ struct ServerOptions {
     double agonesHealth = 5;  ///< seconds between health pings to it
     /// Multiplies a battle royale's zone and flight seconds (not the gathering's); 1 = as authored.
     double zoneTimeScale = 1;
+    /// Seconds a broken connection's character waits for its device to come back; 0 = none.
+    double reconnectGrace = 60;
+    std::string passwordFile;  ///< file whose first line is the room's join password; "" = none
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

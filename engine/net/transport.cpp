@@ -30,6 +30,8 @@ std::string DisconnectReasonText(DisconnectReason reason) {
             return "not ready in time";
         case DisconnectReason::ServerBusy:
             return "server busy";
+        case DisconnectReason::WrongPassword:
+            return "wrong password";
     }
     return "reason " + std::to_string(static_cast<uint32_t>(reason));
 }

@@ -39,6 +39,7 @@ enum class DisconnectReason : uint32_t {
     ServerStopped = 6,  ///< the server is shutting down
     ReadyTimeout = 7,   ///< the client did not say ready within the server's ready timeout
     ServerBusy = 8,     ///< the server takes nobody new for now: its frames are over their budget
+    WrongPassword = 9,  ///< the join did not bring the room's password
 };
 
 /// Short text for logs and error screens ("server full"); numeric for unknown codes.

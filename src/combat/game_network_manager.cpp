@@ -4,6 +4,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/strings.h"
+#include "engine/crypto/secret.h"
 #include "engine/scene/world.h"
 #include "engine/ui/utf8.h"
 #include "src/catalog/game_instance.h"
@@ -53,6 +54,40 @@ JoinMessage GameNetworkManager::MakeJoinMessage() {
     return join;
 }
 
+JoinMessage GameNetworkManager::MakeClientJoin() const {
+    JoinMessage join = MakeJoinMessage();
+    join.password = RoomPassword();
+    // A token goes only back to the server that gave it.
+    if (ClientReconnectServer() == fmt::format("{}:{}", networkAddress, networkPort))
+        join.reconnectToken = ClientReconnectToken();
+    return join;
+}
+
+void GameNetworkManager::OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId,
+                                           NetReader& extraMessage) {
+    // A look ahead at the join: NewCharacter reads it again from the untouched reader.
+    NetReader ahead = extraMessage;
+    JoinMessage join;
+    if (join.Deserialize(ahead)) {
+        if (RoomNeedsPassword() && !Secret::Equal(join.password, RoomPassword())) {
+            LogFromConnection(
+                connection, LogLevel::Warning,
+                fmt::format("[GameNetworkManager] connection {} ({}) gave a wrong room password; "
+                            "disconnected",
+                            connection.Id(), connection.Address()));
+            connection.Disconnect(DisconnectReason::WrongPassword);
+            return;
+        }
+        reclaimed.Reset(ReclaimCharacter(join.reconnectToken));
+        if (reclaimed)
+            LogFromConnection(connection, LogLevel::Info,
+                              fmt::format("[GameNetworkManager] connection {} takes back its character {}",
+                                          connection.Id(), reclaimed->GetNetId()));
+    }
+    BaseNetworkGameManager::OnServerAddPlayer(connection, playerControllerId, extraMessage);
+    reclaimed.Reset();
+}
+
 CharacterEntity* GameNetworkManager::CharacterTemplate() const {
     if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule); io != nullptr && io->overrideCharacterTemplate)
         return io->overrideCharacterTemplate.Get();
@@ -62,6 +97,8 @@ CharacterEntity* GameNetworkManager::CharacterTemplate() const {
 BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessageReader) {
     JoinMessage join;
     if (!join.Deserialize(extraMessageReader)) return nullptr;
+    // The same character, as it stands: hit points, level, slots, score and rank state.
+    if (BaseNetworkGameCharacter* back = reclaimed.Get()) return back;
     CharacterEntity* templ = CharacterTemplate();
     if (templ == nullptr) {
         Log::Error("[GameNetworkManager] no character template to make players from");
@@ -105,7 +142,7 @@ void GameNetworkManager::KillNotify(const std::string&, const std::string&, cons
 void GameNetworkManager::OnClientConnect(NetConnection&) {
     if (ClientLoadedScene()) return;
     if (!ClientReady()) return;
-    const JoinMessage join = MakeJoinMessage();
+    const JoinMessage join = MakeClientJoin();
     ClientAddPlayer(0, &join);
 }
 
@@ -113,7 +150,7 @@ void GameNetworkManager::OnClientSceneChanged(NetConnection&) {
     if (!ClientReady()) return;
     // A player object that survived the scene change is still this client's player.
     if (!LocalPlayers().empty()) return;
-    const JoinMessage join = MakeJoinMessage();
+    const JoinMessage join = MakeClientJoin();
     ClientAddPlayer(0, &join);
 }
 

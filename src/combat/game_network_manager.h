@@ -28,6 +28,9 @@ public:
 
     /// The join request from the stored profile, selections turned into item ids.
     static JoinMessage MakeJoinMessage();
+    /// The join this client sends: the profile's, the room password, and the reconnect token
+    /// when the server it joins is the one that sent it.
+    JoinMessage MakeClientJoin() const;
 
     /// Client: an attack message; a pure client makes the display copy of the damage entity.
     void ReadMsgCharacterAttack(const OpMsgCharacterAttack& message);
@@ -38,6 +41,10 @@ public:
 protected:
     /// Null (the spine logs and the layer drops the client) for a join message that does not read.
     BaseNetworkGameCharacter* NewCharacter(NetReader& extraMessageReader) override;
+    /// Checks the join's password (a wrong one disconnects the client) and looks for the
+    /// character its token names, before the spine makes one.
+    void OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId,
+                           NetReader& extraMessage) override;
     void UpdateScores(const std::vector<NetworkGameScore>& scores) override;
     void KillNotify(const std::string& killerName, const std::string& victimName,
                     const std::string& weaponId) override;
@@ -53,6 +60,8 @@ protected:
 private:
     /// The template players are cloned from: the mode's override, else the catalog's.
     CharacterEntity* CharacterTemplate() const;
+    /// While a join is served: the waiting character its token gave back.
+    Ref<BaseNetworkGameCharacter> reclaimed;
 };
 
 }  // namespace arena

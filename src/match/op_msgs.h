@@ -76,6 +76,22 @@ public:
     }
 };
 
+/// Server → one connection once its player has a character: the token that asks for that
+/// character back when the connection breaks (a join's reconnectToken), and the seconds it waits.
+class OpMsgReconnectToken final : public NetStreamMessage<OpMsgReconnectToken, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10005;
+    std::string token;
+    float graceSeconds = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(token, 64) && s.Float(graceSeconds);
+    }
+};
+
 /// Server → the clients of player characters near an attack.
 class OpMsgCharacterAttack final : public NetStreamMessage<OpMsgCharacterAttack, BaseOpMsg> {
 public:

@@ -100,6 +100,24 @@ TEST_F(GameNetworkManagerTest, JoinMessageBytesAreTheFieldsInOrder) {
     }
 }
 
+TEST_F(GameNetworkManagerTest, AJoinsTokenAndPasswordTrailItsOlderFields) {
+    JoinMessage join;
+    join.playerName = "Al";
+    join.password = "pw";
+    const Bytes expected = {2, 'A', 'l', 0, 0, 0, 0, 0, 0,  // name, selections, level, exp, extra
+                            0,                              // reconnectToken, empty
+                            2, 'p', 'w'};                   // password
+    ASSERT_EQ(Serialized(join), expected);
+    JoinMessage read;
+    NetReader r(expected);
+    ASSERT_TRUE(read.Deserialize(r));
+    EXPECT_EQ(read.password, "pw");
+    EXPECT_EQ(read.reconnectToken, "");
+    // Once the trailer has begun it is read whole.
+    NetReader cut(std::span(expected.data(), expected.size() - 1));
+    EXPECT_FALSE(JoinMessage().Deserialize(cut));
+}
+
 TEST_F(GameNetworkManagerTest, JoinFromAStaleProfileUsesTheCatalogsRepair) {
     PlayerSave::SetPlayerName("alice");
     PlayerSave::SetHead(9);
