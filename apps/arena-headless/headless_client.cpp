@@ -181,9 +181,9 @@ void HeadlessClient::OnBroadcast(const std::string& fromAddress, const std::stri
         return;
     }
     listening = false;
-    Emit(fmt::format("event=room_found address={} port={} room={} scene={} players={}/{}", Token(fromAddress),
-                     room.networkPort, Token(room.roomName), Token(room.sceneName), room.numPlayers,
-                     room.maxPlayers));
+    Emit(fmt::format("event=room_found address={} port={} room={} scene={} players={}/{} password={}",
+                     Token(fromAddress), room.networkPort, Token(room.roomName), Token(room.sceneName),
+                     room.numPlayers, room.maxPlayers, room.needsPassword ? "needed" : "none"));
     if (SimpleLanNetworkDiscovery* discovery = manager->Discovery()) discovery->StopBroadcast();
     Connect(fromAddress, room.networkPort);
 }

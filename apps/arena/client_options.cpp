@@ -73,6 +73,10 @@ const FlagTable<ClientOptions> kFlags = {
     {AssetsFolderFlag(), Into(&ClientOptions::assetsFolder)},
     {FlagSpec::Text("--data-dir", "DIR", "folder of the stored profile and settings"),
      Into(&ClientOptions::dataDir)},
+    {FlagSpec::Text("--password-file", "FILE",
+                    "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD); "
+                    "a host's room needs it too"),
+     Into(&ClientOptions::passwordFile)},
     {FlagSpec::Help(), Into(&ClientOptions::help)},
 };
 

@@ -39,6 +39,7 @@ struct ClientOptions {
     double duration = 0;       ///< seconds until the run ends by itself; 0 = until closed
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     std::string dataDir;       ///< "" = the store's default folder
+    std::string passwordFile;  ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
 };
 

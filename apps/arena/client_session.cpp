@@ -8,6 +8,7 @@
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/crypto/secret.h"
 #include "engine/input/input.h"
 #include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
@@ -76,6 +77,14 @@ void ClientSession::OnDestroy() {
 
 void ClientSession::Start() {
     if (options.name) PlayerSave::SetPlayerName(*options.name);
+    std::string password, error;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password, error)) {
+        Log::Error("[arena] --password-file: {}", error);
+        Emit("event=error reason=bad_password_file");
+        End(2);
+        return;
+    }
+    manager->SetRoomPassword(std::move(password));
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
     if (options.hostGame ? StartHost() : Connect()) WatchMessages();

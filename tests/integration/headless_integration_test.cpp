@@ -270,6 +270,44 @@ TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {
     EXPECT_TRUE(server.WaitFor("player_added", {"name=carol"}, 5));
 }
 
+TEST_F(HeadlessProcesses, ARoomWithAPasswordTakesOnlyTheRightOneAndLogsItNowhere) {
+    const std::string password = "correct-horse-7Q";
+    const std::filesystem::path right = data.Path() / "right.pw", wrong = data.Path() / "wrong.pw";
+    std::ofstream(right) << password << "\n";
+    std::ofstream(wrong) << "correct-horse-7q\n";
+    const int announce = std::random_device{}() % 20000 + 40000;
+    ChildProcess& server = StartServer({"--password-file", right.string(), "--announce-port",
+                                        std::to_string(announce), "-gameRule", "Deathmatch"});
+    ChildProcess& alice = StartHeadless(
+        "alice", {"--discover", "--discovery-port", std::to_string(announce), "--name", "alice",
+                  "--password-file", right.string(), "--behaviour", "idle", "--duration", "20"});
+    ASSERT_TRUE(alice.WaitFor("room_found", {"port=" + port, "password=needed"}, 15)) << "the room says so";
+    ASSERT_TRUE(alice.WaitFor("joined", {"name=alice"}, 10));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 5));
+
+    // A password one letter off, and none at all.
+    ChildProcess& mallory = StartHeadless("mallory", {"--connect", "127.0.0.1:" + port, "--name", "mallory",
+                                                      "--password-file", wrong.string()});
+    ChildProcess& nobody = StartHeadless("nobody", {"--connect", "127.0.0.1:" + port, "--name", "nobody"});
+    for (ChildProcess* refused : {&mallory, &nobody}) {
+        EXPECT_TRUE(refused->WaitFor("error", {"reason=wrong_password", "code=9"}, 15));
+        EXPECT_EQ(refused->WaitExit(10), 1);
+        EXPECT_FALSE(refused->Has("joined"));
+    }
+    EXPECT_FALSE(server.Has("player_added", {"name=mallory"}));
+    EXPECT_FALSE(alice.Has("error")) << "the room serves on";
+
+    kill(server.Pid(), SIGTERM);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    EXPECT_EQ(alice.WaitExit(10), 0);
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->Pump();
+        for (const std::string& line : children[i]->Lines())
+            EXPECT_EQ(line.find("correct-horse"), std::string::npos) << labels[i] << ": " << line;
+        EXPECT_EQ(ReadFile(children[i]->StderrFile()).find("correct-horse"), std::string::npos) << labels[i];
+    }
+}
+
 struct RefusalCase {
     std::vector<std::string> args;
     int exitCode;
