@@ -163,7 +163,8 @@ bool BaseNetworkGameManager::IsWaitingForReconnect(const BaseNetworkGameCharacte
 }
 
 bool BaseNetworkGameManager::HoldForReconnect(NetConnection& connection) {
-    if (reconnectGrace <= 0) return false;
+    // Only a connection that broke: a player who left, or whom the server dropped, is gone.
+    if (reconnectGrace <= 0 || EndReason(connection) != DisconnectReason::Timeout) return false;
     if (!reconnectSeats.Hold(connection.Id(), Time::UnscaledTime() + reconnectGrace)) return false;
     // The layer hands what the connection owned back to the server: the character stands where
     // it was, registered and hurtable, until its device comes back or the grace runs out.

@@ -188,9 +188,20 @@ TEST_F(FaultRun, AFighterWhoseLinkDiedTakesItsCharacterBackWithItsToken) {
     const auto rejoined = back.WaitFor("joined", {}, 25);
     ASSERT_TRUE(rejoined);
     EXPECT_EQ(ChildProcess::Field(*rejoined, "netid"), netId) << "the same character, not a new one";
-    const auto readded = server.WaitFor("player_added", {"name=carol", "netid=" + netId}, 5);
-    ASSERT_TRUE(readded);
-    EXPECT_EQ(ChildProcess::Field(*readded, "characters"), "4");
+    // The server's second player_added for carol: the old character under the new connection.
+    std::vector<std::string> adds;
+    for (int i = 0; i < 50 && adds.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.Pump();
+        adds.clear();
+        for (const std::string& line : server.Lines())
+            if (line.rfind("event=player_added ", 0) == 0 && ChildProcess::Field(line, "name") == "carol")
+                adds.push_back(line);
+    }
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(ChildProcess::Field(adds[1], "netid"), netId);
+    EXPECT_NE(ChildProcess::Field(adds[1], "id"), ChildProcess::Field(*added, "id"));
+    EXPECT_EQ(ChildProcess::Field(adds[1], "characters"), "4");
 
     ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch"}, kMatchSeconds + 15));
     for (const std::string& p : rig.CompareFinalTables(10)) ADD_FAILURE() << p;
