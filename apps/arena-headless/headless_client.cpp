@@ -104,6 +104,7 @@ void HeadlessClient::OnFrame() {
 void HeadlessClient::OnDestroy() {
     BaseNetworkGameManager::onClientError().Remove(errorSubscription);
     BaseNetworkGameManager::onReconnectToken().Remove(tokenSubscription);
+    BaseNetworkGameManager::onSpectating().Remove(spectatingSubscription);
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
 }
 
@@ -133,6 +134,9 @@ void HeadlessClient::Start() {
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    spectatingSubscription = BaseNetworkGameManager::onSpectating().Add(Life(), [](const OpMsgSpectating& m) {
+        Emit(fmt::format("event=watching netid={} name={} alive={}", m.netId, Token(m.playerName), m.alive));
+    });
     // The stored balances as the run starts (after a reward an earlier run left has been credited).
     ReportBalances();
     if (!options.discover) {

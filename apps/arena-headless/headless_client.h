@@ -85,6 +85,7 @@ private:
     uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
     Subscription tokenSubscription;
+    Subscription spectatingSubscription;
     Subscription broadcastSubscription;
 };
 

@@ -55,6 +55,10 @@ const FlagTable<HeadlessOptions> kFlags = {
                     "keep the server's reconnect token in FILE (mode 0600); a run started\nagain "
                     "with the file takes its character back (tests; a device keeps it in memory)"),
      Into(&HeadlessOptions::reconnectTokenFile)},
+    {FlagSpec::Seconds("--spectate-switch",
+                       "while watching a battle royale (out of it, or come late), press\n\"next\" "
+                       "that often (default: never)"),
+     Into(&HeadlessOptions::spectateSwitch)},
     {FlagSpec::Text("--password-file", "FILE",
                     "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD)"),
      Into(&HeadlessOptions::passwordFile)},

@@ -33,6 +33,7 @@ struct HeadlessOptions {
     /// File the server's reconnect token is written to (mode 0600) and, when it exists at the
     /// start, read from: a run started again with it takes its character back. "" = memory only.
     std::string reconnectTokenFile;
+    double spectateSwitch = 0;  ///< --spectate-switch: seconds between "next" presses while watching
     std::string passwordFile;  ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
 };

@@ -34,6 +34,11 @@ std::unique_ptr<BaseNetworkGameManager::KillNoticeEvent>& KillNoticeSlot() {
     return event;
 }
 
+std::unique_ptr<BaseNetworkGameManager::SpectatingEvent>& SpectatingSlot() {
+    static auto event = std::make_unique<BaseNetworkGameManager::SpectatingEvent>();
+    return event;
+}
+
 std::unique_ptr<BaseNetworkGameManager::ReconnectTokenEvent>& ReconnectTokenSlot() {
     static auto event = std::make_unique<BaseNetworkGameManager::ReconnectTokenEvent>();
     return event;
@@ -43,6 +48,7 @@ std::unique_ptr<BaseNetworkGameManager::ReconnectTokenEvent>& ReconnectTokenSlot
     ClientErrorSlot() = std::make_unique<BaseNetworkGameManager::ClientErrorEvent>();
     KillNoticeSlot() = std::make_unique<BaseNetworkGameManager::KillNoticeEvent>();
     ReconnectTokenSlot() = std::make_unique<BaseNetworkGameManager::ReconnectTokenEvent>();
+    SpectatingSlot() = std::make_unique<BaseNetworkGameManager::SpectatingEvent>();
 });
 
 constexpr MessageId Id(int16_t opId) {
@@ -57,6 +63,10 @@ BaseNetworkGameManager::ClientErrorEvent& BaseNetworkGameManager::onClientError(
 
 BaseNetworkGameManager::KillNoticeEvent& BaseNetworkGameManager::onServerKillNotify() {
     return *KillNoticeSlot();
+}
+
+BaseNetworkGameManager::SpectatingEvent& BaseNetworkGameManager::onSpectating() {
+    return *SpectatingSlot();
 }
 
 BaseNetworkGameManager::ReconnectTokenEvent& BaseNetworkGameManager::onReconnectToken() {
@@ -268,6 +278,7 @@ void BaseNetworkGameManager::ServerUpdate() {
         }
         SendToAll(Id(OpMsgMatchStatus::kOpId), MakeMatchStatus());
         updateMatchTime = static_cast<float>(now);
+        UpdateSpectators();
     }
 }
 
@@ -279,6 +290,9 @@ void BaseNetworkGameManager::OnFrame() {
 
 void BaseNetworkGameManager::OnStartServer() {
     SimpleLanNetworkManager::OnStartServer();
+    RegisterServerMessage<OpMsgSpectate>(
+        Id(OpMsgSpectate::kOpId),
+        [this](NetConnection& c, const OpMsgSpectate& m) { ServerSpectate(c, m.step); });
     if (gameRule != nullptr) gameRule->StartMatch(*this);
     updateScoreTime = 0;
     updateMatchTime = 0;
@@ -295,6 +309,7 @@ void BaseNetworkGameManager::OnStopServer() {
     SimpleLanNetworkManager::OnStopServer();
     characters.clear();
     reconnectSeats.Clear();
+    spectators.clear();
 }
 
 void BaseNetworkGameManager::OnServerSceneChanged(const std::string& sceneName) {
@@ -358,6 +373,7 @@ void BaseNetworkGameManager::OnServerAddPlayer(NetConnection& connection, int16_
 }
 
 void BaseNetworkGameManager::OnServerDisconnect(NetConnection& connection) {
+    spectators.erase(connection.Id());
     if (HoldForReconnect(connection)) return;
     DestroyPlayersForConnection(connection);
 }
@@ -376,6 +392,12 @@ void BaseNetworkGameManager::OnStartClient() {
     RegisterClientMessage<OpMsgKillNotify>(
         Id(OpMsgKillNotify::kOpId),
         [this](NetConnection&, const OpMsgKillNotify& m) { ReadMsgKillNotify(m); });
+    clientSpectating = {};
+    RegisterClientMessage<OpMsgSpectating>(Id(OpMsgSpectating::kOpId),
+                                           [this](NetConnection&, const OpMsgSpectating& m) {
+                                               clientSpectating = m;
+                                               onSpectating().Raise(m);
+                                           });
     RegisterClientMessage<OpMsgReconnectToken>(
         Id(OpMsgReconnectToken::kOpId),
         [this](NetConnection&, const OpMsgReconnectToken& m) { ReadMsgReconnectToken(m); });

@@ -6,6 +6,7 @@
 // KillNotify, which the game's concrete manager implements.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,15 @@ public:
     /// Client: (token, grace seconds) each time the server sends one. Handlers may only record it.
     static ReconnectTokenEvent& onReconnectToken();
 
+    /// Client: whom this device watches, as the server last said (netId EmptyNetId: nobody).
+    const OpMsgSpectating& ClientSpectating() const { return clientSpectating; }
+    /// Client: asks to watch the next (1) or previous (-1) living character, or (0) to start
+    /// watching. The server answers with OpMsgSpectating (onSpectating).
+    bool ClientSpectate(int32_t step);
+    using SpectatingEvent = Event<const OpMsgSpectating&>;
+    /// Client: each OpMsgSpectating. Handlers may read and record.
+    static SpectatingEvent& onSpectating();
+
     /// Server: starts the next match of the current rule, for a server that serves match after
     /// match. The rule and the match clock start over; clients see the next match status say it
     /// is not over and clear their end. A server in its online scene loads that scene afresh (the
@@ -158,6 +168,16 @@ private:
     /// Server: takes the characters whose wait ran out off the match.
     void DropExpiredWaits();
     void ReadMsgReconnectToken(const OpMsgReconnectToken& message);
+    // Spectators (base_network_game_manager_spectators.cpp).
+    /// Server: the connection asks to watch; it moves `step` along the living characters.
+    void ServerSpectate(NetConnection& connection, int32_t step);
+    /// Server, once a second: a spectator whose character died or went watches the next one,
+    /// and each is told a changed alive count.
+    void UpdateSpectators();
+    /// The living characters in NetId order, but `except`.
+    std::vector<BaseNetworkGameCharacter*> LivingCharacters(const BaseNetworkGameCharacter* except) const;
+    /// Server: the connection's own character (null when none).
+    BaseNetworkGameCharacter* CharacterOf(const NetConnection& connection) const;
     void LatchMatchEnded(double now);
 
     std::vector<Ref<BaseNetworkGameCharacter>> characters;
@@ -173,6 +193,12 @@ private:
     float matchEndedAt = 0;
     bool clientHeardMatchEnd = false;  ///< the last status this client read said the match ended
     ReconnectSeats reconnectSeats;
+    struct Spectator {
+        NetId watched = EmptyNetId;
+        int32_t aliveSent = -1;
+    };
+    std::map<NetConnectionId, Spectator> spectators;  ///< server: connections that watch
+    OpMsgSpectating clientSpectating;
     std::string clientReconnectToken;
     std::string clientReconnectServer;
 };

@@ -92,6 +92,38 @@ public:
     }
 };
 
+/// Client → server: watch the next (1) or previous (-1) living character, or (0) keep the one
+/// watched, else the first. Served only for a connection without a living character of its own.
+class OpMsgSpectate final : public NetStreamMessage<OpMsgSpectate, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10006;
+    int32_t step = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Int32(step, -1, 1);
+    }
+};
+
+/// Server → one watching connection, when whom it watches or the alive count changes: the
+/// watched character (EmptyNetId when nobody is left alive), its name, and how many are alive.
+class OpMsgSpectating final : public NetStreamMessage<OpMsgSpectating, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10007;
+    NetId netId = EmptyNetId;
+    std::string playerName;
+    int32_t alive = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Id(netId) && s.String(playerName) && s.Int32(alive, 0);
+    }
+};
+
 /// Server → the clients of player characters near an attack.
 class OpMsgCharacterAttack final : public NetStreamMessage<OpMsgCharacterAttack, BaseOpMsg> {
 public:

@@ -98,6 +98,41 @@ TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
     EXPECT_NE(logged.find("gets no character: the match turned it away"), std::string::npos);
 }
 
+// A device that came late watches the living: the server names whom it watches and sends what is
+// around them (the island sends each device only what is near), and "next" moves it along.
+TEST_F(HeadlessProcesses, ALateJoinerWatchesTheLivingAndSwitchesWhomItWatches) {
+    ChildProcess& server =
+        StartServer({"-gameRule", "BattleRoyale", "-gameMaxConnections", "5", "--exit-after-match"});
+    ChildProcess& alice =
+        StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice", "--seed", "1"});
+    ASSERT_TRUE(alice.WaitFor("joined", {}, 15));
+    ASSERT_TRUE(server.WaitFor("phase", {"state=WaitingForFirstCircle"}, 20));
+
+    ChildProcess& late = StartHeadless("late", {"--connect", "127.0.0.1:" + port, "--name", "late", "--seed",
+                                                "2", "--spectate-switch", "1.5", "--duration", "30"});
+    ASSERT_TRUE(late.WaitFor("sitting_out", {}, 15));
+    const auto first = late.WaitFor("watching", {}, 5);
+    ASSERT_TRUE(first);
+    EXPECT_NE(ChildProcess::Field(*first, "netid"), "0") << *first;
+    EXPECT_GE(std::stoi(ChildProcess::Field(*first, "alive")), 2);
+
+    // Three presses of "next" later: several characters watched, each one's object sent here.
+    std::set<std::string> watched, seen;
+    for (int i = 0; i < 100 && (watched.size() < 3 || seen.size() < 3); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        late.Pump();
+        for (const std::string& line : late.Lines()) {
+            if (line.rfind("event=watching ", 0) == 0) watched.insert(ChildProcess::Field(line, "netid"));
+            if (line.rfind("event=watch_view ", 0) == 0) seen.insert(ChildProcess::Field(line, "netid"));
+        }
+    }
+    EXPECT_GE(watched.size(), 3u) << "next moves along the living";
+    EXPECT_GE(seen.size(), 3u) << "what the server sends follows the watched character";
+    for (const std::string& id : seen) EXPECT_TRUE(watched.contains(id)) << id;
+    EXPECT_FALSE(late.Has("joined"));
+    EXPECT_FALSE(alice.Has("disconnected"));
+}
+
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of
 // the synced counters and the coins of the kill reward in its local balance.
 TEST_F(HeadlessProcesses, AServerOverItsFrameBudgetRefusesANewPlayerAsBusyAndServesOn) {

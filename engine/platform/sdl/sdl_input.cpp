@@ -97,6 +97,8 @@ void SdlInput::AddGameBindings(InputMap& map) {
     map.SetButton("Jump", {KeyCode::Space});
     map.SetButton("Pickup", {KeyCode::E});
     map.SetButton("Submit", {KeyCode::Return});
+    map.SetButton("SpectateNext", {KeyCode::Tab, KeyCode::RightArrow});
+    map.SetButton("SpectatePrevious", {KeyCode::LeftArrow});
 }
 
 void SdlInput::Pump() {
