@@ -19,6 +19,7 @@
 #include "engine/scene/world.h"
 #include "engine/wire/net_message_ids.h"
 #include "src/client/client_join.h"
+#include "src/client/replay_server.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/base_monetization_save.h"
@@ -139,6 +140,10 @@ void HeadlessClient::Start() {
     });
     // The stored balances as the run starts (after a reward an earlier run left has been credited).
     ReportBalances();
+    if (!options.replayFile.empty()) {
+        Replay();
+        return;
+    }
     if (!options.discover) {
         Connect(options.host, options.port);
         return;
@@ -157,6 +162,22 @@ void HeadlessClient::Start() {
     listenUntil = Time::RealTimeSinceStartup() + options.discoverTimeout;
     m->FindLanHosts();
     Emit(fmt::format("event=listening port={}", discovery->broadcastPort));
+}
+
+void HeadlessClient::Replay() {
+    auto* replay = Object().AddComponent<ReplayServer>();
+    std::string error;
+    if (!replay->Open(options.replayFile, error)) {
+        std::fprintf(stderr, "arena-headless: %s\n", error.c_str());
+        Emit("event=error reason=bad_recording message=" + Token(error));
+        End(1);
+        return;
+    }
+    replay->SetSpeed(options.replaySpeed);
+    const NetRecording& r = replay->Recording();
+    Emit(fmt::format("event=replay scene={} rule={} packets={} seconds={:.1f} cut={}", Token(r.scene),
+                     Token(r.rule), r.packets.size(), replay->LengthSeconds(), r.cut ? "yes" : "no"));
+    Connect("127.0.0.1", replay->Port());
 }
 
 bool HeadlessClient::Connect(const std::string& host, int port) {

@@ -49,6 +49,8 @@ protected:
 private:
     void Start();
     bool Connect(const std::string& host, int port);
+    /// --replay: a ReplayServer on this object, and the client connected to it.
+    void Replay();
     void OnBroadcast(const std::string& fromAddress, const std::string& data);
     void OnClientError(int32_t code);
     /// With --reconnect-token-file: the token as the server sent it, into the file.

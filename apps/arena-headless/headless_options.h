@@ -11,7 +11,9 @@ namespace arena::headless {
 enum class Behaviour { Idle, Wander, Fight };
 
 struct HeadlessOptions {
-    // Where to join: exactly one of the two.
+    // Where to join: exactly one of the three.
+    std::string replayFile;       ///< --replay FILE: play a recording instead of joining a server
+    double replaySpeed = 1;       ///< --replay-speed: 0.1..16 times the recorded pace
     std::string host;             ///< --connect HOST:PORT; a loopback address (127.x.x.x or localhost)
     int port = 0;                 ///< 1..65535 with --connect
     bool discover = false;        ///< --discover: the first room heard on the LAN broadcast address

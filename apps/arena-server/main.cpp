@@ -12,6 +12,7 @@
 #include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/frame_watch.h"
 #include "apps/arena-server/match_cycle.h"
+#include "apps/arena-server/match_recorder.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
@@ -181,6 +182,12 @@ int main(int argc, char** argv) {
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
+    if (!options.recordFolder.empty()) {
+        auto* recorder = reporterObject->AddComponent<server::MatchRecorder>();
+        recorder->manager = manager;
+        recorder->folder = options.recordFolder;
+        recorder->maxBytes = static_cast<size_t>(options.recordMaxMb) << 20;
+    }
     // A bot-only run takes no clients and runs its frames back to back.
     if (!options.fast && options.frameBudgetMs > 0) {
         auto* watch = reporterObject->AddComponent<server::FrameWatch>();

@@ -139,6 +139,15 @@ const FlagTable<ServerOptions>& Table() {
              "connection)")
              .Unit("seconds"),
          Into(&ServerOptions::reconnectGrace)},
+        {FlagSpec::Text("--record", "DIR",
+                        "write each match's replicated stream to a file in DIR\n(match-TIME-PID-N.arenarec; "
+                        "arena --replay FILE plays it)"),
+         Into(&ServerOptions::recordFolder)},
+        {FlagSpec::Int("--record-max-mb", "N", 1, 65536,
+                       "megabytes one recording may take, 1..65536 (default 256); a match\nthat needs more "
+                       "is cut there")
+             .What("a size"),
+         Into(&ServerOptions::recordMaxMb)},
         {FlagSpec::Text(
              "--password-file", "FILE",
              "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD; neither: an "

@@ -65,7 +65,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerStopped);
         return;
     }
-    if (refuseNewClients && !IsLocalConnection(connection)) {
+    if (refuseNewClients && !IsLocalConnection(connection) && !connection.IsObserver()) {
         Log::Warning("[NetManager] refused {}: server busy", connection.Address());
         connection.Disconnect(DisconnectReason::ServerBusy);
         return;
@@ -73,6 +73,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
     connections[connection.Id()] = &connection;
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();
+    state->seesEverything = connection.IsObserver();
     connection.SetState(std::move(state));
     connection.isReady = false;
     Log::Info("[NetManager] client connection {} ({}) connected", connection.Id(), connection.Address());

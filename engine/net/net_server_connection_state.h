@@ -38,6 +38,7 @@ struct NetServerConnectionState final : NetConnectionState {
     /// The object whose surroundings the client watches besides its own players' (a spectator's
     /// camera); EmptyNetId = none.
     NetId viewTarget = EmptyNetId;
+    bool seesEverything = false;  ///< an observer: every object is relevant to it
 };
 
 }  // namespace arena

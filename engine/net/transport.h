@@ -71,6 +71,9 @@ public:
     virtual void Disconnect(DisconnectReason reason) = 0;
     /// Open for sending: connected and not closing.
     virtual bool IsConnected() const = 0;
+    /// A connection of the server's own process that only watches (a recorder): it is sent what
+    /// a client is sent, and is no player the programs report or turn away.
+    virtual bool IsObserver() const { return false; }
 
     /// The layer's per-connection state (the transport never reads it); null until set.
     template <typename T>

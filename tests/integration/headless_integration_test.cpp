@@ -133,6 +133,57 @@ TEST_F(HeadlessProcesses, ALateJoinerWatchesTheLivingAndSwitchesWhomItWatches) {
     EXPECT_FALSE(alice.Has("disconnected"));
 }
 
+// arena-server --record writes the match as a client sees it; the replay feeds a client the same
+// packets in the same order, and it ends on the live match's final table, row for row.
+TEST_F(HeadlessProcesses, AReplayOfARecordedMatchEndsOnTheLiveFinalTable) {
+    const std::filesystem::path folder = data.Path() / "recordings";
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                        "MatchTime=8", "--exit-after-match", "--record", folder.string()});
+    for (const std::string name : {"alice", "bob"}) {
+        ChildProcess& fighter = StartHeadless(name, {"--connect", "127.0.0.1:" + port, "--name", name,
+                                                     "--seed", std::to_string(name.size() + name[0])});
+        ASSERT_TRUE(fighter.WaitFor("joined", {}, 15));
+    }
+    ASSERT_TRUE(server.WaitFor("match_ended", {}, 30));
+    const auto live = server.WaitFor("scores", {"count=4"}, 5);
+    ASSERT_TRUE(live);
+    const auto saved = server.WaitFor("recording", {"cut=no", "ok=yes"}, 5);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    const std::string file = ChildProcess::Field(*saved, "path");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+    ChildProcess& replay = StartHeadless("replay", {"--replay", file, "--replay-speed", "4"});
+    const auto header = replay.WaitFor("replay", {"scene=TestArena", "rule=Deathmatch"}, 10);
+    ASSERT_TRUE(header);
+    const auto table = replay.WaitFor("final_scores", {}, 20);
+    ASSERT_TRUE(table);
+    // The server's rows end with the level, which a client's table does not carry.
+    std::string liveRows;
+    std::stringstream rows(ChildProcess::Field(*live, "rows"));
+    for (std::string row; std::getline(rows, row, ',');)
+        liveRows += (liveRows.empty() ? "" : ",") + row.substr(0, row.rfind(':'));
+    EXPECT_EQ(ChildProcess::Field(*table, "rows"), liveRows);
+    EXPECT_EQ(replay.WaitExit(10), 0);
+
+    // Cut short, or from another version: refused with what is wrong, nothing played.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::filesystem::path cut = data.Path() / "cut.arenarec", other = data.Path() / "other.arenarec";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    bytes[8] = static_cast<char>(bytes[8] + 1);  // the version, right after the mark
+    std::ofstream(other, std::ios::binary) << bytes;
+    const std::pair<std::filesystem::path, std::string> refusals[] = {{cut, "truncated"},
+                                                                      {other, "another version"}};
+    for (const auto& [path, why] : refusals) {
+        ChildProcess& refused = StartHeadless("refused-" + path.stem().string(), {"--replay", path.string()});
+        EXPECT_EQ(refused.WaitExit(10), 1) << path;
+        EXPECT_TRUE(refused.Has("error", {"reason=bad_recording"})) << path;
+        EXPECT_NE(ReadFile(refused.StderrFile()).find(why), std::string::npos) << path;
+        EXPECT_FALSE(refused.Has("connected")) << path;
+    }
+}
+
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of
 // the synced counters and the coins of the kill reward in its local balance.
 TEST_F(HeadlessProcesses, AServerOverItsFrameBudgetRefusesANewPlayerAsBusyAndServesOn) {
