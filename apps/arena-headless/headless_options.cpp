@@ -93,7 +93,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
     const int places = (connect ? 1 : 0) + (options.discover ? 1 : 0) + (options.replayFile.empty() ? 0 : 1);
     if (places != 1) {
         error = places > 1 ? "--connect, --discover and --replay cannot go together"
-                           : "say where to join: --connect HOST:PORT, --discover or --replay FILE";
+                           : "say where to join: --connect HOST:PORT or --discover (or play --replay FILE)";
         return false;
     }
     const bool profileFlags = options.name || options.body || options.head || !options.weapons.empty();

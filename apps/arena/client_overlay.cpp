@@ -96,6 +96,7 @@ void ClientOverlay::OnLateFrame() {
                            : StatusLine(me->hp.Get(), me->TotalHp(), me->armor.Get(), me->TotalArmor(),
                                         slot.currentAmmo, slot.currentReserveAmmo, me->level.Get());
     }
+    if (const std::string replay = s->ReplayLine(); !replay.empty()) line = replay;
     if (Text* t = status.Get()) t->SetText(line);
 
     std::string table = s->RuleName().empty() ? "Scores" : s->RuleName();

@@ -46,6 +46,8 @@ public:
     /// The newest kill notices, oldest first, each shown for kKillFeedSeconds.
     const std::deque<KillFeedEntry>& KillFeed() const { return killFeed; }
     const std::string& RuleName() const { return ruleName; }
+    /// With --replay: the status line of its controls; "" otherwise.
+    std::string ReplayLine() const;
     /// The room is up (host) or the connection is made (client).
     bool IsConnected() const { return connected; }
 
@@ -57,6 +59,8 @@ private:
     void Start();
     bool StartHost();
     bool Connect();
+    /// --replay: a ReplayServer and its controls on this object, and the client connected to it.
+    bool Replay();
     void WatchMessages();
     void OnClientError(int32_t code);
     void OnKillNotice(const OpMsgKillNotify& message);
