@@ -45,10 +45,11 @@ bool SpectatorView::ShouldWatch() const {
     const BaseNetworkGameManager* m = BaseNetworkGameManager::Singleton();
     const BRGameplayManager* zone = BRGameplayManager::Singleton();
     if (m == nullptr || zone == nullptr || !m->IsClientConnected()) return false;
-    if (zone->SitsOut()) return true;
-    // Out of the match: a battle royale has no respawn.
+    // Out of the match: a battle royale has no respawn. A device with a character of its own
+    // plays it, whatever it was told before it had one.
     const auto* me = dynamic_cast<const CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    return me != nullptr && me->hp.Get() <= 0;
+    if (me != nullptr) return me->hp.Get() <= 0;
+    return zone->SitsOut();
 }
 
 void SpectatorView::StartWatching() {
