@@ -98,6 +98,39 @@ TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
     EXPECT_NE(logged.find("gets no character: the match turned it away"), std::string::npos);
 }
 
+// A token is good for its own character within the grace only: a wrong one, or one whose grace ran
+// out, gets a new character as any join does.
+TEST_F(HeadlessProcesses, AWrongOrExpiredReconnectTokenGetsANewCharacter) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "1", "--rule-config",
+                                        "MatchTime=60", "--reconnect-grace", "1"});
+    const std::filesystem::path wrong = data.Path() / "wrong.token", mine = data.Path() / "mine.token";
+    std::ofstream(wrong) << std::string(32, 'a') << "\n";
+    ChildProcess& mallory = StartHeadless("mallory", {"--connect", "127.0.0.1:" + port, "--name", "mallory",
+                                                      "--reconnect-token-file", wrong.string()});
+    ASSERT_TRUE(mallory.WaitFor("reconnect_token_read", {}, 10));
+    ASSERT_TRUE(mallory.WaitFor("joined", {}, 15)) << "a wrong token is a normal join";
+    ChildProcess& carol = StartHeadless("carol", {"--connect", "127.0.0.1:" + port, "--name", "carol",
+                                                  "--reconnect-token-file", mine.string()});
+    const auto first = carol.WaitFor("joined", {}, 15);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(carol.WaitFor("reconnect_token", {"grace=1"}, 5));
+    const auto added = server.WaitFor("player_added", {"name=carol"}, 5);
+    ASSERT_TRUE(added);
+
+    // Gone without a word: the server's timeout (10 s), then the grace of one second.
+    kill(carol.Pid(), SIGKILL);
+    ASSERT_TRUE(server.WaitFor("client_disconnected", {"id=" + ChildProcess::Field(*added, "id")}, 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ChildProcess& again = StartHeadless("again", {"--connect", "127.0.0.1:" + port, "--name", "carol",
+                                                  "--reconnect-token-file", mine.string()});
+    ASSERT_TRUE(again.WaitFor("reconnect_token_read", {}, 10));
+    const auto second = again.WaitFor("joined", {}, 15);
+    ASSERT_TRUE(second);
+    EXPECT_NE(ChildProcess::Field(*second, "netid"), ChildProcess::Field(*first, "netid"))
+        << "the grace ran out: a new character";
+    EXPECT_NE(ReadFile(server.StderrFile()).find("was not taken back in time"), std::string::npos);
+}
+
 // A device that came late watches the living: the server names whom it watches and sends what is
 // around them (the island sends each device only what is near), and "next" moves it along.
 TEST_F(HeadlessProcesses, ALateJoinerWatchesTheLivingAndSwitchesWhomItWatches) {
