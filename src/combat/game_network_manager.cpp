@@ -56,7 +56,6 @@ JoinMessage GameNetworkManager::MakeJoinMessage() {
 
 JoinMessage GameNetworkManager::MakeClientJoin() const {
     JoinMessage join = MakeJoinMessage();
-    join.password = RoomPassword();
     // A token goes only back to the server that gave it.
     if (ClientReconnectServer() == fmt::format("{}:{}", networkAddress, networkPort))
         join.reconnectToken = ClientReconnectToken();
@@ -69,15 +68,6 @@ void GameNetworkManager::OnServerAddPlayer(NetConnection& connection, int16_t pl
     NetReader ahead = extraMessage;
     JoinMessage join;
     if (join.Deserialize(ahead)) {
-        if (RoomNeedsPassword() && !Secret::Equal(join.password, RoomPassword())) {
-            LogFromConnection(
-                connection, LogLevel::Warning,
-                fmt::format("[GameNetworkManager] connection {} ({}) gave a wrong room password; "
-                            "disconnected",
-                            connection.Id(), connection.Address()));
-            connection.Disconnect(DisconnectReason::WrongPassword);
-            return;
-        }
         reclaimed.Reset(ReclaimCharacter(join.reconnectToken));
         if (reclaimed)
             LogFromConnection(connection, LogLevel::Info,
@@ -139,14 +129,65 @@ void GameNetworkManager::KillNotify(const std::string&, const std::string&, cons
     // Seam: the match HUD's KillNotify once the HUD exists; without a HUD the notice is dropped.
 }
 
+void GameNetworkManager::OnStartServer() {
+    BaseNetworkGameManager::OnStartServer();
+    admitted.clear();
+    RegisterServerMessage<OpMsgRoomPassword>(
+        static_cast<MessageId>(OpMsgRoomPassword::kOpId),
+        [this](NetConnection& c, const OpMsgRoomPassword& m) { ServerRoomPassword(c, m.password); });
+}
+
+void GameNetworkManager::ServerRoomPassword(NetConnection& connection, const std::string& password) {
+    if (!RoomNeedsPassword()) return;  // an open room takes anyone
+    if (Secret::Equal(password, RoomPassword())) {
+        admitted.insert(connection.Id());
+        return;
+    }
+    LogFromConnection(
+        connection, LogLevel::Warning,
+        fmt::format("[GameNetworkManager] connection {} ({}) gave a wrong room password; disconnected",
+                    connection.Id(), connection.Address()));
+    connection.Disconnect(DisconnectReason::WrongPassword);
+}
+
+void GameNetworkManager::OnServerReady(NetConnection& connection) {
+    // The password comes ahead of the ready on the same ordered channel: a ready without it is a
+    // device without the password, and it sees nothing of the match.
+    const bool own = IsLocalConnection(connection) || connection.IsObserver();
+    if (RoomNeedsPassword() && !own && !admitted.contains(connection.Id())) {
+        LogFromConnection(
+            connection, LogLevel::Warning,
+            fmt::format("[GameNetworkManager] connection {} ({}) came without the room password; "
+                        "disconnected",
+                        connection.Id(), connection.Address()));
+        connection.Disconnect(DisconnectReason::WrongPassword);
+        return;
+    }
+    BaseNetworkGameManager::OnServerReady(connection);
+}
+
+void GameNetworkManager::OnServerDisconnect(NetConnection& connection) {
+    admitted.erase(connection.Id());
+    BaseNetworkGameManager::OnServerDisconnect(connection);
+}
+
+void GameNetworkManager::SendRoomPassword() {
+    if (!RoomNeedsPassword() || IsServerActive()) return;  // a host's own client is let in
+    OpMsgRoomPassword message;
+    message.password = RoomPassword();
+    SendToServer(static_cast<MessageId>(OpMsgRoomPassword::kOpId), message);
+}
+
 void GameNetworkManager::OnClientConnect(NetConnection&) {
     if (ClientLoadedScene()) return;
+    SendRoomPassword();
     if (!ClientReady()) return;
     const JoinMessage join = MakeClientJoin();
     ClientAddPlayer(0, &join);
 }
 
 void GameNetworkManager::OnClientSceneChanged(NetConnection&) {
+    SendRoomPassword();
     if (!ClientReady()) return;
     // A player object that survived the scene change is still this client's player.
     if (!LocalPlayers().empty()) return;

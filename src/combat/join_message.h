@@ -5,8 +5,8 @@
 // Body, in order: playerName, selectHead, selectCharacter, selectWeapons (ids joined with "|"),
 // each a string; playerLevel, playerExp, each the packed u32 of its int32 pattern; extra (string).
 // The level and experience are taken as any int32 and repaired by the server (NewCharacter).
-// Then, only when either is set: reconnectToken, password, each a string. A join without them is
-// byte for byte the older one, and a body that ends after `extra` reads with both empty.
+// Then, only when it is set: reconnectToken (string). A join without it is byte for byte the
+// older one, and a body that ends after `extra` reads with it empty.
 
 #include <cstdint>
 #include <string>
@@ -26,10 +26,8 @@ public:
     std::string extra;  ///< free text for the character's extra field; the game's client sends ""
     /// The token the server gave this device's last character; asks for that character back.
     std::string reconnectToken;
-    std::string password;  ///< the room's join password; "" for an open room
 
     static constexpr size_t kMaxTokenBytes = 64;
-    static constexpr size_t kMaxPasswordBytes = 256;
 
     using NetStreamMessage::Serialize;
     template <NetStream Stream>
@@ -44,10 +42,10 @@ private:
     bool Trailer(Stream& s) {
         if constexpr (Stream::IsReading) {
             if (s.Remaining() == 0) return true;
-        } else if (reconnectToken.empty() && password.empty()) {
+        } else if (reconnectToken.empty()) {
             return true;
         }
-        return s.String(reconnectToken, kMaxTokenBytes) && s.String(password, kMaxPasswordBytes);
+        return s.String(reconnectToken, kMaxTokenBytes);
     }
 };
 

@@ -124,6 +124,23 @@ public:
     }
 };
 
+/// Client → server, before its ready, for a room with a join password: the password. A server
+/// whose room has one takes a client's ready only after the right one, so a device without it
+/// never sees the match.
+class OpMsgRoomPassword final : public NetStreamMessage<OpMsgRoomPassword, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10008;
+    static constexpr size_t kMaxBytes = 256;
+    std::string password;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(password, kMaxBytes);
+    }
+};
+
 /// Server → the clients of player characters near an attack.
 class OpMsgCharacterAttack final : public NetStreamMessage<OpMsgCharacterAttack, BaseOpMsg> {
 public:
