@@ -264,6 +264,7 @@ void BaseNetworkGameManager::ServerUpdate() {
             SendToAll(Id(OpMsgSendScores::kOpId), message);
         }
         updateScoreTime = static_cast<float>(now);
+        UpdateSpectators();
     }
     if (gameRule == nullptr) return;
     if (now - updateMatchTime >= kBroadcastInterval) {
@@ -278,7 +279,6 @@ void BaseNetworkGameManager::ServerUpdate() {
         }
         SendToAll(Id(OpMsgMatchStatus::kOpId), MakeMatchStatus());
         updateMatchTime = static_cast<float>(now);
-        UpdateSpectators();
     }
 }
 
