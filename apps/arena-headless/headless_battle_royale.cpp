@@ -7,9 +7,11 @@
 
 #include "apps/arena-headless/headless_behaviour.h"
 #include "apps/arena-headless/headless_client.h"
+#include "engine/scene/world.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
+#include "src/battleroyale/spectator_view.h"
 #include "src/combat/character_entity.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -67,6 +69,26 @@ int32_t BattleRoyaleRank(const CharacterEntity* me) {
         return -1;
     const auto* extra = me != nullptr ? me->GetComponent<BRCharacterEntityExtra>() : nullptr;
     return extra != nullptr ? extra->RankResult() : 0;
+}
+
+void HeadlessBehaviour::Spectate(double now) {
+    const SpectatorView* view = World::Get().FindFirstOfType<SpectatorView>();
+    if (view == nullptr || !view->IsWatching()) {
+        switchedAt = -1;
+        return;
+    }
+    if (switchedAt < 0) switchedAt = now;
+    if (const BaseNetworkGameCharacter* watched = view->Watched();
+        watched != nullptr && watched->GetNetId() != viewReported) {
+        viewReported = watched->GetNetId();
+        const Vector3 at = watched->Object().GetTransform().Position();
+        Emit(fmt::format("event=watch_view netid={} name={} x={:.1f} z={:.1f}", viewReported,
+                         Token(watched->playerName.Get()), at.x, at.z));
+    }
+    if (spectateSwitch > 0 && now - switchedAt >= spectateSwitch) {
+        switchedAt = now;
+        Tap(SpectatorView::kNextButton);
+    }
 }
 
 void HeadlessBehaviour::ReportSittingOut() {

@@ -61,6 +61,7 @@ CharacterEntity* HeadlessBehaviour::Played() const {
 
 void HeadlessBehaviour::OnFrame() {
     ReleaseTapped();
+    Spectate(Time::RealTimeSinceStartup());
     CharacterEntity* me = LocalCharacter();
     if (me == nullptr) {
         Release();

@@ -55,6 +55,7 @@ public:
     double pickupRetryDelay = 1;       ///< seconds before choosing a still-offered pickup again
     size_t attributeOffers = 3;        ///< attribute cards dealt for each stat point
     double attributeDelay = 1;         ///< seconds after a purchase before the next offer
+    double spectateSwitch = 0;         ///< seconds between presses of "next" while watching; 0 = never
 
     /// The character that was played this frame (null when none is alive and local).
     CharacterEntity* Played() const;
@@ -91,6 +92,9 @@ private:
     Vector2 ZoneEscape(CharacterEntity& me) const;
     /// Prints the server's word that this device came late and watches the match, once a match.
     void ReportSittingOut();
+    /// While this device watches a battle royale: `watch_view` once the watched character is
+    /// here, and "next" every spectateSwitch seconds.
+    void Spectate(double now);
 
     CharacterBrain brain;
     double deadSince = -1;
@@ -106,6 +110,8 @@ private:
     double switchPressedAt = -1e9;
     double nextAttributeAt = 0;
     Ref<BRGameplayManager> sittingOutReported;  ///< the match whose sitting out was printed
+    uint32_t viewReported = 0;                  ///< NetId of the watched character last reported as here
+    double switchedAt = -1;  ///< real time of the last "next" while watching; -1 = not watching
 };
 
 }  // namespace headless

@@ -4,16 +4,22 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/crypto/secret.h"
 #include "engine/net/net_address.h"
 #include "engine/net/transport.h"
 #include "engine/scene/world.h"
 #include "engine/wire/net_message_ids.h"
 #include "src/client/client_join.h"
+#include "src/client/replay_server.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/base_monetization_save.h"
@@ -101,6 +107,8 @@ void HeadlessClient::OnFrame() {
 void HeadlessClient::OnDestroy() {
     BaseNetworkGameManager::onClientError().Remove(errorSubscription);
     BaseNetworkGameManager::onClientNotice().Remove(noticeSubscription);
+    BaseNetworkGameManager::onReconnectToken().Remove(tokenSubscription);
+    BaseNetworkGameManager::onSpectating().Remove(spectatingSubscription);
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
 }
 
@@ -112,6 +120,22 @@ void HeadlessClient::Start() {
         End(2);
         return;
     }
+    std::string password;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password, error)) {
+        std::fprintf(stderr, "arena-headless: --password-file: %s\n", error.c_str());
+        Emit("event=error reason=bad_password_file");
+        End(2);
+        return;
+    }
+    manager->SetRoomPassword(std::move(password));
+    if (!options.reconnectTokenFile.empty()) {
+        // A missing file is a first run: there is nothing to take back yet.
+        std::string ignored;
+        if (Secret::ReadFile(options.reconnectTokenFile, restoredToken, ignored))
+            Emit("event=reconnect_token_read");
+        tokenSubscription = BaseNetworkGameManager::onReconnectToken().Add(
+            Life(), [this](const std::string& token, float grace) { KeepReconnectToken(token, grace); });
+    }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
     noticeSubscription =
@@ -120,8 +144,15 @@ void HeadlessClient::Start() {
             if (text.rfind("vote: ", 0) == 0 && text.find("say /yes or /no") != std::string::npos)
                 voteHeard = true;
         });
+    spectatingSubscription = BaseNetworkGameManager::onSpectating().Add(Life(), [](const OpMsgSpectating& m) {
+        Emit(fmt::format("event=watching netid={} name={} alive={}", m.netId, Token(m.playerName), m.alive));
+    });
     // The stored balances as the run starts (after a reward an earlier run left has been credited).
     ReportBalances();
+    if (!options.replayFile.empty()) {
+        Replay();
+        return;
+    }
     if (!options.discover) {
         Connect(options.host, options.port);
         return;
@@ -157,12 +188,29 @@ void HeadlessClient::Vote() {
     }
 }
 
+void HeadlessClient::Replay() {
+    auto* replay = Object().AddComponent<ReplayServer>();
+    std::string error;
+    if (!replay->Open(options.replayFile, error)) {
+        std::fprintf(stderr, "arena-headless: %s\n", error.c_str());
+        Emit("event=error reason=bad_recording message=" + Token(error));
+        End(1);
+        return;
+    }
+    replay->SetSpeed(options.replaySpeed);
+    const NetRecording& r = replay->Recording();
+    Emit(fmt::format("event=replay scene={} rule={} packets={} seconds={:.1f} cut={}", Token(r.scene),
+                     Token(r.rule), r.packets.size(), replay->LengthSeconds(), r.cut ? "yes" : "no"));
+    Connect("127.0.0.1", replay->Port());
+}
+
 bool HeadlessClient::Connect(const std::string& host, int port) {
     connecting = true;
     if (!client::StartGameClientAt(*manager.Get(), host, port)) {
         End(1);
         return false;
     }
+    if (!restoredToken.empty()) manager->RestoreReconnectToken(restoredToken);
     client::WatchMatchMessages(
         manager, [this](const OpMsgKillNotify& message) { OnKillNotice(message); },
         [this](const std::vector<NetworkGameScore>& scores) { lastScores = scores; });
@@ -182,11 +230,26 @@ void HeadlessClient::OnBroadcast(const std::string& fromAddress, const std::stri
         return;
     }
     listening = false;
-    Emit(fmt::format("event=room_found address={} port={} room={} scene={} players={}/{}", Token(fromAddress),
-                     room.networkPort, Token(room.roomName), Token(room.sceneName), room.numPlayers,
-                     room.maxPlayers));
+    Emit(fmt::format("event=room_found address={} port={} room={} scene={} players={}/{} password={}",
+                     Token(fromAddress), room.networkPort, Token(room.roomName), Token(room.sceneName),
+                     room.numPlayers, room.maxPlayers, room.needsPassword ? "needed" : "none"));
     if (SimpleLanNetworkDiscovery* discovery = manager->Discovery()) discovery->StopBroadcast();
     Connect(fromAddress, room.networkPort);
+}
+
+void HeadlessClient::KeepReconnectToken(const std::string& token, float graceSeconds) {
+    const std::string& path = options.reconnectTokenFile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // An existing file keeps its mode through open: it is made the owner's alone here.
+    const bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                         ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) &&
+                         ::write(fd, "\n", 1) == 1;
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        Log::Warning("[arena-headless] cannot write the reconnect token file '{}'", path);
+        return;
+    }
+    Emit(fmt::format("event=reconnect_token grace={:.0f}", graceSeconds));
 }
 
 void HeadlessClient::OnClientError(int32_t code) {

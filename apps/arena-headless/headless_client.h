@@ -49,8 +49,12 @@ protected:
 private:
     void Start();
     bool Connect(const std::string& host, int port);
+    /// --replay: a ReplayServer on this object, and the client connected to it.
+    void Replay();
     void OnBroadcast(const std::string& fromAddress, const std::string& data);
     void OnClientError(int32_t code);
+    /// With --reconnect-token-file: the token as the server sent it, into the file.
+    void KeepReconnectToken(const std::string& token, float graceSeconds);
     void OnKillNotice(const OpMsgKillNotify& message);
     void FollowLocalCharacter();
     /// One line per currency whose local balance changed (kill rewards land here).
@@ -60,6 +64,7 @@ private:
     void End(int code);
 
     bool started = false;
+    std::string restoredToken;  ///< read from --reconnect-token-file at the start
     bool listening = false;
     double listenUntil = 0;
     bool connecting = false;
@@ -86,6 +91,8 @@ private:
     uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
     Subscription noticeSubscription;
+    Subscription tokenSubscription;
+    Subscription spectatingSubscription;
     Subscription broadcastSubscription;
 };
 

@@ -20,6 +20,11 @@ const FlagTable<HeadlessOptions> kFlags = {
      [](HeadlessOptions& o, const FlagValue& v, std::string& error) {
          return ReadLoopbackAddress("--connect", v.text, true, o.host, o.port, error);
      }},
+    {FlagSpec::Text("--replay", "FILE", "play a recording of arena-server --record instead of joining"),
+     Into(&HeadlessOptions::replayFile)},
+    {FlagSpec::Float("--replay-speed", "X", 0.1, 16,
+                     "with --replay: that many times the recorded pace (default 1)"),
+     Into(&HeadlessOptions::replaySpeed)},
     {FlagSpec::Switch("--discover", "join the first room heard on the LAN broadcast"),
      Into(&HeadlessOptions::discover)},
     {FlagSpec::Int("--discovery-port", "N", 1, 65535,
@@ -61,6 +66,17 @@ const FlagTable<HeadlessOptions> kFlags = {
                    "seed of the behaviour's random choices (default: from the clock)"),
      Into(&HeadlessOptions::seed)},
     {AssetsFolderFlag(), Into(&HeadlessOptions::assetsFolder)},
+    {FlagSpec::Text("--reconnect-token-file", "FILE",
+                    "keep the server's reconnect token in FILE (mode 0600); a run started\nagain "
+                    "with the file takes its character back (tests; a device keeps it in memory)"),
+     Into(&HeadlessOptions::reconnectTokenFile)},
+    {FlagSpec::Seconds("--spectate-switch",
+                       "while watching a battle royale (out of it, or come late), press\n\"next\" "
+                       "that often (default: never)"),
+     Into(&HeadlessOptions::spectateSwitch)},
+    {FlagSpec::Text("--password-file", "FILE",
+                    "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD)"),
+     Into(&HeadlessOptions::passwordFile)},
     {FlagSpec::Help(), Into(&HeadlessOptions::help)},
 };
 
@@ -84,9 +100,10 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
     if (!kFlags.Parse(args, 1, options, error, {}, &seen)) return false;
     const bool connect = std::find(seen.begin(), seen.end(), "--connect") != seen.end();
     if (options.help) return true;
-    if (connect == options.discover) {
-        error = connect ? "--connect and --discover cannot go together"
-                        : "say where to join: --connect HOST:PORT or --discover";
+    const int places = (connect ? 1 : 0) + (options.discover ? 1 : 0) + (options.replayFile.empty() ? 0 : 1);
+    if (places != 1) {
+        error = places > 1 ? "--connect, --discover and --replay cannot go together"
+                           : "say where to join: --connect HOST:PORT or --discover (or play --replay FILE)";
         return false;
     }
     const bool profileFlags = options.name || options.body || options.head || !options.weapons.empty();
@@ -99,7 +116,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
 
 std::string HeadlessUsage() {
     std::string text =
-        "usage: arena-headless (--connect HOST:PORT | --discover) [options]\n"
+        "usage: arena-headless (--connect HOST:PORT | --discover | --replay FILE) [options]\n"
         "A client without window or sound: joins a match and plays by a behaviour.\n"
         "Event lines (event=...) on stdout, log lines on stderr. Exit code 0 when the match ends\n"
         "or the time is up after joining, 1 when the connection fails or the time is up before the\n"

@@ -11,7 +11,9 @@ namespace arena::headless {
 enum class Behaviour { Idle, Wander, Fight };
 
 struct HeadlessOptions {
-    // Where to join: exactly one of the two.
+    // Where to join: exactly one of the three.
+    std::string replayFile;       ///< --replay FILE: play a recording instead of joining a server
+    double replaySpeed = 1;       ///< --replay-speed: 0.1..16 times the recorded pace
     std::string host;             ///< --connect HOST:PORT; a loopback address (127.x.x.x or localhost)
     int port = 0;                 ///< 1..65535 with --connect
     bool discover = false;        ///< --discover: the first room heard on the LAN broadcast address
@@ -33,6 +35,11 @@ struct HeadlessOptions {
     double voteAt = 1;         ///< seconds after joining to call it
     std::string voteAnswer;    ///< "yes" or "no" to every vote called; "" = no answer
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
+    /// File the server's reconnect token is written to (mode 0600) and, when it exists at the
+    /// start, read from: a run started again with it takes its character back. "" = memory only.
+    std::string reconnectTokenFile;
+    double spectateSwitch = 0;  ///< --spectate-switch: seconds between "next" presses while watching
+    std::string passwordFile;   ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
 };
 

@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
     auto* player = root->AddComponent<HeadlessClient>();
     player->manager = manager;
     player->options = options;
-    root->AddComponent<HeadlessBehaviour>()->behaviour = options.behaviour;
+    auto* behaviour = root->AddComponent<HeadlessBehaviour>();
+    behaviour->behaviour = options.behaviour;
+    behaviour->spectateSwitch = options.spectateSwitch;
     Emit(fmt::format("event=started behaviour={} pid={}", BehaviourName(options.behaviour),
                      static_cast<long>(getpid())));
 

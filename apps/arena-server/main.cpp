@@ -16,6 +16,7 @@
 #include "apps/arena-server/idle_kick.h"
 #include "apps/arena-server/idle_sleep.h"
 #include "apps/arena-server/match_cycle.h"
+#include "apps/arena-server/match_recorder.h"
 #include "apps/arena-server/server_config.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_options.h"
@@ -27,6 +28,7 @@
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_folder.h"
 #include "engine/base/log.h"
+#include "engine/crypto/secret.h"
 #include "engine/net/net_address.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -299,6 +301,17 @@ int main(int argc, char** argv) {
         World::Reset();
         return 2;
     }
+    manager->reconnectGrace = static_cast<float>(options.reconnectGrace);
+    std::string password, passwordError;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password,
+                                       passwordError)) {
+        std::cerr << "arena-server: --password-file: " << passwordError << "\n";
+        Emit("event=error reason=bad_password_file");
+        World::Reset();
+        return 2;
+    }
+    if (!password.empty()) std::cerr << "arena-server: the room needs a join password\n";
+    manager->SetRoomPassword(std::move(password));
 
     SceneObject* reporterObject = SceneObject::Create("ServerReporter");
     reporterObject->SetSurviveSceneLoads(true);
@@ -323,6 +336,12 @@ int main(int argc, char** argv) {
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
+    if (!options.recordFolder.empty()) {
+        auto* recorder = reporterObject->AddComponent<server::MatchRecorder>();
+        recorder->manager = manager;
+        recorder->folder = options.recordFolder;
+        recorder->maxBytes = static_cast<size_t>(options.recordMaxMb) << 20;
+    }
     // A bot-only run takes no clients and runs its frames back to back.
     if (!options.fast && options.frameBudgetMs > 0) {
         auto* watch = reporterObject->AddComponent<server::FrameWatch>();

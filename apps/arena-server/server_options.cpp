@@ -184,6 +184,27 @@ const FlagTable<ServerOptions>& Table() {
         {FlagSpec::Text("--admin-password-file", "FILE",
                         "file whose first line is the network console's password"),
          Into(&ServerOptions::adminPasswordFile)},
+        {FlagSpec::Float(
+             "--reconnect-grace", "SECONDS", 0, 3600,
+             "a player whose connection breaks keeps its character (standing, hurtable)\nthat long and "
+             "gets it back by rejoining with its token (default 60;\n0 = the character goes with the "
+             "connection)")
+             .Unit("seconds"),
+         Into(&ServerOptions::reconnectGrace)},
+        {FlagSpec::Text("--record", "DIR",
+                        "write each match's replicated stream to a file in DIR\n(match-TIME-PID-N.arenarec; "
+                        "arena --replay FILE plays it)"),
+         Into(&ServerOptions::recordFolder)},
+        {FlagSpec::Int("--record-max-mb", "N", 1, 65536,
+                       "megabytes one recording may take, 1..65536 (default 256); a match\nthat needs more "
+                       "is cut there")
+             .What("a size"),
+         Into(&ServerOptions::recordMaxMb)},
+        {FlagSpec::Text(
+             "--password-file", "FILE",
+             "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD; neither: an "
+             "open room); a wrong one is refused\n(disconnect reason 9, wrong password)"),
+         Into(&ServerOptions::passwordFile)},
         {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;

@@ -58,6 +58,11 @@ struct ServerOptions {
     std::string adminSocket;        ///< local socket of the admin console; "" = none
     int adminPort = -1;             ///< TCP port of the admin console on the bind address; < 0 = none
     std::string adminPasswordFile;  ///< file holding the network console's password
+    /// Seconds a broken connection's character waits for its device to come back; 0 = none.
+    double reconnectGrace = 60;
+    std::string recordFolder;  ///< each match's recording goes into this folder; "" = none
+    int recordMaxMb = 256;     ///< megabytes one recording may take; the rest of the match is cut
+    std::string passwordFile;  ///< file whose first line is the room's join password; "" = none
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

@@ -100,7 +100,7 @@ void ServerReporter::OnFrame() {
     }
     if (botOnly) {
         for (NetConnection* c : m->Connections()) {
-            if (!c->IsConnected()) continue;
+            if (!c->IsConnected() || c->IsObserver()) continue;
             Emit(fmt::format("event=client_refused id={} reason=bot_only", c->Id()));
             c->Disconnect(DisconnectReason::ServerFull);
         }
@@ -139,6 +139,7 @@ void ServerReporter::Announce(BaseNetworkGameManager& m) {
 void ServerReporter::ReportConnections(BaseNetworkGameManager& m) {
     std::map<NetConnectionId, Seen> now;
     for (NetConnection* c : m.Connections()) {
+        if (c->IsObserver()) continue;  // the recorder is no client
         Seen& seen = now[c->Id()];
         const auto before = connections.find(c->Id());
         const Seen old = before != connections.end() ? before->second : Seen{};

@@ -57,6 +57,12 @@ const FlagTable<ClientOptions> kFlags = {
     {FlagSpec::Switch("--mobile", "the phone's touch controls, with the mouse as the finger"),
      Into(&ClientOptions::mobile)},
     {FlagSpec::Switch("--fullscreen", "start in full screen"), Into(&ClientOptions::fullScreen)},
+    {FlagSpec::Text("--replay", "FILE",
+                    "play a recording of arena-server --record: P pause, up/down arrows\nspeed, Tab "
+                    "follow the next character, F free camera (W A S D Q E,\nright button turns)"),
+     Into(&ClientOptions::replayFile)},
+    {FlagSpec::Float("--replay-speed", "X", 0.125, 16, "with --replay: the pace to start at (default 1)"),
+     Into(&ClientOptions::replaySpeed)},
     {FlagSpec::Text("--size", "WxH", "window size in pixels (default 1280x720)"), ReadSize},
     {FlagSpec::Text("--screenshot", "FILE", "write a PNG after --frames frames, then exit")
          .Length(1, SIZE_MAX)
@@ -73,6 +79,10 @@ const FlagTable<ClientOptions> kFlags = {
     {AssetsFolderFlag(), Into(&ClientOptions::assetsFolder)},
     {FlagSpec::Text("--data-dir", "DIR", "folder of the stored profile and settings"),
      Into(&ClientOptions::dataDir)},
+    {FlagSpec::Text("--password-file", "FILE",
+                    "the room's join password is the file's first line (else\nARENA_ROOM_PASSWORD); "
+                    "a host's room needs it too"),
+     Into(&ClientOptions::passwordFile)},
     {FlagSpec::Help(), Into(&ClientOptions::help)},
 };
 
@@ -91,9 +101,15 @@ bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& opt
     const bool connect = Seen(seen, {"--connect"});
     const bool hostOnly = Seen(seen, {"--port", "--rule", "--bots", "--match-time"});
     if (options.help) return true;
-    if (connect == options.hostGame) {
-        error = connect ? "--connect and --host cannot go together"
-                        : "say where to play: --connect HOST[:PORT] or --host";
+    const bool replay = !options.replayFile.empty();
+    if ((connect ? 1 : 0) + (options.hostGame ? 1 : 0) + (replay ? 1 : 0) != 1) {
+        error = connect || options.hostGame || replay
+                    ? "--connect, --host and --replay cannot go together"
+                    : "say where to play: --connect HOST[:PORT], --host or --replay FILE";
+        return false;
+    }
+    if (replay && hostOnly) {
+        error = "--port, --rule, --bots and --match-time set up a host: they do not go with --replay";
         return false;
     }
     if (connect && hostOnly) {
@@ -113,7 +129,7 @@ bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& opt
 
 std::string ClientUsage() {
     std::string text =
-        "usage: arena (--connect HOST[:PORT] | --host) [options]\n"
+        "usage: arena (--connect HOST[:PORT] | --host | --replay FILE) [options]\n"
         "The desktop client: joins a server, or hosts a LAN game with bots and plays in it.\n"
         "Keys: WASD move, mouse aims, left button attacks, R reload, Space jump, Shift dash,\n"
         "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc quits.\n"

@@ -9,7 +9,9 @@
 namespace arena::client {
 
 struct ClientOptions {
-    // Where to play: exactly one of the two.
+    // Where to play: exactly one of the three.
+    std::string replayFile;       ///< --replay FILE: play a recording of arena-server --record
+    double replaySpeed = 1;       ///< --replay-speed: 0.125..16 times the recorded pace
     std::string host;             ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
     int port = 0;                 ///< 1..65535; 0 = the boot scene's port
     bool hostGame = false;        ///< --host: a LAN host with bots in this process
@@ -39,6 +41,7 @@ struct ClientOptions {
     double duration = 0;       ///< seconds until the run ends by itself; 0 = until closed
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     std::string dataDir;       ///< "" = the store's default folder
+    std::string passwordFile;  ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
 };
 

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <map>
 
+#include "apps/arena/replay_controls.h"
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
+#include "engine/crypto/secret.h"
+#include "engine/input/input.h"
 #include "engine/scene/world.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/client/client_join.h"
+#include "src/client/replay_server.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/death_match_network_game_rule.h"
 #include "src/combat/game_network_manager.h"
@@ -91,9 +95,18 @@ void ClientSession::OnDestroy() {
 
 void ClientSession::Start() {
     if (options.name) PlayerSave::SetPlayerName(*options.name);
+    std::string password, error;
+    if (!Secret::FromFileOrEnvironment(options.passwordFile, "ARENA_ROOM_PASSWORD", password, error)) {
+        Log::Error("[arena] --password-file: {}", error);
+        Emit("event=error reason=bad_password_file");
+        End(2);
+        return;
+    }
+    manager->SetRoomPassword(std::move(password));
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
-    if (options.hostGame ? StartHost() : Connect()) WatchMessages();
+    const bool started = !options.replayFile.empty() ? Replay() : options.hostGame ? StartHost() : Connect();
+    if (started) WatchMessages();
 }
 
 bool ClientSession::StartHost() {
@@ -128,6 +141,25 @@ bool ClientSession::StartHost() {
 
 bool ClientSession::Connect() {
     if (StartGameClientAt(*manager.Get(), options.host, options.port)) return true;
+    End(1);
+    return false;
+}
+
+bool ClientSession::Replay() {
+    auto* replay = Object().AddComponent<ReplayServer>();
+    std::string error;
+    if (!replay->Open(options.replayFile, error)) {
+        Log::Error("[arena] {}", error);
+        Emit("event=error reason=bad_recording message=" + Token(error));
+        End(1);
+        return false;
+    }
+    replay->SetSpeed(options.replaySpeed);
+    Object().AddComponent<ReplayControls>()->replay.Reset(replay);
+    const NetRecording& r = replay->Recording();
+    Emit(fmt::format("event=replay scene={} rule={} packets={} seconds={:.1f} cut={}", Token(r.scene),
+                     Token(r.rule), r.packets.size(), replay->LengthSeconds(), r.cut ? "yes" : "no"));
+    if (StartGameClientAt(*manager.Get(), "127.0.0.1", replay->Port())) return true;
     End(1);
     return false;
 }

@@ -47,6 +47,8 @@ private:
     void Start();
     bool StartHost();
     bool Connect();
+    /// --replay: a ReplayServer and its controls on this object, and the client connected to it.
+    bool Replay();
     void WatchMessages();
     void OnClientError(int32_t code);
     void OnKillNotice(const OpMsgKillNotify& message);

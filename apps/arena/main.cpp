@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
     frame.screenshotFrames = options.frames > 0 ? options.frames : kDefaultScreenshotFrames;
     frame.passive = options.benchmark;
     FrameLoop::AddSystem(&frame);
-    Emit(fmt::format("event=started mode={} gl={} mobile={}", options.hostGame ? "host" : "client",
+    Emit(fmt::format("event=started mode={} gl={} mobile={}",
+                     !options.replayFile.empty() ? "replay"
+                     : options.hostGame          ? "host"
+                                                 : "client",
                      Token(window->GlVersion()), options.mobile ? 1 : 0));
 
     int code = 0;

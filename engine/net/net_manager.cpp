@@ -170,7 +170,7 @@ TransportEvents NetManager::ServerTransportEvents() {
     events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
         ServerReceived(c, b);
     };
-    events.onDisconnected = [this](NetConnection& c, DisconnectReason) { ServerDisconnected(c); };
+    events.onDisconnected = [this](NetConnection& c, DisconnectReason r) { ServerDisconnected(c, r); };
     return events;
 }
 

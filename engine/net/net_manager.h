@@ -178,6 +178,13 @@ public:
     void DestroyPlayersForConnection(NetConnection& connection);
     /// Server: the connection's client has been sent the object and not its destroy since.
     bool IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const;
+    /// Server, inside OnServerDisconnect: why the connection ended (Timeout: it went silent;
+    /// Closed: the client left; the server's own reason when it dropped the client).
+    DisconnectReason EndReason(const NetConnection& connection) const;
+    /// Server: the client also has what is relevant around this object (a spectator's camera);
+    /// EmptyNetId = only around its own players. NetDistanceRelevance reads it.
+    void SetViewTarget(NetConnection& connection, arena::NetId target);
+    arena::NetId ViewTarget(const NetConnection& connection) const;
     /// Server: the connection's player objects (empty when it has none).
     const std::vector<PlayerController>& PlayerControllers(const NetConnection& connection) const;
     /// Server: marks the connection ready and sends it every spawned object.
@@ -299,7 +306,7 @@ private:
     // Server side (net_manager_server.cpp).
     void ServerConnected(NetConnection& connection);
     void ServerReceived(NetConnection& connection, std::span<const uint8_t> packet);
-    void ServerDisconnected(NetConnection& connection);
+    void ServerDisconnected(NetConnection& connection, DisconnectReason reason = DisconnectReason::Closed);
     void ServerHandleReady(NetConnection& connection, NetReader& reader);
     void ServerHandleAddPlayer(NetConnection& connection, NetReader& reader);
     void ServerHandleCommand(NetConnection& connection, NetReader& reader);

@@ -26,6 +26,9 @@ bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& c
 bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
     // Its owner needs the object to command it; managers are everyone's.
     if (!relevance || identity.alwaysRelevant || identity.ownerConnection == connection.Id()) return true;
+    if (const auto* state = connection.State<NetServerConnectionState>();
+        state != nullptr && state->seesEverything)
+        return true;
     return relevance(NetRelevanceQuery{*this, identity, connection, IsVisibleTo(identity, connection)});
 }
 
@@ -152,6 +155,7 @@ void NetManager::RelevantReplicationPass() {
             if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
             const bool has = state->visible.Has(identity->viewSlot);
             const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
+                               state->seesEverything ||
                                relevance(NetRelevanceQuery{*this, *identity, *c, has});
             if (wants && !has) {
                 stateWriter.Reset();

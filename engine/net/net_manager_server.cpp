@@ -65,7 +65,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerStopped);
         return;
     }
-    if (refuseNewClients && !IsLocalConnection(connection)) {
+    if (refuseNewClients && !IsLocalConnection(connection) && !connection.IsObserver()) {
         Log::Warning("[NetManager] refused {}: server busy", connection.Address());
         connection.Disconnect(DisconnectReason::ServerBusy);
         return;
@@ -73,6 +73,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
     connections[connection.Id()] = &connection;
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();
+    state->seesEverything = connection.IsObserver();
     connection.SetState(std::move(state));
     connection.isReady = false;
     Log::Info("[NetManager] client connection {} ({}) connected", connection.Id(), connection.Address());
@@ -91,9 +92,10 @@ void NetManager::ServerReceived(NetConnection& connection, std::span<const uint8
     }
 }
 
-void NetManager::ServerDisconnected(NetConnection& connection) {
+void NetManager::ServerDisconnected(NetConnection& connection, DisconnectReason reason) {
     if (connections.erase(connection.Id()) == 0) return;
     if (auto* state = connection.State<NetServerConnectionState>()) {
+        state->endReason = reason;
         if (const int held = state->guard.TakeSuppressed(Time::UnscaledTime(), true))
             Log::Warning("[NetManager] connection {} ({}): {} more log lines were held back", connection.Id(),
                          connection.Address(), held);
@@ -464,6 +466,20 @@ void NetManager::DestroyPlayersForConnection(NetConnection& connection) {
     for (const PlayerController& p : state->players)
         if (SceneObject* object = p.object.Get()) World::Get().Destroy(object);
     state->players.clear();
+}
+
+DisconnectReason NetManager::EndReason(const NetConnection& connection) const {
+    const auto* state = connection.State<NetServerConnectionState>();
+    return state ? state->endReason : DisconnectReason::None;
+}
+
+void NetManager::SetViewTarget(NetConnection& connection, arena::NetId target) {
+    if (auto* state = connection.State<NetServerConnectionState>()) state->viewTarget = target;
+}
+
+arena::NetId NetManager::ViewTarget(const NetConnection& connection) const {
+    const auto* state = connection.State<NetServerConnectionState>();
+    return state ? state->viewTarget : EmptyNetId;
 }
 
 const std::vector<PlayerController>& NetManager::PlayerControllers(const NetConnection& connection) const {

@@ -15,7 +15,13 @@ bool NetDistanceRelevance::operator()(const NetRelevanceQuery& query) const {
         const Vector3 d = viewer->GetTransform().Position() - at;
         if (d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach) return true;
     }
-    return false;
+    const arena::NetId watched = query.manager.ViewTarget(query.connection);
+    if (watched == EmptyNetId) return false;
+    if (watched == query.object.GetNetId()) return true;
+    const NetIdentity* target = query.manager.FindObject(watched);
+    if (target == nullptr) return false;
+    const Vector3 d = target->Object().GetTransform().Position() - at;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach;
 }
 
 }  // namespace arena

@@ -25,7 +25,8 @@ struct NetRelevanceQuery {
 /// spawn, destroy or send from it.
 using NetRelevanceHook = std::function<bool(const NetRelevanceQuery&)>;
 
-/// A client has the objects within `radius` of any of its player objects. One it already has stays
+/// A client has the objects within `radius` of any of its player objects, and of the object it
+/// watches (NetManager::SetViewTarget), which it always has. One it already has stays
 /// until it is `hysteresis` farther, so an object moving along the edge is not spawned and
 /// destroyed over and over. A connection without a live player object has only what the layer
 /// always sends (its own objects and those flagged alwaysRelevant).

@@ -6,6 +6,7 @@
 #include "engine/net/net_view_set.h"
 #include "engine/net/transport.h"
 #include "engine/scene/ref.h"
+#include "engine/wire/net_id.h"
 #include "engine/wire/net_writer.h"
 
 #include <cstdint>
@@ -32,6 +33,12 @@ struct NetServerConnectionState final : NetConnectionState {
     NetConnectionGuard guard;      ///< log budget, protocol faults, the wait for ready
     NetWriter poses;               ///< this frame's transforms for the client, one message (NetworkSend sends it)
     uint32_t posesTimeMs = 0;      ///< the time the last of them states
+    /// Why the connection ended; None until it has (set before OnServerDisconnect).
+    DisconnectReason endReason = DisconnectReason::None;
+    /// The object whose surroundings the client watches besides its own players' (a spectator's
+    /// camera); EmptyNetId = none.
+    NetId viewTarget = EmptyNetId;
+    bool seesEverything = false;  ///< an observer: every object is relevant to it
 };
 
 }  // namespace arena

@@ -36,6 +36,8 @@ std::string DisconnectReasonText(DisconnectReason reason) {
             return "idle";
         case DisconnectReason::Banned:
             return "banned";
+        case DisconnectReason::WrongPassword:
+            return "wrong password";
     }
     return "reason " + std::to_string(static_cast<uint32_t>(reason));
 }

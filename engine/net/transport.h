@@ -39,6 +39,7 @@ enum class DisconnectReason : uint32_t {
     ServerStopped = 6,  ///< the server is shutting down
     ReadyTimeout = 7,   ///< the client did not say ready within the server's ready timeout
     ServerBusy = 8,     ///< the server takes nobody new for now: its frames are over their budget
+    WrongPassword = 9,  ///< the join did not bring the room's password
     Kicked = 10,        ///< an operator or a vote of the players removed this player
     Idle = 11,          ///< the player sent no input for the server's idle time
     Banned = 12,        ///< the address is banned from the server
@@ -75,6 +76,9 @@ public:
     virtual bool IsConnected() const = 0;
     /// The transport's mean round trip to the other end in ms; -1 when it keeps none.
     virtual int RoundTripMs() const { return -1; }
+    /// A connection of the server's own process that only watches (a recorder): it is sent what
+    /// a client is sent, and is no player the programs report or turn away.
+    virtual bool IsObserver() const { return false; }
 
     /// The layer's per-connection state (the transport never reads it); null until set.
     template <typename T>

@@ -99,6 +99,9 @@ public:
     explicit NetReadStream(NetReader& reader) : reader(reader) {}
 
     bool Ok() const { return reader.Ok(); }
+    /// Bytes not read yet: a format whose newer fields trail the older ones reads them only when
+    /// some are left.
+    size_t Remaining() const { return reader.Remaining(); }
 
     bool Bool(bool& v) { return v = reader.ReadBool(), reader.Ok(); }
     bool UInt16(uint16_t& v) { return v = reader.ReadUInt16(), reader.Ok(); }

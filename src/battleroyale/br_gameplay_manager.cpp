@@ -297,7 +297,7 @@ void BRGameplayManager::TellLateJoiners() {
     for (NetConnection* connection : net->Connections()) {
         // A host's own device joined while its match gathered; a device still loading is told
         // once it is ready, as the manager reaches it only then.
-        if (!connection->isReady || net->IsLocalConnection(*connection)) continue;
+        if (!connection->isReady || net->IsLocalConnection(*connection) || connection->IsObserver()) continue;
         if (toldToSitOut.contains(connection->Id())) continue;
         const auto* state = connection->State<NetServerConnectionState>();
         if (state == nullptr) continue;

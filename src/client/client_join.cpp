@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/log.h"
 #include "engine/net/transport.h"
 #include "src/client/event_line.h"
 #include "src/combat/character_entity.h"
@@ -74,6 +75,8 @@ int ClientErrorLines(int32_t code, bool connected, bool disconnectedAfterError) 
         return 0;
     }
     Emit(fmt::format("event=error reason={} code={}", text, code));
+    if (reason == DisconnectReason::WrongPassword)
+        Log::Warning("[client] the room refused the join: wrong password (see --password-file)");
     if (connected && disconnectedAfterError)
         Emit(fmt::format("event=disconnected reason={} code={}", text, code));
     return 1;

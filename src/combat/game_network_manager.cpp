@@ -4,6 +4,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/strings.h"
+#include "engine/crypto/secret.h"
 #include "engine/scene/world.h"
 #include "engine/ui/utf8.h"
 #include "src/catalog/game_instance.h"
@@ -54,6 +55,30 @@ JoinMessage GameNetworkManager::MakeJoinMessage() {
     return join;
 }
 
+JoinMessage GameNetworkManager::MakeClientJoin() const {
+    JoinMessage join = MakeJoinMessage();
+    // A token goes only back to the server that gave it.
+    if (ClientReconnectServer() == fmt::format("{}:{}", networkAddress, networkPort))
+        join.reconnectToken = ClientReconnectToken();
+    return join;
+}
+
+void GameNetworkManager::OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId,
+                                           NetReader& extraMessage) {
+    // A look ahead at the join: NewCharacter reads it again from the untouched reader.
+    NetReader ahead = extraMessage;
+    JoinMessage join;
+    if (join.Deserialize(ahead)) {
+        reclaimed.Reset(ReclaimCharacter(join.reconnectToken));
+        if (reclaimed)
+            LogFromConnection(connection, LogLevel::Info,
+                              fmt::format("[GameNetworkManager] connection {} takes back its character {}",
+                                          connection.Id(), reclaimed->GetNetId()));
+    }
+    BaseNetworkGameManager::OnServerAddPlayer(connection, playerControllerId, extraMessage);
+    reclaimed.Reset();
+}
+
 CharacterEntity* GameNetworkManager::CharacterTemplate() const {
     if (auto* io = dynamic_cast<IONetworkGameRule*>(gameRule); io != nullptr && io->overrideCharacterTemplate)
         return io->overrideCharacterTemplate.Get();
@@ -63,6 +88,8 @@ CharacterEntity* GameNetworkManager::CharacterTemplate() const {
 BaseNetworkGameCharacter* GameNetworkManager::NewCharacter(NetReader& extraMessageReader) {
     JoinMessage join;
     if (!join.Deserialize(extraMessageReader)) return nullptr;
+    // The same character, as it stands: hit points, level, slots, score and rank state.
+    if (BaseNetworkGameCharacter* back = reclaimed.Get()) return back;
     CharacterEntity* templ = CharacterTemplate();
     if (templ == nullptr) {
         Log::Error("[GameNetworkManager] no character template to make players from");
@@ -105,18 +132,69 @@ void GameNetworkManager::KillNotify(const std::string& killerName, const std::st
     if (GameplayHud* hud = GameplayHud::Find()) hud->KillNotify(killerName, victimName, weaponId);
 }
 
+void GameNetworkManager::OnStartServer() {
+    BaseNetworkGameManager::OnStartServer();
+    admitted.clear();
+    RegisterServerMessage<OpMsgRoomPassword>(
+        static_cast<MessageId>(OpMsgRoomPassword::kOpId),
+        [this](NetConnection& c, const OpMsgRoomPassword& m) { ServerRoomPassword(c, m.password); });
+}
+
+void GameNetworkManager::ServerRoomPassword(NetConnection& connection, const std::string& password) {
+    if (!RoomNeedsPassword()) return;  // an open room takes anyone
+    if (Secret::Equal(password, RoomPassword())) {
+        admitted.insert(connection.Id());
+        return;
+    }
+    LogFromConnection(
+        connection, LogLevel::Warning,
+        fmt::format("[GameNetworkManager] connection {} ({}) gave a wrong room password; disconnected",
+                    connection.Id(), connection.Address()));
+    connection.Disconnect(DisconnectReason::WrongPassword);
+}
+
+void GameNetworkManager::OnServerReady(NetConnection& connection) {
+    // The password comes ahead of the ready on the same ordered channel: a ready without it is a
+    // device without the password, and it sees nothing of the match.
+    const bool own = IsLocalConnection(connection) || connection.IsObserver();
+    if (RoomNeedsPassword() && !own && !admitted.contains(connection.Id())) {
+        LogFromConnection(
+            connection, LogLevel::Warning,
+            fmt::format("[GameNetworkManager] connection {} ({}) came without the room password; "
+                        "disconnected",
+                        connection.Id(), connection.Address()));
+        connection.Disconnect(DisconnectReason::WrongPassword);
+        return;
+    }
+    BaseNetworkGameManager::OnServerReady(connection);
+}
+
+void GameNetworkManager::OnServerDisconnect(NetConnection& connection) {
+    admitted.erase(connection.Id());
+    BaseNetworkGameManager::OnServerDisconnect(connection);
+}
+
+void GameNetworkManager::SendRoomPassword() {
+    if (!RoomNeedsPassword() || IsServerActive()) return;  // a host's own client is let in
+    OpMsgRoomPassword message;
+    message.password = RoomPassword();
+    SendToServer(static_cast<MessageId>(OpMsgRoomPassword::kOpId), message);
+}
+
 void GameNetworkManager::OnClientConnect(NetConnection&) {
     if (ClientLoadedScene()) return;
+    SendRoomPassword();
     if (!ClientReady()) return;
-    const JoinMessage join = MakeJoinMessage();
+    const JoinMessage join = MakeClientJoin();
     ClientAddPlayer(0, &join);
 }
 
 void GameNetworkManager::OnClientSceneChanged(NetConnection&) {
+    SendRoomPassword();
     if (!ClientReady()) return;
     // A player object that survived the scene change is still this client's player.
     if (!LocalPlayers().empty()) return;
-    const JoinMessage join = MakeJoinMessage();
+    const JoinMessage join = MakeClientJoin();
     ClientAddPlayer(0, &join);
 }
 

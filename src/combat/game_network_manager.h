@@ -5,6 +5,7 @@
 // score table, hands tables and kill notices to the match HUD, and makes display copies of damage
 // entities from attack messages.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     /// The join request from the stored profile, selections turned into item ids.
     static JoinMessage MakeJoinMessage();
+    /// The join this client sends: the profile's, and the reconnect token when the server it
+    /// joins is the one that sent it.
+    JoinMessage MakeClientJoin() const;
 
     /// Client: an attack message; a pure client makes the display copy of the damage entity.
     void ReadMsgCharacterAttack(const OpMsgCharacterAttack& message);
@@ -38,9 +42,16 @@ public:
 protected:
     /// Null (the spine logs and the layer drops the client) for a join message that does not read.
     BaseNetworkGameCharacter* NewCharacter(NetReader& extraMessageReader) override;
+    /// Looks for the character the join's token names before the spine makes one.
+    void OnServerAddPlayer(NetConnection& connection, int16_t playerControllerId,
+                           NetReader& extraMessage) override;
     void UpdateScores(const std::vector<NetworkGameScore>& scores) override;
     void KillNotify(const std::string& killerName, const std::string& victimName,
                     const std::string& weaponId) override;
+    void OnStartServer() override;
+    /// A room with a join password takes the ready only of a client that sent the right one.
+    void OnServerReady(NetConnection& connection) override;
+    void OnServerDisconnect(NetConnection& connection) override;
     void OnClientConnect(NetConnection& connection) override;
     void OnClientSceneChanged(NetConnection& connection) override;
     void OnStartClient() override;
@@ -53,6 +64,15 @@ protected:
 private:
     /// The template players are cloned from: the mode's override, else the catalog's.
     CharacterEntity* CharacterTemplate() const;
+    /// Server: a client's OpMsgRoomPassword; a wrong one disconnects it.
+    void ServerRoomPassword(NetConnection& connection, const std::string& password);
+    /// Client: the room password ahead of the ready, when this client has one.
+    void SendRoomPassword();
+
+    /// While a join is served: the waiting character its token gave back.
+    Ref<BaseNetworkGameCharacter> reclaimed;
+    /// Server: connections that sent the room's password.
+    std::set<NetConnectionId> admitted;
 };
 
 }  // namespace arena

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "engine/scene/ref_fields.h"
@@ -38,10 +39,22 @@ std::unique_ptr<BaseNetworkGameManager::NoticeEvent>& NoticeSlot() {
     return event;
 }
 
+std::unique_ptr<BaseNetworkGameManager::SpectatingEvent>& SpectatingSlot() {
+    static auto event = std::make_unique<BaseNetworkGameManager::SpectatingEvent>();
+    return event;
+}
+
+std::unique_ptr<BaseNetworkGameManager::ReconnectTokenEvent>& ReconnectTokenSlot() {
+    static auto event = std::make_unique<BaseNetworkGameManager::ReconnectTokenEvent>();
+    return event;
+}
+
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     ClientErrorSlot() = std::make_unique<BaseNetworkGameManager::ClientErrorEvent>();
     KillNoticeSlot() = std::make_unique<BaseNetworkGameManager::KillNoticeEvent>();
     NoticeSlot() = std::make_unique<BaseNetworkGameManager::NoticeEvent>();
+    ReconnectTokenSlot() = std::make_unique<BaseNetworkGameManager::ReconnectTokenEvent>();
+    SpectatingSlot() = std::make_unique<BaseNetworkGameManager::SpectatingEvent>();
 });
 
 constexpr MessageId Id(int16_t opId) {
@@ -60,6 +73,14 @@ BaseNetworkGameManager::KillNoticeEvent& BaseNetworkGameManager::onServerKillNot
 
 BaseNetworkGameManager::NoticeEvent& BaseNetworkGameManager::onClientNotice() {
     return *NoticeSlot();
+}
+
+BaseNetworkGameManager::SpectatingEvent& BaseNetworkGameManager::onSpectating() {
+    return *SpectatingSlot();
+}
+
+BaseNetworkGameManager::ReconnectTokenEvent& BaseNetworkGameManager::onReconnectToken() {
+    return *ReconnectTokenSlot();
 }
 
 BaseNetworkGameManager* BaseNetworkGameManager::Singleton() {
@@ -152,12 +173,48 @@ void BaseNetworkGameManager::DestroyPlayersForConnection(NetConnection& connecti
     NetManager::DestroyPlayersForConnection(connection);
 }
 
+BaseNetworkGameCharacter* BaseNetworkGameManager::ReclaimCharacter(const std::string& token) {
+    if (!IsServerActive()) return nullptr;
+    return reconnectSeats.Reclaim(token, Time::UnscaledTime());
+}
+
+bool BaseNetworkGameManager::IsWaitingForReconnect(const BaseNetworkGameCharacter& character) const {
+    return reconnectSeats.IsWaiting(character);
+}
+
+bool BaseNetworkGameManager::HoldForReconnect(NetConnection& connection) {
+    // Only a connection that broke: a player who left, or whom the server dropped, is gone.
+    if (reconnectGrace <= 0 || EndReason(connection) != DisconnectReason::Timeout) return false;
+    if (!reconnectSeats.Hold(connection.Id(), Time::UnscaledTime() + reconnectGrace)) return false;
+    // The layer hands what the connection owned back to the server: the character stands where
+    // it was, registered and hurtable, until its device comes back or the grace runs out.
+    Log::Info("[Server] connection {} is gone; its character waits {:.0f} s for it to come back",
+              connection.Id(), reconnectGrace);
+    return true;
+}
+
+void BaseNetworkGameManager::DropExpiredWaits() {
+    if (reconnectSeats.WaitingCount() == 0) return;
+    for (const Ref<BaseNetworkGameCharacter>& r : reconnectSeats.TakeExpired(Time::UnscaledTime())) {
+        BaseNetworkGameCharacter* character = r.Get();
+        if (character == nullptr) continue;
+        Log::Info("[Server] character {} ({}) was not taken back in time; it leaves the match",
+                  character->GetNetId(), text::ForLog(character->playerName.Get()));
+        const size_t registered = std::erase_if(
+            characters, [&](const Ref<BaseNetworkGameCharacter>& c) { return c.Get() == character; });
+        if (registered > 0 && gameRule != nullptr) gameRule->OnCharacterLeft(*character);
+        Destroy(&character->Object());
+    }
+}
+
 void BaseNetworkGameManager::StartNextMatch() {
     if (!IsServerActive()) {
         Log::Warning("[Server] function 'StartNextMatch' called when the server was not active");
         return;
     }
     const bool reload = ReloadsSceneForNextMatch();
+    // A waiting character does not carry into the next match: nobody plays it there.
+    reconnectSeats.Clear();
     // Everyone goes with the old scene; players come back through their clients' joins.
     if (reload) characters.clear();
     std::erase_if(characters, [this](const Ref<BaseNetworkGameCharacter>& r) {
@@ -206,6 +263,7 @@ void BaseNetworkGameManager::LatchMatchEnded(double now) {
 }
 
 void BaseNetworkGameManager::ServerUpdate() {
+    DropExpiredWaits();
     if (gameRule != nullptr && canUpdateGameRule) gameRule->OnUpdate();
     const double now = Time::UnscaledTime();
     if (now - updateScoreTime >= kBroadcastInterval) {
@@ -216,6 +274,7 @@ void BaseNetworkGameManager::ServerUpdate() {
             SendToAll(Id(OpMsgSendScores::kOpId), message);
         }
         updateScoreTime = static_cast<float>(now);
+        UpdateSpectators();
     }
     if (gameRule == nullptr) return;
     if (now - updateMatchTime >= kBroadcastInterval) {
@@ -241,6 +300,9 @@ void BaseNetworkGameManager::OnFrame() {
 
 void BaseNetworkGameManager::OnStartServer() {
     SimpleLanNetworkManager::OnStartServer();
+    RegisterServerMessage<OpMsgSpectate>(
+        Id(OpMsgSpectate::kOpId),
+        [this](NetConnection& c, const OpMsgSpectate& m) { ServerSpectate(c, m.step); });
     if (gameRule != nullptr) gameRule->StartMatch(*this);
     updateScoreTime = 0;
     updateMatchTime = 0;
@@ -256,6 +318,8 @@ void BaseNetworkGameManager::OnStartServer() {
 void BaseNetworkGameManager::OnStopServer() {
     SimpleLanNetworkManager::OnStopServer();
     characters.clear();
+    reconnectSeats.Clear();
+    spectators.clear();
 }
 
 void BaseNetworkGameManager::OnServerSceneChanged(const std::string& sceneName) {
@@ -311,9 +375,16 @@ void BaseNetworkGameManager::OnServerAddPlayer(NetConnection& connection, int16_
         return;
     }
     RegisterCharacter(character);
+    if (reconnectGrace <= 0 || IsLocalConnection(connection)) return;
+    OpMsgReconnectToken token;
+    token.token = reconnectSeats.Issue(connection.Id(), *character);
+    token.graceSeconds = reconnectGrace;
+    SendToClient(connection, Id(OpMsgReconnectToken::kOpId), token);
 }
 
 void BaseNetworkGameManager::OnServerDisconnect(NetConnection& connection) {
+    spectators.erase(connection.Id());
+    if (HoldForReconnect(connection)) return;
     DestroyPlayersForConnection(connection);
 }
 
@@ -334,6 +405,15 @@ void BaseNetworkGameManager::OnStartClient() {
     RegisterClientMessage<OpMsgServerNotice>(
         Id(OpMsgServerNotice::kOpId),
         [](NetConnection&, const OpMsgServerNotice& m) { onClientNotice().Raise(m.text); });
+    clientSpectating = {};
+    RegisterClientMessage<OpMsgSpectating>(Id(OpMsgSpectating::kOpId),
+                                           [this](NetConnection&, const OpMsgSpectating& m) {
+                                               clientSpectating = m;
+                                               onSpectating().Raise(m);
+                                           });
+    RegisterClientMessage<OpMsgReconnectToken>(
+        Id(OpMsgReconnectToken::kOpId),
+        [this](NetConnection&, const OpMsgReconnectToken& m) { ReadMsgReconnectToken(m); });
     if (gameRule != nullptr) gameRule->InitialClientObjects(*this);
 }
 
@@ -370,6 +450,17 @@ void BaseNetworkGameManager::ReadMsgMatchStatus(const OpMsgMatchStatus& message)
     const bool heardEnd = message.isMatchEnded && !clientHeardMatchEnd;
     clientHeardMatchEnd = message.isMatchEnded;
     if (heardEnd) OnClientMatchEnded();
+}
+
+void BaseNetworkGameManager::RestoreReconnectToken(std::string token) {
+    clientReconnectToken = std::move(token);
+    clientReconnectServer = fmt::format("{}:{}", networkAddress, networkPort);
+}
+
+void BaseNetworkGameManager::ReadMsgReconnectToken(const OpMsgReconnectToken& message) {
+    clientReconnectToken = message.token;
+    clientReconnectServer = fmt::format("{}:{}", networkAddress, networkPort);
+    onReconnectToken().Raise(message.token, message.graceSeconds);
 }
 
 void BaseNetworkGameManager::ReadMsgKillNotify(const OpMsgKillNotify& message) {

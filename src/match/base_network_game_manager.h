@@ -6,6 +6,7 @@
 // KillNotify, which the game's concrete manager implements.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "src/match/base_network_game_rule.h"
 #include "src/match/network_game_score.h"
 #include "src/match/op_msgs.h"
+#include "src/match/reconnect_seats.h"
 #include "src/match/simple_lan_network_manager.h"
 
 namespace arena {
@@ -43,6 +45,9 @@ public:
     /// Set by a dedicated server that plays match after match: a rule that would stop the host at
     /// its end leaves the next match to the server instead.
     bool playsNextMatch = false;
+    /// Server: seconds a player's character stays in the match after its connection broke, for
+    /// its device to come back with the token it was sent; 0 = it goes with the connection.
+    float reconnectGrace = 0;
 
     static void Describe(Fields<BaseNetworkGameManager>& f);
 
@@ -84,6 +89,31 @@ public:
     /// Server: takes the connection's characters out of the registry, then destroys its player
     /// objects everywhere. Hides NetManager::DestroyPlayersForConnection.
     void DestroyPlayersForConnection(NetConnection& connection);
+
+    /// Server: the waiting character the join's token names, taken off the wait (the join gets it
+    /// back instead of a new one); null for an empty, wrong or expired token.
+    BaseNetworkGameCharacter* ReclaimCharacter(const std::string& token);
+    /// Server: the character's connection broke and it waits for its device.
+    bool IsWaitingForReconnect(const BaseNetworkGameCharacter& character) const;
+    /// Client: the token the server last sent this device (memory only); "" for none.
+    const std::string& ClientReconnectToken() const { return clientReconnectToken; }
+    /// Client: "address:port" of the server that sent the token.
+    const std::string& ClientReconnectServer() const { return clientReconnectServer; }
+    /// Client: a token kept from an earlier run, for the server this client now joins
+    /// (networkAddress:networkPort); the next join asks for that character back.
+    void RestoreReconnectToken(std::string token);
+    using ReconnectTokenEvent = Event<const std::string&, float>;
+    /// Client: (token, grace seconds) each time the server sends one. Handlers may only record it.
+    static ReconnectTokenEvent& onReconnectToken();
+
+    /// Client: whom this device watches, as the server last said (netId EmptyNetId: nobody).
+    const OpMsgSpectating& ClientSpectating() const { return clientSpectating; }
+    /// Client: asks to watch the next (1) or previous (-1) living character, or (0) to start
+    /// watching. The server answers with OpMsgSpectating (onSpectating).
+    bool ClientSpectate(int32_t step);
+    using SpectatingEvent = Event<const OpMsgSpectating&>;
+    /// Client: each OpMsgSpectating. Handlers may read and record.
+    static SpectatingEvent& onSpectating();
 
     /// Server: starts the next match of the current rule, for a server that serves match after
     /// match. The rule and the match clock start over; clients see the next match status say it
@@ -136,6 +166,22 @@ protected:
 
 private:
     OpMsgMatchStatus MakeMatchStatus() const;
+    /// Server: the connection's character waits for its device instead of going; false when the
+    /// grace is off or it has none.
+    bool HoldForReconnect(NetConnection& connection);
+    /// Server: takes the characters whose wait ran out off the match.
+    void DropExpiredWaits();
+    void ReadMsgReconnectToken(const OpMsgReconnectToken& message);
+    // Spectators (base_network_game_manager_spectators.cpp).
+    /// Server: the connection asks to watch; it moves `step` along the living characters.
+    void ServerSpectate(NetConnection& connection, int32_t step);
+    /// Server, once a second: a spectator whose character died or went watches the next one,
+    /// and each is told a changed alive count.
+    void UpdateSpectators();
+    /// The living characters in NetId order, but `except`.
+    std::vector<BaseNetworkGameCharacter*> LivingCharacters(const BaseNetworkGameCharacter* except) const;
+    /// Server: the connection's own character (null when none).
+    BaseNetworkGameCharacter* CharacterOf(const NetConnection& connection) const;
     void LatchMatchEnded(double now);
 
     std::vector<Ref<BaseNetworkGameCharacter>> characters;
@@ -150,6 +196,15 @@ private:
     bool isMatchEnded = false;
     float matchEndedAt = 0;
     bool clientHeardMatchEnd = false;  ///< the last status this client read said the match ended
+    ReconnectSeats reconnectSeats;
+    struct Spectator {
+        NetId watched = EmptyNetId;
+        int32_t aliveSent = -1;
+    };
+    std::map<NetConnectionId, Spectator> spectators;  ///< server: connections that watch
+    OpMsgSpectating clientSpectating;
+    std::string clientReconnectToken;
+    std::string clientReconnectServer;
 };
 
 }  // namespace arena

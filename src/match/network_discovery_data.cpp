@@ -13,6 +13,7 @@ void NetworkDiscoveryData::Describe(Fields<NetworkDiscoveryData>& f) {
     f("networkPort", &NetworkDiscoveryData::networkPort);
     f("numPlayers", &NetworkDiscoveryData::numPlayers);
     f("maxPlayers", &NetworkDiscoveryData::maxPlayers);
+    f("needsPassword", &NetworkDiscoveryData::needsPassword);
 }
 
 ARENA_REGISTER(NetworkDiscoveryData)
@@ -21,6 +22,7 @@ std::string NetworkDiscoveryData::ToBroadcastText() const {
     // ToJson's own dump throws on bytes that are not UTF-8; a broadcast must never take the host down.
     Json j = Json::object();
     WriteFields(StaticType(), this, j);
+    if (!needsPassword) j.erase("needsPassword");
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

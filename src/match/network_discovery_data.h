@@ -1,6 +1,7 @@
 #pragma once
 // NetworkDiscoveryData: the room a LAN host advertises, sent as compact JSON with its seven keys in
-// declaration order.
+// declaration order, and an eighth, needsPassword, only for a room with a join password (so an
+// open room's record is what older builds send).
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ public:
     int32_t networkPort = 0;     ///< the UDP port clients join on
     int32_t numPlayers = 0;      ///< connections the server has now
     int32_t maxPlayers = 0;      ///< the server's connection limit
+    bool needsPassword = false;  ///< a join must bring the room's password
 
     /// The broadcast text: one JSON object, no white space. Bytes that are not UTF-8 (a name typed
     /// on some keyboard, a corrupt profile) become U+FFFD instead of failing the broadcast.

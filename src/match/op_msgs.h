@@ -76,10 +76,75 @@ public:
     }
 };
 
+/// Server → one connection once its player has a character: the token that asks for that
+/// character back when the connection breaks (a join's reconnectToken), and the seconds it waits.
+class OpMsgReconnectToken final : public NetStreamMessage<OpMsgReconnectToken, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10005;
+    std::string token;
+    float graceSeconds = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(token, 64) && s.Float(graceSeconds);
+    }
+};
+
+/// Client → server: watch the next (1) or previous (-1) living character, or (0) keep the one
+/// watched, else the first. Served only for a connection without a living character of its own.
+class OpMsgSpectate final : public NetStreamMessage<OpMsgSpectate, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10006;
+    int32_t step = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Int32(step, -1, 1);
+    }
+};
+
+/// Server → one watching connection, when whom it watches or the alive count changes: the
+/// watched character (EmptyNetId when nobody is left alive), its name, and how many are alive.
+class OpMsgSpectating final : public NetStreamMessage<OpMsgSpectating, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10007;
+    NetId netId = EmptyNetId;
+    std::string playerName;
+    int32_t alive = 0;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.Id(netId) && s.String(playerName) && s.Int32(alive, 0);
+    }
+};
+
+/// Client → server, before its ready, for a room with a join password: the password. A server
+/// whose room has one takes a client's ready only after the right one, so a device without it
+/// never sees the match.
+class OpMsgRoomPassword final : public NetStreamMessage<OpMsgRoomPassword, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10008;
+    static constexpr size_t kMaxBytes = 256;
+    std::string password;
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(password, kMaxBytes);
+    }
+};
+
 /// Server → all clients: a line from the server itself (an operator's, a vote's), for the HUD.
 class OpMsgServerNotice final : public NetStreamMessage<OpMsgServerNotice, BaseOpMsg> {
 public:
-    static constexpr int16_t kOpId = 10005;
+    static constexpr int16_t kOpId = 10009;
     std::string text;  ///< UTF-8
 
     int16_t OpId() const override { return kOpId; }

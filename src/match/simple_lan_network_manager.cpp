@@ -33,6 +33,7 @@ NetworkDiscoveryData SimpleLanNetworkManager::MakeBroadcastData() const {
     data.networkPort = IsServerActive() ? Port() : networkPort;
     data.numPlayers = ConnectionCount();
     data.maxPlayers = maxConnections;
+    data.needsPassword = RoomNeedsPassword();
     return data;
 }
 

@@ -31,6 +31,11 @@ public:
     /// The discovery component of this object, looked up on first use; null when there is none.
     SimpleLanNetworkDiscovery* Discovery();
 
+    /// The room's join password: a server refuses a join without it (DisconnectReason::
+    /// WrongPassword), a client sends it. "" = an open room. Kept out of every log line.
+    void SetRoomPassword(std::string password) { roomPassword = std::move(password); }
+    bool RoomNeedsPassword() const { return !roomPassword.empty(); }
+
     /// The room as it stands now (see NetworkDiscoveryData for where each field comes from).
     NetworkDiscoveryData MakeBroadcastData() const;
     /// Puts MakeBroadcastData() into the discovery component as its custom broadcast text.
@@ -62,6 +67,7 @@ protected:
     TimedRoutine StopDiscoveryRoutine();
     TimedRoutine RestartBroadcastRoutine();
     TimedRoutine FindHostsRoutine();
+    const std::string& RoomPassword() const { return roomPassword; }
 
 private:
     /// One discovery routine at a time: a later start replaces an earlier one still waiting, so a
@@ -70,6 +76,7 @@ private:
 
     Ref<SimpleLanNetworkDiscovery> networkDiscovery;
     RoutineHandle discoveryRoutine;
+    std::string roomPassword;
 };
 
 }  // namespace arena

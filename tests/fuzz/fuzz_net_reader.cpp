@@ -1,5 +1,5 @@
-// Fuzzes every NetReader primitive, the message framing, the transform message and the LAN
-// broadcast packet.
+// Fuzzes every NetReader primitive, the message framing, the transform message, the LAN
+// broadcast packet and the match recording reader.
 //
 // Input: byte 0 gives how many op bytes follow (mod 32); each op byte picks the next primitive to
 // read from the rest. Every successful read must re-encode to exactly the bytes it consumed
@@ -11,6 +11,7 @@
 #include "engine/net/local_connection_pair.h"
 #include "engine/net/message_handlers.h"
 #include "engine/net/net_layer_messages.h"
+#include "engine/net/net_recording.h"
 #include "engine/wire/net_reader.h"
 #include "engine/wire/net_writer.h"
 
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,28 @@ void FuzzTransform(std::span<const uint8_t> input) {
     }
 }
 
+/// The input after a valid mark and version, so the records are reached; a read recording keeps
+/// its invariants.
+void FuzzRecording(std::span<const uint8_t> input) {
+    std::vector<uint8_t> file(std::begin(NetRecording::kMagic), std::end(NetRecording::kMagic));
+    file.push_back(static_cast<uint8_t>(NetRecording::kVersion & 0xFF));
+    file.push_back(static_cast<uint8_t>(NetRecording::kVersion >> 8));
+    file.insert(file.end(), input.begin(), input.end());
+    for (const std::span<const uint8_t> bytes : {std::span<const uint8_t>(file), input}) {
+        NetRecording recording;
+        std::string error;
+        if (!ReadNetRecording(bytes, recording, error)) {
+            Check(!error.empty());
+            continue;
+        }
+        uint32_t last = 0;
+        for (const NetRecordedPacket& p : recording.packets) {
+            Check(p.timeMs >= last && !p.bytes.empty() && p.bytes.size() <= MaxNetPacketSize);
+            last = p.timeMs;
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (Log::SetConsoleLevel(LogLevel::Error), true);
     (void)quiet;
@@ -200,5 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFraming(input);
     FuzzTransform(input);
     FuzzBroadcast(input);
+    FuzzRecording(input);
     return 0;
 }

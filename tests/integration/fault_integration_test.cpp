@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/integration/fault_rig.h"
@@ -87,8 +90,10 @@ TEST_F(FaultRun, ABattleRoyaleOverALossyLinkEndsOnOneTableEverywhere) {
 
 TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     constexpr double kTimeout = 10;  // the server's silence timeout (NetManager::timeout)
-    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
-                                 "MatchTime=60", "--print-scores", "--duration", "45"}));
+    // Without the reconnect grace: the character goes with the connection.
+    ASSERT_TRUE(
+        rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config", "MatchTime=60",
+                         "--print-scores", "--duration", "45", "--reconnect-grace", "0"}));
     ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
     ChildProcess& alice = rig.StartFighter("alice", 1, 45);
     ChildProcess& carol = rig.StartFighter("carol", 2, 45);
@@ -124,6 +129,93 @@ TEST_F(FaultRun, AClientKilledMidMatchIsCleanedUpOnTheServerWithinItsTimeout) {
     EXPECT_NE(after->find(":alice:"), std::string::npos);
     EXPECT_FALSE(alice.Has("disconnected"));
     EXPECT_FALSE(alice.Has("error"));
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+    return parts;
+}
+
+/// The row of `name` in a scores line; "" when it has none.
+std::string RowOf(const std::string& scores, const std::string& name) {
+    for (const std::string& row : Split(ChildProcess::Field(scores, "rows"), ','))
+        if (row.find(":" + name + ":") != std::string::npos) return row;
+    return "";
+}
+
+TEST_F(FaultRun, AFighterWhoseLinkDiedTakesItsCharacterBackWithItsToken) {
+    constexpr int kMatchSeconds = 45;
+    ASSERT_TRUE(rig.StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                 "MatchTime=" + std::to_string(kMatchSeconds), "--match-pause", "30",
+                                 "--duration", "90"}));
+    ASSERT_TRUE(rig.StartProxy(BadLink(seed)));
+    const std::string tokenFile = (work.Path() / "carol.token").string();
+    rig.StartFighter("alice", 1, 80);
+    ChildProcess& carol = rig.StartFighter("carol", 2, 80, {"--reconnect-token-file", tokenFile});
+    ChildProcess& server = *rig.Server();
+    const auto joined = carol.WaitFor("joined", {}, 25);
+    ASSERT_TRUE(joined);
+    const std::string netId = ChildProcess::Field(*joined, "netid");
+    ASSERT_TRUE(carol.WaitFor("reconnect_token", {"grace=60"}, 10));
+    const auto added = server.WaitFor("player_added", {"name=carol"}, 5);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(ChildProcess::Field(*added, "netid"), netId);
+    struct stat info {};
+    ASSERT_EQ(stat(tokenFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the token is the owner's alone";
+    std::ifstream tokenIn(tokenFile);
+    std::string token;
+    std::getline(tokenIn, token);
+    EXPECT_EQ(token.size(), 32u);
+
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // some fighting first
+    carol.Pump();
+    rig.KillFighter(carol);
+    // Its counters as its device last heard them: the character keeps at least these.
+    std::string kills = "0", level = "1";
+    for (const std::string& line : carol.Lines())
+        if (line.rfind("event=score ", 0) == 0) {
+            kills = ChildProcess::Field(line, "kills");
+            level = ChildProcess::Field(line, "level");
+        }
+    const auto gone = server.WaitFor("client_disconnected", {"id=" + ChildProcess::Field(*added, "id")}, 16);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(ChildProcess::Field(*gone, "characters"), "4") << "carol's character stands in the match";
+
+    ChildProcess& back = rig.StartFighter("carol", 3, 80, {"--reconnect-token-file", tokenFile});
+    const auto rejoined = back.WaitFor("joined", {}, 25);
+    ASSERT_TRUE(rejoined);
+    EXPECT_EQ(ChildProcess::Field(*rejoined, "netid"), netId) << "the same character, not a new one";
+    // The server's second player_added for carol: the old character under the new connection.
+    std::vector<std::string> adds;
+    for (int i = 0; i < 50 && adds.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.Pump();
+        adds.clear();
+        for (const std::string& line : server.Lines())
+            if (line.rfind("event=player_added ", 0) == 0 && ChildProcess::Field(line, "name") == "carol")
+                adds.push_back(line);
+    }
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(ChildProcess::Field(adds[1], "netid"), netId);
+    EXPECT_NE(ChildProcess::Field(adds[1], "id"), ChildProcess::Field(*added, "id"));
+    EXPECT_EQ(ChildProcess::Field(adds[1], "characters"), "4");
+
+    ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch"}, kMatchSeconds + 15));
+    for (const std::string& p : rig.CompareFinalTables(10)) ADD_FAILURE() << p;
+    const auto final = server.WaitFor("scores", {}, 5);
+    ASSERT_TRUE(final);
+    EXPECT_EQ(ChildProcess::Field(*final, "count"), "4") << "no second character for carol";
+    const std::vector<std::string> row = Split(RowOf(*final, "carol"), ':');
+    ASSERT_EQ(row.size(), 7u) << *final;
+    EXPECT_EQ(row[0], netId) << "carol's row is the first character's";
+    EXPECT_GE(std::stoi(row[3]), std::stoi(kills)) << "kills kept";
+    EXPECT_GE(std::stoi(row[6]), std::stoi(level)) << "level kept";
+    kill(server.Pid(), SIGTERM);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    EXPECT_EQ(rig.Logs().find(token), std::string::npos) << "the token is in no line of any process";
 }
 
 // A fleet server plays one match and stops. At 20 % loss its last messages (the end, the final

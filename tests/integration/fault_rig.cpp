@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -98,18 +99,26 @@ bool FaultRig::StartProxy(const tools::FaultSettings& faults) {
     return true;
 }
 
-ChildProcess& FaultRig::StartFighter(const std::string& name, int seed, double seconds) {
+ChildProcess& FaultRig::StartFighter(const std::string& name, int seed, double seconds,
+                                     const std::vector<std::string>& extraArgs) {
+    std::vector<std::string> args{"--connect",   "127.0.0.1:" + std::to_string(proxy->Port()),
+                                  "--name",      name,
+                                  "--behaviour", "fight",
+                                  "--seed",      std::to_string(seed),
+                                  "--duration",  std::to_string(seconds),
+                                  "--assets",    (SourceDir() / "assets").string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    // A second run under the same name keeps the first one's stderr.
+    const size_t runs = static_cast<size_t>(std::count(names.begin(), names.end(), name));
+    const std::string err = runs == 0 ? name + ".err" : name + "." + std::to_string(runs + 1) + ".err";
     fighters.push_back(std::make_unique<ChildProcess>(
-        BinaryDir() / "apps" / "arena-headless" / "arena-headless",
-        std::vector<std::string>{"--connect", "127.0.0.1:" + std::to_string(proxy->Port()), "--name", name,
-                                 "--behaviour", "fight", "--seed", std::to_string(seed), "--duration",
-                                 std::to_string(seconds), "--assets", (SourceDir() / "assets").string()},
-        dir / (name + ".err")));
+        BinaryDir() / "apps" / "arena-headless" / "arena-headless", args, dir / err));
     names.push_back(name);
     return *fighters.back();
 }
 
 void FaultRig::KillFighter(ChildProcess& fighter) {
+    killed.push_back(&fighter);
     kill(fighter.Pid(), SIGKILL);
     (void)fighter.WaitExit(5);
     // The store's first log line names the folder: ".../arena-headless-XXXXXX/prefs.sqlite".
@@ -158,6 +167,7 @@ std::vector<std::string> FaultRig::CompareFinalTables(double waitSeconds, const 
     for (size_t i = 0; i < fighters.size(); ++i) {
         ChildProcess& fighter = *fighters[i];
         const std::string& name = names[i];
+        if (std::find(killed.begin(), killed.end(), &fighter) != killed.end()) continue;
         const auto ended = fighter.WaitFor("match_ended", {}, waitSeconds);
         const auto table = fighter.WaitFor("final_scores", {}, 2);
         const bool hadCharacter = fighter.Has("joined");

@@ -41,9 +41,11 @@ public:
     ChildProcess* StartServer(const std::vector<std::string>& args);
     /// The proxy in front of the server; false (with the reason on stderr) when it cannot open.
     bool StartProxy(const tools::FaultSettings& faults);
-    /// An arena-headless fighter joining through the proxy.
-    ChildProcess& StartFighter(const std::string& name, int seed, double seconds);
+    /// An arena-headless fighter joining through the proxy, with `extraArgs` after the common ones.
+    ChildProcess& StartFighter(const std::string& name, int seed, double seconds,
+                               const std::vector<std::string>& extraArgs = {});
     /// SIGKILLs a fighter and removes the throwaway store folder it can no longer remove itself.
+    /// CompareFinalTables leaves it out: it saw no end.
     void KillFighter(ChildProcess& fighter);
 
     ChildProcess* Server() { return server.get(); }
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<tools::UdpFaultProxy> proxy;
     std::vector<std::unique_ptr<ChildProcess>> fighters;
     std::vector<std::string> names;
+    std::vector<const ChildProcess*> killed;
     std::string serverPort;
 };
 

@@ -98,6 +98,125 @@ TEST_F(HeadlessProcesses, ALateJoinerOfABattleRoyaleIsToldItSitsTheMatchOut) {
     EXPECT_NE(logged.find("gets no character: the match turned it away"), std::string::npos);
 }
 
+// A token is good for its own character within the grace only: a wrong one, or one whose grace ran
+// out, gets a new character as any join does.
+TEST_F(HeadlessProcesses, AWrongOrExpiredReconnectTokenGetsANewCharacter) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "1", "--rule-config",
+                                        "MatchTime=60", "--reconnect-grace", "1"});
+    const std::filesystem::path wrong = data.Path() / "wrong.token", mine = data.Path() / "mine.token";
+    std::ofstream(wrong) << std::string(32, 'a') << "\n";
+    ChildProcess& mallory = StartHeadless("mallory", {"--connect", "127.0.0.1:" + port, "--name", "mallory",
+                                                      "--reconnect-token-file", wrong.string()});
+    ASSERT_TRUE(mallory.WaitFor("reconnect_token_read", {}, 10));
+    ASSERT_TRUE(mallory.WaitFor("joined", {}, 15)) << "a wrong token is a normal join";
+    ChildProcess& carol = StartHeadless("carol", {"--connect", "127.0.0.1:" + port, "--name", "carol",
+                                                  "--reconnect-token-file", mine.string()});
+    const auto first = carol.WaitFor("joined", {}, 15);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(carol.WaitFor("reconnect_token", {"grace=1"}, 5));
+    const auto added = server.WaitFor("player_added", {"name=carol"}, 5);
+    ASSERT_TRUE(added);
+
+    // Gone without a word: the server's timeout (10 s), then the grace of one second.
+    kill(carol.Pid(), SIGKILL);
+    ASSERT_TRUE(server.WaitFor("client_disconnected", {"id=" + ChildProcess::Field(*added, "id")}, 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ChildProcess& again = StartHeadless("again", {"--connect", "127.0.0.1:" + port, "--name", "carol",
+                                                  "--reconnect-token-file", mine.string()});
+    ASSERT_TRUE(again.WaitFor("reconnect_token_read", {}, 10));
+    const auto second = again.WaitFor("joined", {}, 15);
+    ASSERT_TRUE(second);
+    EXPECT_NE(ChildProcess::Field(*second, "netid"), ChildProcess::Field(*first, "netid"))
+        << "the grace ran out: a new character";
+    EXPECT_NE(ReadFile(server.StderrFile()).find("was not taken back in time"), std::string::npos);
+}
+
+// A device that came late watches the living: the server names whom it watches and sends what is
+// around them (the island sends each device only what is near), and "next" moves it along.
+TEST_F(HeadlessProcesses, ALateJoinerWatchesTheLivingAndSwitchesWhomItWatches) {
+    ChildProcess& server =
+        StartServer({"-gameRule", "BattleRoyale", "-gameMaxConnections", "5", "--exit-after-match"});
+    ChildProcess& alice =
+        StartHeadless("alice", {"--connect", "127.0.0.1:" + port, "--name", "alice", "--seed", "1"});
+    ASSERT_TRUE(alice.WaitFor("joined", {}, 15));
+    ASSERT_TRUE(server.WaitFor("phase", {"state=WaitingForFirstCircle"}, 20));
+
+    ChildProcess& late = StartHeadless("late", {"--connect", "127.0.0.1:" + port, "--name", "late", "--seed",
+                                                "2", "--spectate-switch", "1.5", "--duration", "30"});
+    ASSERT_TRUE(late.WaitFor("sitting_out", {}, 15));
+    const auto first = late.WaitFor("watching", {}, 5);
+    ASSERT_TRUE(first);
+    EXPECT_NE(ChildProcess::Field(*first, "netid"), "0") << *first;
+    EXPECT_GE(std::stoi(ChildProcess::Field(*first, "alive")), 2);
+
+    // Three presses of "next" later: several characters watched, each one's object sent here.
+    std::set<std::string> watched, seen;
+    for (int i = 0; i < 100 && (watched.size() < 3 || seen.size() < 3); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        late.Pump();
+        for (const std::string& line : late.Lines()) {
+            if (line.rfind("event=watching ", 0) == 0) watched.insert(ChildProcess::Field(line, "netid"));
+            if (line.rfind("event=watch_view ", 0) == 0) seen.insert(ChildProcess::Field(line, "netid"));
+        }
+    }
+    EXPECT_GE(watched.size(), 3u) << "next moves along the living";
+    EXPECT_GE(seen.size(), 3u) << "what the server sends follows the watched character";
+    for (const std::string& id : seen) EXPECT_TRUE(watched.contains(id)) << id;
+    EXPECT_FALSE(late.Has("joined"));
+    EXPECT_FALSE(alice.Has("disconnected"));
+}
+
+// arena-server --record writes the match as a client sees it; the replay feeds a client the same
+// packets in the same order, and it ends on the live match's final table, row for row.
+TEST_F(HeadlessProcesses, AReplayOfARecordedMatchEndsOnTheLiveFinalTable) {
+    const std::filesystem::path folder = data.Path() / "recordings";
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "--rule-config",
+                                        "MatchTime=8", "--exit-after-match", "--record", folder.string()});
+    for (const std::string name : {"alice", "bob"}) {
+        ChildProcess& fighter = StartHeadless(name, {"--connect", "127.0.0.1:" + port, "--name", name,
+                                                     "--seed", std::to_string(name.size() + name[0])});
+        ASSERT_TRUE(fighter.WaitFor("joined", {}, 15));
+    }
+    ASSERT_TRUE(server.WaitFor("match_ended", {}, 30));
+    const auto live = server.WaitFor("scores", {"count=4"}, 5);
+    ASSERT_TRUE(live);
+    const auto saved = server.WaitFor("recording", {"cut=no", "ok=yes"}, 5);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    const std::string file = ChildProcess::Field(*saved, "path");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+    ChildProcess& replay = StartHeadless("replay", {"--replay", file, "--replay-speed", "4"});
+    const auto header = replay.WaitFor("replay", {"scene=TestArena", "rule=Deathmatch"}, 10);
+    ASSERT_TRUE(header);
+    const auto table = replay.WaitFor("final_scores", {}, 20);
+    ASSERT_TRUE(table);
+    // The server's rows end with the level, which a client's table does not carry.
+    std::string liveRows;
+    std::stringstream rows(ChildProcess::Field(*live, "rows"));
+    for (std::string row; std::getline(rows, row, ',');)
+        liveRows += (liveRows.empty() ? "" : ",") + row.substr(0, row.rfind(':'));
+    EXPECT_EQ(ChildProcess::Field(*table, "rows"), liveRows);
+    EXPECT_EQ(replay.WaitExit(10), 0);
+
+    // Cut short, or from another version: refused with what is wrong, nothing played.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::filesystem::path cut = data.Path() / "cut.arenarec", other = data.Path() / "other.arenarec";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    bytes[8] = static_cast<char>(bytes[8] + 1);  // the version, right after the mark
+    std::ofstream(other, std::ios::binary) << bytes;
+    const std::pair<std::filesystem::path, std::string> refusals[] = {{cut, "truncated"},
+                                                                      {other, "another version"}};
+    for (const auto& [path, why] : refusals) {
+        ChildProcess& refused = StartHeadless("refused-" + path.stem().string(), {"--replay", path.string()});
+        EXPECT_EQ(refused.WaitExit(10), 1) << path;
+        EXPECT_TRUE(refused.Has("error", {"reason=bad_recording"})) << path;
+        EXPECT_NE(ReadFile(refused.StderrFile()).find(why), std::string::npos) << path;
+        EXPECT_FALSE(refused.Has("connected")) << path;
+    }
+}
+
 // A kill decided on the server reaches the killer's own process: the kill notice, the score of
 // the synced counters and the coins of the kill reward in its local balance.
 TEST_F(HeadlessProcesses, AServerOverItsFrameBudgetRefusesANewPlayerAsBusyAndServesOn) {
@@ -268,6 +387,44 @@ TEST_F(HeadlessProcesses, DiscoverJoinsTheFirstAnnouncedRoom) {
     ASSERT_TRUE(player.WaitFor("room_found", {"port=" + port, "address=127.0.0.1"}, 15));
     ASSERT_TRUE(player.WaitFor("joined", {"name=carol"}, 10));
     EXPECT_TRUE(server.WaitFor("player_added", {"name=carol"}, 5));
+}
+
+TEST_F(HeadlessProcesses, ARoomWithAPasswordTakesOnlyTheRightOneAndLogsItNowhere) {
+    const std::string password = "correct-horse-7Q";
+    const std::filesystem::path right = data.Path() / "right.pw", wrong = data.Path() / "wrong.pw";
+    std::ofstream(right) << password << "\n";
+    std::ofstream(wrong) << "correct-horse-7q\n";
+    const int announce = std::random_device{}() % 20000 + 40000;
+    ChildProcess& server = StartServer({"--password-file", right.string(), "--announce-port",
+                                        std::to_string(announce), "-gameRule", "Deathmatch"});
+    ChildProcess& alice = StartHeadless(
+        "alice", {"--discover", "--discovery-port", std::to_string(announce), "--name", "alice",
+                  "--password-file", right.string(), "--behaviour", "idle", "--duration", "20"});
+    ASSERT_TRUE(alice.WaitFor("room_found", {"port=" + port, "password=needed"}, 15)) << "the room says so";
+    ASSERT_TRUE(alice.WaitFor("joined", {"name=alice"}, 10));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=alice"}, 5));
+
+    // A password one letter off, and none at all.
+    ChildProcess& mallory = StartHeadless("mallory", {"--connect", "127.0.0.1:" + port, "--name", "mallory",
+                                                      "--password-file", wrong.string()});
+    ChildProcess& nobody = StartHeadless("nobody", {"--connect", "127.0.0.1:" + port, "--name", "nobody"});
+    for (ChildProcess* refused : {&mallory, &nobody}) {
+        EXPECT_TRUE(refused->WaitFor("error", {"reason=wrong_password", "code=9"}, 15));
+        EXPECT_EQ(refused->WaitExit(10), 1);
+        EXPECT_FALSE(refused->Has("joined"));
+    }
+    EXPECT_FALSE(server.Has("player_added", {"name=mallory"}));
+    EXPECT_FALSE(alice.Has("error")) << "the room serves on";
+
+    kill(server.Pid(), SIGTERM);
+    EXPECT_EQ(server.WaitExit(10), 0);
+    EXPECT_EQ(alice.WaitExit(10), 0);
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->Pump();
+        for (const std::string& line : children[i]->Lines())
+            EXPECT_EQ(line.find("correct-horse"), std::string::npos) << labels[i] << ": " << line;
+        EXPECT_EQ(ReadFile(children[i]->StderrFile()).find("correct-horse"), std::string::npos) << labels[i];
+    }
 }
 
 struct RefusalCase {

@@ -98,6 +98,8 @@ void SdlInput::AddGameBindings(InputMap& map) {
     map.SetButton("Pickup", {KeyCode::E});
     map.SetButton("SwitchWeapon", {KeyCode::Q});
     map.SetButton("Submit", {KeyCode::Return});
+    map.SetButton("SpectateNext", {KeyCode::Tab, KeyCode::RightArrow});
+    map.SetButton("SpectatePrevious", {KeyCode::LeftArrow});
 }
 
 void SdlInput::Pump() {

@@ -46,6 +46,8 @@ TEST(HeadlessOptions, RefusesWhatCannotRunWithAMessageNamingTheFault) {
     const std::vector<BadCase> cases = {
         {{}, "--connect HOST:PORT or --discover"},
         {{"--connect", "127.0.0.1:1", "--discover"}, "cannot go together"},
+        {{"--replay", "match.arenarec", "--discover"}, "cannot go together"},
+        {{"--replay", "match.arenarec", "--replay-speed", "20"}, "--replay-speed needs"},
         {{"--connect", "127.0.0.1"}, "needs HOST:PORT"},
         {{"--connect", ":7770"}, "needs HOST:PORT"},
         {{"--connect", "127.0.0.1:0"}, "port 1-65535"},

@@ -1,14 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/crypto/aes.h"
 #include "engine/crypto/base64.h"
 #include "engine/crypto/md5.h"
+#include "engine/crypto/secret.h"
 #include "engine/crypto/uuid.h"
 
 namespace arena {
@@ -273,6 +278,51 @@ TEST(Uuid, RandomIdsAreVersion4WithRfcVariantAndDistinct) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Secret, TokensAreHexOfTheirLengthAndDistinct) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        const std::string token = Secret::NewToken();
+        EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{32}"))) << token;
+        seen.insert(token);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+    EXPECT_EQ(Secret::NewToken(4).size(), 8u);
+}
+
+TEST(Secret, EqualOnlyForTheSameBytes) {
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"", "", true},       {"pw", "pw", true}, {"pw", "pW", false},
+        {"pw", "pw ", false}, {"", "pw", false},  {std::string("a\0b", 3), std::string("a\0c", 3), false},
+    };
+    for (const auto& [a, b, equal] : cases) EXPECT_EQ(Secret::Equal(a, b), equal) << a << " / " << b;
+}
+
+TEST(Secret, AFileGivesItsFirstLineAndTheEnvironmentStandsInWithoutOne) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("secret-" + Secret::NewToken(4));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "crlf") << "s3cret\r\nsecond line\n";
+    std::ofstream(dir / "empty") << "\nsecret on line two\n";
+    std::string secret, error;
+    ASSERT_TRUE(Secret::ReadFile((dir / "crlf").string(), secret, error)) << error;
+    EXPECT_EQ(secret, "s3cret");
+    for (const char* bad : {"empty", "missing"}) {
+        secret = "kept";
+        EXPECT_FALSE(Secret::ReadFile((dir / bad).string(), secret, error)) << bad;
+        EXPECT_EQ(secret, "kept");
+        EXPECT_EQ(error.find("secret on"), std::string::npos) << "the error never holds the secret";
+    }
+    setenv("ARENA_SECRET_TEST", "from-env", 1);
+    ASSERT_TRUE(Secret::FromFileOrEnvironment("", "ARENA_SECRET_TEST", secret, error));
+    EXPECT_EQ(secret, "from-env");
+    ASSERT_TRUE(Secret::FromFileOrEnvironment((dir / "crlf").string(), "ARENA_SECRET_TEST", secret, error));
+    EXPECT_EQ(secret, "s3cret") << "the file wins";
+    unsetenv("ARENA_SECRET_TEST");
+    ASSERT_TRUE(Secret::FromFileOrEnvironment("", "ARENA_SECRET_TEST", secret, error));
+    EXPECT_EQ(secret, "") << "neither: none";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ TEST_F(GameNetworkManagerTest, JoinMessageBytesAreTheFieldsInOrder) {
     }
 }
 
+TEST_F(GameNetworkManagerTest, AJoinsReconnectTokenTrailsItsOlderFields) {
+    JoinMessage join;
+    join.playerName = "Al";
+    join.reconnectToken = "t0";
+    const Bytes expected = {2, 'A', 'l', 0, 0, 0, 0, 0, 0,  // name, selections, level, exp, extra
+                            2, 't', '0'};                   // reconnectToken
+    ASSERT_EQ(Serialized(join), expected);
+    JoinMessage read;
+    NetReader r(expected);
+    ASSERT_TRUE(read.Deserialize(r));
+    EXPECT_EQ(read.reconnectToken, "t0");
+    // Once the trailer has begun it is read whole.
+    NetReader cut(std::span(expected.data(), expected.size() - 1));
+    EXPECT_FALSE(JoinMessage().Deserialize(cut));
+}
+
 TEST_F(GameNetworkManagerTest, JoinFromAStaleProfileUsesTheCatalogsRepair) {
     PlayerSave::SetPlayerName("alice");
     PlayerSave::SetHead(9);

@@ -230,5 +230,47 @@ TEST_F(SpineTest, NextMatchKeepsThePlayersFromZeroReplacesTheBotsAndClearsClient
     ASSERT_TRUE(StepUntil([&] { return client->IsMatchEnded(); })) << "and the next match ends too";
 }
 
+// Whom a device watches: only one without a living character of its own may; next and previous
+// go round the living in NetId order, and when the watched one falls the next is watched.
+TEST_F(SpineTest, ASpectatorGoesRoundTheLivingAndOnWhenTheWatchedOneFalls) {
+    RecordingManager* server = StartServer();
+    RecordingManager* viewer = JoinClient(*server, "viewer");
+    int spectatings = 0;
+    Subscription counting = BaseNetworkGameManager::onSpectating().Add(
+        viewer->Life(), [&](const OpMsgSpectating&) { ++spectatings; });
+    std::vector<TestScoredCharacter*> others;
+    for (const char* name : {"a", "b", "c"}) {
+        others.push_back(SpawnCharacter(*server, name));
+        server->RegisterCharacter(others.back());
+    }
+    const auto watching = [&](int32_t step) {
+        const int before = spectatings;
+        viewer->ClientSpectate(step);
+        EXPECT_TRUE(StepUntil([&] { return spectatings > before; })) << "answered";
+        return viewer->ClientSpectating().playerName;
+    };
+    viewer->ClientSpectate(1);
+    StepFor(0.3);
+    EXPECT_EQ(spectatings, 0) << "a device whose character lives plays it";
+
+    auto* own = dynamic_cast<TestScoredCharacter*>(server->Characters()[0].Get());
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->playerName.Get(), "viewer");
+    own->dead = true;
+    EXPECT_EQ(watching(0), "a") << "the first of the living, not its own";
+    EXPECT_EQ(viewer->ClientSpectating().alive, 3);
+    EXPECT_EQ(watching(1), "b");
+    EXPECT_EQ(watching(1), "c");
+    EXPECT_EQ(watching(1), "a") << "round again";
+    EXPECT_EQ(watching(-1), "c");
+
+    others[2]->dead = true;  // c falls
+    const int before = spectatings;
+    ASSERT_TRUE(StepUntil([&] { return spectatings > before; }));
+    EXPECT_EQ(viewer->ClientSpectating().playerName, "a") << "the next one after c";
+    EXPECT_EQ(viewer->ClientSpectating().alive, 2);
+    EXPECT_EQ(watching(-1), "b");
+}
+
 }  // namespace
 }  // namespace arena::testing

@@ -83,6 +83,16 @@ TEST(NetworkDiscoveryDataTest, BroadcastTextIsCompactJsonWithTheSevenKeysInOrder
     EXPECT_EQ(back.playerName, "Ann\xEF\xBF\xBD");
 }
 
+TEST(NetworkDiscoveryDataTest, ARoomWithAJoinPasswordSaysSoInAnEighthKey) {
+    NetworkDiscoveryData data{"R", "Ann", "Arena", "127.0.0.1", 7770, 2, 8, true};
+    const std::string text = data.ToBroadcastText();
+    EXPECT_EQ(text, R"({"roomName":"R","playerName":"Ann","sceneName":"Arena","networkAddress":"127.0.0.1",)"
+                    R"("networkPort":7770,"numPlayers":2,"maxPlayers":8,"needsPassword":true})");
+    NetworkDiscoveryData back;
+    ASSERT_TRUE(NetworkDiscoveryData::FromBroadcastText(text, back));
+    EXPECT_TRUE(back.needsPassword);
+}
+
 TEST_F(LanTest, HostRewritesItsBroadcastOnceOnTheFirstFrameAfterTheCountChanges) {
     SimpleLanNetworkDiscovery* listener = MakeListener();
     CountingLanManager* host = MakeLanManager(listener->ListenPort());

@@ -31,7 +31,7 @@ TEST(OpMsgTest, IdsAreFixed) {
     EXPECT_EQ(OpMsgGameRule().OpId(), 10002);
     EXPECT_EQ(OpMsgMatchStatus().OpId(), 10003);
     EXPECT_EQ(OpMsgKillNotify().OpId(), 10004);
-    EXPECT_EQ(OpMsgServerNotice().OpId(), 10005);
+    EXPECT_EQ(OpMsgServerNotice().OpId(), 10009);
     EXPECT_EQ(OpMsgCharacterAttack().OpId(), 11001);
 }
 

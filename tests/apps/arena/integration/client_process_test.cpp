@@ -88,6 +88,23 @@ TEST_F(ClientProcesses, AHostPlaysTheNextMatchAfterTheEndCountdown) {
     EXPECT_FALSE(host.Has("disconnected"));
 }
 
+TEST_F(ClientProcesses, ReplaysARecordedMatchToItsEnd) {
+    const std::filesystem::path folder = data.Path() / "recordings";
+    ChildProcess& server = LaunchServer({"-gameRule", "Deathmatch", "-gameBotCount", "3", "--rule-config",
+                                         "MatchTime=6", "--fast", "--record", folder.string()});
+    const auto saved = server.WaitFor("recording", {"ok=yes"}, 20);
+    ASSERT_TRUE(saved);
+    const auto live = server.WaitFor("scores", {"count=3"}, 5);
+    ASSERT_TRUE(live);
+    ChildProcess& replay =
+        StartClient("replay", {"--replay", ChildProcess::Field(*saved, "path"), "--replay-speed", "4",
+                               "--size", "640x360", "--duration", "20"});
+    ASSERT_TRUE(replay.WaitFor("started", {"mode=replay"}, 20));
+    ASSERT_TRUE(replay.WaitFor("replay", {"scene=TestArena", "rule=Deathmatch", "cut=no"}, 10));
+    EXPECT_TRUE(replay.WaitFor("match_ended", {"rule=Deathmatch"}, 15)) << "the recording plays to the end";
+    EXPECT_FALSE(replay.Has("joined")) << "a replay has no player of its own";
+}
+
 TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
     ChildProcess& bad = StartClient("bad", {"--host", "--bots", "100"});
     EXPECT_EQ(bad.WaitExit(10), 2);
