@@ -110,7 +110,12 @@ void ClientAutoplay::OnFrame() {
         tappedScancode = 0;
     }
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    if (me == nullptr) return;
+    if (me == nullptr) {
+        // Back in the menu (or between lives of the match): nothing stays held.
+        HoldKeys({});
+        SetFire(false, {});
+        return;
+    }
     const double now = Time::RealTimeSinceStartup();
     if (me->hp <= 0) {
         HoldKeys({});

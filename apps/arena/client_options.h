@@ -9,13 +9,18 @@
 namespace arena::client {
 
 struct ClientOptions {
-    // Where to play: exactly one of the two.
+    // Where to play: one of the two, or neither for the main menu.
     std::string host;             ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
     int port = 0;                 ///< 1..65535; 0 = the boot scene's port
     bool hostGame = false;        ///< --host: a LAN host with bots in this process
     std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
 
-    // The match a host runs.
+    // The menu (neither of the two above).
+    std::string screen;      ///< --screen: a screen of the menu opened at start ("" = the menu itself)
+    bool developer = false;  ///< --developer: the menu's cheat and clear-data buttons
+    std::string script;      ///< --script FILE: steps of clicks and keys run through the device path
+
+    // The match a host runs (with the menu: its Play).
     std::string rule;         ///< --rule: a rule asset name, checked against the catalog ("" = the first)
     std::optional<int> bots;  ///< --bots 0..kMaxBots; none = the rule's own count
     double matchTime = 0;     ///< --match-time seconds; 0 = the rule's own
@@ -40,6 +45,9 @@ struct ClientOptions {
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     std::string dataDir;       ///< "" = the store's default folder
     bool help = false;
+
+    /// Neither --connect nor --host: the program opens the main menu.
+    bool MenuMode() const { return host.empty() && !hostGame; }
 };
 
 inline constexpr int kMaxBots = 64;

@@ -88,6 +88,11 @@ std::string ClientOverlay::KillFeedText() const {
 void ClientOverlay::OnLateFrame() {
     const ClientSession* s = session.Get();
     if (s == nullptr) return;
+    // The menu has its own screen; the overlay is the match's.
+    const bool shown = s->InMatch();
+    for (const Ref<Text>* panelText : {&status, &scores})
+        if (Text* t = panelText->Get())
+            if (Transform* panel = t->GetTransform().Parent()) panel->Object().SetActive(shown);
     const auto* me = dynamic_cast<const CharacterEntity*>(BaseNetworkGameCharacter::Local());
     std::string line = s->IsConnected() ? WaitingLine() : "Connecting...";
     if (me != nullptr) {
@@ -115,7 +120,7 @@ void ClientOverlay::OnLateFrame() {
     if (Text* t = killFeed.Get()) {
         t->SetText(feed);
         // An empty feed shows no panel either.
-        if (Transform* panel = t->GetTransform().Parent()) panel->Object().SetActive(!feed.empty());
+        if (Transform* panel = t->GetTransform().Parent()) panel->Object().SetActive(shown && !feed.empty());
     }
 }
 

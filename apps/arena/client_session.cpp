@@ -30,13 +30,20 @@ void ClientSession::OnFrame() {
         Start();
         return;
     }
-    if (Input::GetKeyDown(KeyCode::Escape)) {
-        Emit("event=stop_requested by=escape");
+    if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
+        Emit("event=duration_reached");
         End(0);
         return;
     }
-    if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
-        Emit("event=duration_reached");
+    if (options.MenuMode() && !FollowMenu()) return;
+    if (Input::GetKeyDown(KeyCode::Escape)) {
+        if (inMatch) {
+            // A match the menu started ends back in the menu.
+            Emit("event=leave_requested by=escape");
+            m->StopHost();
+            return;
+        }
+        Emit("event=stop_requested by=escape");
         End(0);
         return;
     }
@@ -50,7 +57,10 @@ void ClientSession::OnFrame() {
     }
     if (connected && !m->IsClientActive()) {
         Emit("event=disconnected reason=closed");
-        End(0);
+        if (inMatch)
+            LeaveMatch();
+        else
+            End(0);
         return;
     }
     if (m->gameRule != nullptr) ruleName = m->gameRule->Name();
@@ -78,7 +88,43 @@ void ClientSession::Start() {
     if (options.name) PlayerSave::SetPlayerName(*options.name);
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    if (options.MenuMode()) return;  // the menu's buttons start each match
     if (options.hostGame ? StartHost() : Connect()) WatchMessages();
+}
+
+bool ClientSession::FollowMenu() {
+    GameNetworkManager* m = manager.Get();
+    if (inMatch) return true;
+    if (Input::GetKeyDown(KeyCode::Escape) && !m->IsServerActive() && !m->IsClientActive()) {
+        Emit("event=stop_requested by=escape");
+        End(0);
+        return false;
+    }
+    if (!m->IsServerActive() && !m->IsClientActive()) return false;
+    inMatch = true;
+    if (m->IsServerActive()) EmitHosting();
+    WatchMessages();
+    return true;
+}
+
+void ClientSession::LeaveMatch() {
+    // The network manager loads its offline scene, the menu, by itself.
+    inMatch = false;
+    connected = false;
+    joined = false;
+    alive = false;
+    matchEnded = false;
+    spawnLine = {};
+    scores.clear();
+    killFeed.clear();
+    Emit("event=left_match");
+}
+
+void ClientSession::EmitHosting() {
+    GameNetworkManager* m = manager.Get();
+    const BaseNetworkGameRule* rule = m->gameRule;
+    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(), Token(rule ? rule->Name() : ""),
+                     rule ? rule->botCount : 0, Token(m->onlineScene)));
 }
 
 bool ClientSession::StartHost() {
@@ -103,8 +149,7 @@ bool ClientSession::StartHost() {
         End(1);
         return false;
     }
-    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(), Token(rule->Name()),
-                     rule->botCount, Token(m->onlineScene)));
+    EmitHosting();
     return true;
 }
 
@@ -122,7 +167,12 @@ void ClientSession::WatchMessages() {
 
 void ClientSession::OnClientError(int32_t code) {
     if (ended) return;
-    End(ClientErrorLines(code, connected, false));
+    const int exitCode = ClientErrorLines(code, connected, false);
+    // From the menu a failed join or a lost server goes back to the menu.
+    if (options.MenuMode())
+        LeaveMatch();
+    else
+        End(exitCode);
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {

@@ -4,7 +4,9 @@
 // score table, the kill feed) and writes one event line per notable change on stdout (started,
 // connected, joined, spawned, killed, died, kill, match_ended, error), flushed per line, for the
 // scripts and tests that start the client. It ends the frame loop when the run's time is up, the
-// connection is gone, or the player presses Escape.
+// connection is gone, or the player presses Escape. Opened on the menu (neither --connect nor
+// --host) it follows each match the menu starts, and a match that ends, fails or is left with
+// Escape goes back to the menu instead.
 
 #include <deque>
 #include <string>
@@ -46,6 +48,9 @@ public:
     /// The newest kill notices, oldest first, each shown for kKillFeedSeconds.
     const std::deque<KillFeedEntry>& KillFeed() const { return killFeed; }
     const std::string& RuleName() const { return ruleName; }
+    /// A match is on: always when started with --connect or --host; from the menu, once one of
+    /// its buttons started one, until the device is back in the menu.
+    bool InMatch() const { return !options.MenuMode() || inMatch; }
     /// The room is up (host) or the connection is made (client).
     bool IsConnected() const { return connected; }
 
@@ -55,6 +60,10 @@ protected:
 
 private:
     void Start();
+    /// Menu runs: false while the menu shows (nothing of a match to follow).
+    bool FollowMenu();
+    void LeaveMatch();
+    void EmitHosting();
     bool StartHost();
     bool Connect();
     void WatchMessages();
@@ -64,6 +73,7 @@ private:
     void End(int code);
 
     bool started = false;
+    bool inMatch = false;  ///< menu runs: a match the menu started is on
     bool connected = false;
     bool joined = false;
     bool alive = false;

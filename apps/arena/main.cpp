@@ -1,20 +1,25 @@
 // arena: the desktop client. Opens the window, reads the keyboard, mouse and touches through SDL,
 // plays sound through SDL_mixer, loads the assets and the boot scene (catalog, economy and network
-// manager) as the other programs do, and joins a server by address or hosts a LAN game with bots
-// in this process. See --help; event lines on stdout, log lines on stderr.
+// manager) as the other programs do, and opens the main menu, or joins a server by address or
+// hosts a LAN game with bots in this process. See --help; event lines on stdout, log lines on
+// stderr.
 
 #include <SDL.h>
 #include <fmt/format.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "apps/arena/client_autoplay.h"
 #include "apps/arena/client_controls.h"
 #include "apps/arena/client_frame.h"
+#include "apps/arena/client_menu.h"
 #include "apps/arena/client_options.h"
 #include "apps/arena/client_overlay.h"
+#include "apps/arena/client_script.h"
 #include "apps/arena/client_session.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
@@ -24,10 +29,14 @@
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_mixer_audio.h"
 #include "engine/platform/sdl/sdl_window.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "src/client/client_startup.h"
 #include "src/combat/game_network_manager.h"
+#include "src/data/player_save.h"
 #include "src/match/base_network_game_instance.h"
+#include "src/menu/ui_main_menu.h"
+#include "src/shell/app_manager.h"
 
 using namespace arena;
 using namespace arena::client;
@@ -61,6 +70,17 @@ int main(int argc, char** argv) {
         std::cout << ClientUsage();
         return 0;
     }
+    std::vector<ScriptStep> script;
+    if (!options.script.empty()) {
+        std::ifstream file(options.script);
+        std::stringstream text;
+        text << file.rdbuf();
+        if (!file) error = "--script: cannot read " + options.script;
+        if (!file || !ParseClientScript(text.str(), script, error)) {
+            std::cerr << "arena: " << error << "\n";
+            return 2;
+        }
+    }
     if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
     Application::SetMobilePlatform(options.mobile);
     // One-shot runs measure and capture as fast as frames come.
@@ -85,6 +105,7 @@ int main(int argc, char** argv) {
     input.mouseIsFinger = options.mobile;
     input.onEvent = [&window](const SDL_Event& e) {
         window->HandleEvent(e);
+        if (e.type == SDL_APP_LOWMEMORY) Application::LowMemory().Raise();
         if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_F11)
             window->ToggleFullScreen();
     };
@@ -100,8 +121,10 @@ int main(int argc, char** argv) {
     if (manager == nullptr) return Fail(1, startupError.reason, startupError.message);
     // Rule names are the catalog's: --rule is checked once it is loaded.
     if (const std::string bad = BaseNetworkGameInstance::UnknownRuleError("--rule", options.rule);
-        options.hostGame && !bad.empty())
+        (options.hostGame || !options.rule.empty()) && !bad.empty())
         return Fail(2, "bad_flag", bad);
+    if (options.MenuMode() && !SceneManager::HasScene(kMenuScene))
+        return Fail(1, "no_menu_scene", "the assets have no menu scene");
 
     SceneObject* root = SceneObject::Create("Client");
     root->SetSurviveSceneLoads(true);
@@ -110,14 +133,32 @@ int main(int argc, char** argv) {
     session->options = options;
     root->AddComponent<ClientControls>();
     if (options.autoplay) root->AddComponent<ClientAutoplay>();
+    if (!script.empty()) root->AddComponent<ClientScript>()->steps = std::move(script);
     ClientOverlay::Create(*session);
+    if (options.MenuMode()) {
+        auto* menu = root->AddComponent<ClientMenu>();
+        menu->manager = manager;
+        menu->options = options;
+        // The menu shows the name from its first frame; a match's end or a lost server comes back to it.
+        if (options.name) PlayerSave::SetPlayerName(*options.name);
+        UIMainMenu::SetDeveloperMode(options.developer);
+        manager->offlineScene = kMenuScene;
+        SceneManager::LoadScene(kMenuScene);
+        if (AppManager* app = AppManager::Existing(); app != nullptr && oneShot) app->target = 0;
+    }
+    if (oneShot) {
+        // As fast as frames come, whatever keeps the frame rate.
+        Application::SetVSyncCount(0);
+    }
 
     ClientFrame frame(*window, *renderer);
     frame.screenshotPath = options.screenshot;
     frame.screenshotFrames = options.frames > 0 ? options.frames : kDefaultScreenshotFrames;
     frame.passive = options.benchmark;
+    frame.vSyncCount = windowSettings.swapInterval;
     FrameLoop::AddSystem(&frame);
-    Emit(fmt::format("event=started mode={} gl={} mobile={}", options.hostGame ? "host" : "client",
+    const char* mode = options.MenuMode() ? "menu" : options.hostGame ? "host" : "client";
+    Emit(fmt::format("event=started mode={} gl={} mobile={}", mode,
                      Token(window->GlVersion()), options.mobile ? 1 : 0));
 
     int code = 0;

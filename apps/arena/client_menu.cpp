@@ -1,0 +1,136 @@
+#include "apps/arena/client_menu.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <utility>
+
+#include "engine/base/log.h"
+#include "engine/base/time.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/world.h"
+#include "engine/ui/text.h"
+#include "src/battleroyale/battle_royale_network_game_rule.h"
+#include "src/client/event_line.h"
+#include "src/combat/death_match_network_game_rule.h"
+#include "src/combat/game_network_manager.h"
+#include "src/data/player_save.h"
+#include "src/match/base_network_game_instance.h"
+#include "src/menu/ui_last_match_result.h"
+#include "src/menu/ui_main_menu.h"
+#include "src/ui/ui_base.h"
+
+namespace arena::client {
+
+ARENA_REGISTER(ClientMenu)
+
+namespace {
+
+constexpr std::pair<const char*, const char*> kScreenObjects[] = {
+    {"loadout", "Loadout"}, {"result", "LastMatchResult"}, {"lan", "LanNetworking"},
+    {"shop", "Shop"},       {"address", "EnterNetworkAddress"},
+};
+
+SceneObject* FindObject(const std::string& name) {
+    for (UIBase* screen : World::Get().FindAllOfType<UIBase>(true))
+        if (screen->Object().Name() == name) return &screen->Object();
+    return nullptr;
+}
+
+UIBase* ScreenOf(SceneObject& object) {
+    return object.GetComponent<UIBase>();
+}
+
+}  // namespace
+
+std::string ScreenObjectName(const std::string& screen) {
+    for (const auto& [name, object] : kScreenObjects)
+        if (screen == name) return object;
+    return "";
+}
+
+void ClientMenu::OnEnable() {
+    SceneManager::SceneLoaded().Add(this, &ClientMenu::OnSceneLoaded);
+}
+
+void ClientMenu::OnDisable() {
+    SceneManager::SceneLoaded().Remove(this, &ClientMenu::OnSceneLoaded);
+}
+
+void ClientMenu::OnSceneLoaded(const std::string& name, LoadSceneMode) {
+    menuLoaded = name == kMenuScene;
+}
+
+void ClientMenu::OnFrame() {
+    // The frame after the load: every component of the menu has started.
+    if (menuLoaded) {
+        menuLoaded = false;
+        SetUpMenu();
+    }
+    FollowMatch();
+}
+
+void ClientMenu::SetUpMenu() {
+    UIMainMenu* menu = World::Get().FindFirstOfType<UIMainMenu>();
+    if (menu == nullptr) {
+        Emit("event=error reason=no_main_menu");
+        return;
+    }
+    if (options.bots) menu->botCount = *options.bots;
+    if (!options.rule.empty())
+        if (BaseNetworkGameRule* rule = BaseNetworkGameInstance::FindRule(options.rule)) {
+            menu->gameRule = rule;
+            menu->scene.sceneName = BaseNetworkGameInstance::SceneOfRule(*rule, menu->scene.sceneName);
+        }
+    if (GameNetworkManager* m = manager.Get(); m != nullptr && options.hostPort) m->networkPort = *options.hostPort;
+
+    Emit(fmt::format("event=menu name={} character={} head={} weapons={} level={}",
+                     Token(PlayerSave::GetPlayerName()), PlayerSave::GetCharacter(), PlayerSave::GetHead(),
+                     Token(PlayerSave::FormatWeapons(PlayerSave::GetWeapons())), PlayerSave::GetLevel()));
+    if (auto* result = World::Get().FindFirstOfType<UILastMatchResult>(true); result && result->IsVisible())
+        Emit(fmt::format("event=result_shown rank={}", Token(result->textRank ? result->textRank->GetText() : "")));
+
+    if (screenOpened || options.screen.empty()) return;
+    screenOpened = true;
+    const std::string objectName = ScreenObjectName(options.screen);
+    if (objectName.empty()) return;
+    SceneObject* object = FindObject(objectName);
+    if (object == nullptr) {
+        Emit("event=error reason=no_screen screen=" + Token(options.screen));
+        return;
+    }
+    ScreenOf(*object)->Show();
+    // The loadout shows its first list with it.
+    if (options.screen == "loadout")
+        if (SceneObject* list = FindObject("PrimaryList")) ScreenOf(*list)->Show();
+    Emit("event=screen name=" + Token(options.screen));
+}
+
+void ClientMenu::FollowMatch() {
+    GameNetworkManager* m = manager.Get();
+    if (m == nullptr) return;
+    if (!hosting && m->IsServerActive()) {
+        hosting = true;
+        matchEndedAt = -1;
+        if (options.matchTime > 0 && m->gameRule != nullptr)
+            m->gameRule->matchTime = static_cast<int32_t>(std::ceil(options.matchTime));
+    }
+    if (hosting && !m->IsServerActive()) hosting = false;
+    if (!hosting) return;
+    if (!m->IsMatchEnded()) {
+        matchEndedAt = -1;
+        return;
+    }
+    const double now = Time::RealTimeSinceStartup();
+    if (matchEndedAt < 0) matchEndedAt = now;
+    if (dynamic_cast<BattleRoyaleNetworkGameRule*>(m->gameRule) != nullptr) return;  // its countdown stops the host
+    float countdown = kReturnToMenuSeconds;
+    if (auto* deathMatch = dynamic_cast<DeathMatchNetworkGameRule*>(m->gameRule))
+        countdown = static_cast<float>(deathMatch->endMatchCountDown);
+    if (now - matchEndedAt < countdown) return;
+    Emit("event=return_to_menu by=match_end");
+    m->StopHost();
+}
+
+}  // namespace arena::client
