@@ -76,12 +76,13 @@ void PushText(const std::string& text) {
     SDL_PushEvent(&e);
 }
 
-/// The widget named `name` as a player could press it: shown, and interactable if it is one.
-RectTransform* FindWidget(const std::string& name) {
+/// The `index`th (from 1) shown widget named `name`, when a player could press it (interactable
+/// if it is a control).
+RectTransform* FindWidget(const std::string& name, int index) {
     for (RectTransform* rect : World::Get().FindAllOfType<RectTransform>())
-        if (rect->Object().Name() == name) {
+        if (rect->Object().Name() == name && --index == 0) {
             const Selectable* s = rect->Object().GetComponent<Selectable>();
-            if (s == nullptr || s->IsInteractable()) return rect;
+            return s == nullptr || s->IsInteractable() ? rect : nullptr;
         }
     return nullptr;
 }
@@ -108,6 +109,13 @@ bool ParseClientScript(const std::string& text, std::vector<ScriptStep>& steps, 
         step.argument = argument;
         if (action == "click") {
             step.action = ScriptStep::Action::Click;
+            if (const size_t last = argument.rfind(' '); last != std::string::npos) {
+                int32_t index = 0;
+                if (!text::TryParseInt(argument.substr(last + 1), index) || index < 1 || index > 1000)
+                    return fail("click needs NAME or NAME N (N from 1), got '" + argument + "'");
+                step.argument = argument.substr(0, last);
+                step.index = index;
+            }
         } else if (action == "type") {
             if (argument.size() >= sizeof(SDL_TextInputEvent::text)) return fail("the text is too long");
             step.action = ScriptStep::Action::Type;
@@ -159,7 +167,7 @@ void ClientScript::OnFrame() {
 bool ClientScript::Run(const ScriptStep& step) {
     switch (step.action) {
         case ScriptStep::Action::Click: {
-            RectTransform* widget = FindWidget(step.argument);
+            RectTransform* widget = FindWidget(step.argument, step.index);
             if (widget == nullptr) return false;
             lastPoint = widget->ScreenRect().Center();
             PushPointer(SDL_MOUSEMOTION, lastPoint);

@@ -2,8 +2,8 @@
 // ClientScript: plays a file of steps (--script FILE) through SDL's own event queue, so a test
 // drives the menus exactly as a mouse and keyboard do. One step a line:
 //
-//   click NAME     waits until the widget NAME is on screen, then presses and releases the left
-//                  button over its centre
+//   click NAME [N] waits until the widget NAME (the Nth shown of that name) is on screen and can
+//                  be pressed, then presses and releases the left button over its centre
 //   type TEXT      types TEXT (as the keyboard's text events)
 //   key NAME       presses and releases escape, return or backspace
 //   wait SECONDS   waits that long (real time)
@@ -24,6 +24,7 @@ struct ScriptStep {
     enum class Action { Click, Type, Key, Wait };
     Action action = Action::Wait;
     std::string argument;  ///< the widget's object name, the text or the key
+    int index = 1;         ///< Click: which of the shown widgets of that name, from 1
     double seconds = 0;    ///< Wait
 };
 

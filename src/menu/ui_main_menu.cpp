@@ -138,20 +138,25 @@ void UIMainMenu::ShowWeapon(CharacterModel& model) const {
     model.SetWeaponModel(weaponData->rightHandObject, weaponData->leftHandObject, weaponData->shieldObject);
 }
 
+// Paging stores the choice as well, so a player who picks a body and quits finds it again.
 void UIMainMenu::OnClickBackCharacter() {
     SetSelectCharacter(selectCharacter - 1);
+    PlayerSave::SetCharacter(selectCharacter);
 }
 
 void UIMainMenu::OnClickNextCharacter() {
     SetSelectCharacter(selectCharacter + 1);
+    PlayerSave::SetCharacter(selectCharacter);
 }
 
 void UIMainMenu::OnClickBackHead() {
     SetSelectHead(selectHead - 1);
+    PlayerSave::SetHead(selectHead);
 }
 
 void UIMainMenu::OnClickNextHead() {
     SetSelectHead(selectHead + 1);
+    PlayerSave::SetHead(selectHead);
 }
 
 void UIMainMenu::OnInputNameChanged(const std::string&) {
