@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "apps/arena/client_menu.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -89,7 +91,7 @@ void ClientOverlay::OnLateFrame() {
     const ClientSession* s = session.Get();
     if (s == nullptr) return;
     // The menu has its own screen; the overlay is the match's.
-    const bool shown = s->InMatch();
+    const bool shown = SceneManager::ActiveSceneName() != kMenuScene;
     for (const Ref<Text>* panelText : {&status, &scores})
         if (Text* t = panelText->Get())
             if (Transform* panel = t->GetTransform().Parent()) panel->Object().SetActive(shown);

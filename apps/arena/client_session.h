@@ -48,9 +48,6 @@ public:
     /// The newest kill notices, oldest first, each shown for kKillFeedSeconds.
     const std::deque<KillFeedEntry>& KillFeed() const { return killFeed; }
     const std::string& RuleName() const { return ruleName; }
-    /// A match is on: always when started with --connect or --host; from the menu, once one of
-    /// its buttons started one, until the device is back in the menu.
-    bool InMatch() const { return !options.MenuMode() || inMatch; }
     /// The room is up (host) or the connection is made (client).
     bool IsConnected() const { return connected; }
 
