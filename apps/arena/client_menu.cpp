@@ -28,7 +28,7 @@ ARENA_REGISTER(ClientMenu)
 namespace {
 
 constexpr std::pair<const char*, const char*> kScreenObjects[] = {
-    {"loadout", "Loadout"}, {"result", "LastMatchResult"}, {"lan", "LanNetworking"},
+    {"loadout", "Loadout"}, {"result", "LastMatchResult"},      {"lan", "LanNetworking"},
     {"shop", "Shop"},       {"address", "EnterNetworkAddress"},
 };
 
@@ -83,13 +83,15 @@ void ClientMenu::SetUpMenu() {
             menu->gameRule = rule;
             menu->scene.sceneName = BaseNetworkGameInstance::SceneOfRule(*rule, menu->scene.sceneName);
         }
-    if (GameNetworkManager* m = manager.Get(); m != nullptr && options.hostPort) m->networkPort = *options.hostPort;
+    if (GameNetworkManager* m = manager.Get(); m != nullptr && options.hostPort)
+        m->networkPort = *options.hostPort;
 
     Emit(fmt::format("event=menu name={} character={} head={} weapons={} level={}",
                      Token(PlayerSave::GetPlayerName()), PlayerSave::GetCharacter(), PlayerSave::GetHead(),
                      Token(PlayerSave::FormatWeapons(PlayerSave::GetWeapons())), PlayerSave::GetLevel()));
     if (auto* result = World::Get().FindFirstOfType<UILastMatchResult>(true); result && result->IsVisible())
-        Emit(fmt::format("event=result_shown rank={}", Token(result->textRank ? result->textRank->GetText() : "")));
+        Emit(fmt::format("event=result_shown rank={}",
+                         Token(result->textRank ? result->textRank->GetText() : "")));
 
     if (screenOpened || options.screen.empty()) return;
     screenOpened = true;
@@ -124,7 +126,8 @@ void ClientMenu::FollowMatch() {
     }
     const double now = Time::RealTimeSinceStartup();
     if (matchEndedAt < 0) matchEndedAt = now;
-    if (dynamic_cast<BattleRoyaleNetworkGameRule*>(m->gameRule) != nullptr) return;  // its countdown stops the host
+    if (dynamic_cast<BattleRoyaleNetworkGameRule*>(m->gameRule) != nullptr)
+        return;  // its countdown stops the host
     float countdown = kReturnToMenuSeconds;
     if (auto* deathMatch = dynamic_cast<DeathMatchNetworkGameRule*>(m->gameRule))
         countdown = static_cast<float>(deathMatch->endMatchCountDown);

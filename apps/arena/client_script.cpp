@@ -28,10 +28,14 @@ constexpr std::pair<const char*, SDL_Scancode> kKeys[] = {
 
 const char* ActionName(ScriptStep::Action a) {
     switch (a) {
-        case ScriptStep::Action::Click: return "click";
-        case ScriptStep::Action::Type: return "type";
-        case ScriptStep::Action::Key: return "key";
-        case ScriptStep::Action::Wait: return "wait";
+        case ScriptStep::Action::Click:
+            return "click";
+        case ScriptStep::Action::Type:
+            return "type";
+        case ScriptStep::Action::Key:
+            return "key";
+        case ScriptStep::Action::Wait:
+            return "wait";
     }
     return "";
 }

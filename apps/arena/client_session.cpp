@@ -123,8 +123,8 @@ void ClientSession::LeaveMatch() {
 void ClientSession::EmitHosting() {
     GameNetworkManager* m = manager.Get();
     const BaseNetworkGameRule* rule = m->gameRule;
-    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(), Token(rule ? rule->Name() : ""),
-                     rule ? rule->botCount : 0, Token(m->onlineScene)));
+    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(),
+                     Token(rule ? rule->Name() : ""), rule ? rule->botCount : 0, Token(m->onlineScene)));
 }
 
 bool ClientSession::StartHost() {

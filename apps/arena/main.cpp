@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     frame.vSyncCount = windowSettings.swapInterval;
     FrameLoop::AddSystem(&frame);
     const char* mode = options.MenuMode() ? "menu" : options.hostGame ? "host" : "client";
-    Emit(fmt::format("event=started mode={} gl={} mobile={}", mode,
-                     Token(window->GlVersion()), options.mobile ? 1 : 0));
+    Emit(fmt::format("event=started mode={} gl={} mobile={}", mode, Token(window->GlVersion()),
+                     options.mobile ? 1 : 0));
 
     int code = 0;
     if (options.benchmark) {

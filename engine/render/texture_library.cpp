@@ -25,7 +25,8 @@ void TextureLibrary::Clear() {
 }
 
 size_t TextureLibrary::UnloadUnused() {
-    return std::erase_if(Instance().cache, [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
+    return std::erase_if(Instance().cache,
+                         [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
 }
 
 std::shared_ptr<const Texture> TextureLibrary::Get(std::string_view path) {

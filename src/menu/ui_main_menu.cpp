@@ -131,7 +131,8 @@ void UIMainMenu::UpdateWeapon() {
     if (first != weapons.end()) weapon = GameInstance::GetAvailableWeapon(first->second);
     if (weapon == weaponData) return;
     weaponData = weapon;
-    if (CharacterModel* model = characterModel.Get(); model != nullptr && weaponData != nullptr) ShowWeapon(*model);
+    if (CharacterModel* model = characterModel.Get(); model != nullptr && weaponData != nullptr)
+        ShowWeapon(*model);
 }
 
 void UIMainMenu::ShowWeapon(CharacterModel& model) const {

@@ -107,8 +107,9 @@ TEST(ClientOptions, HelpNeedsNothingElseAndListsEveryFlagAndTheKeys) {
     ASSERT_TRUE(ParseClientOptions(WithProgram({"-h"}), o, error)) << error;
     EXPECT_TRUE(o.help);
     const std::string usage = ClientUsage();
-    for (const char* flag : {"--connect", "--host", "--rule", "--bots", "--gles", "--mobile", "--fullscreen",
-                             "--screenshot", "--frames", "--benchmark", "--autoplay", "--screen", "--developer"})
+    for (const char* flag :
+         {"--connect", "--host", "--rule", "--bots", "--gles", "--mobile", "--fullscreen", "--screenshot",
+          "--frames", "--benchmark", "--autoplay", "--screen", "--developer"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     EXPECT_NE(usage.find("WASD"), std::string::npos);
 }

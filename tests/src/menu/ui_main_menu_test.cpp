@@ -52,7 +52,8 @@ protected:
         LoadMenu();
     }
     void TearDown() override {
-        if (manager != nullptr && (manager->IsServerActive() || manager->IsClientActive())) manager->StopHost();
+        if (manager != nullptr && (manager->IsServerActive() || manager->IsClientActive()))
+            manager->StopHost();
         EngineTest::TearDown();
     }
 
@@ -156,8 +157,9 @@ TEST_F(MainMenuTest, LoadoutBuysWithEnoughCoinsOnlyAndSelectsPerSlot) {
     Click("SecondaryListButton");
     EXPECT_EQ(TextOf("SecondaryListButtonText"), "Selected");
     PlayerSave::WeaponMap loadout = PlayerSave::GetWeapons();
-    const auto revolver = std::find(GameInstance::AvailableWeapons().begin(),
-                                    GameInstance::AvailableWeapons().end(), GameInstance::GetWeapon("Revolver"));
+    const auto revolver =
+        std::find(GameInstance::AvailableWeapons().begin(), GameInstance::AvailableWeapons().end(),
+                  GameInstance::GetWeapon("Revolver"));
     ASSERT_NE(loadout.Find(1), nullptr);
     EXPECT_EQ(*loadout.Find(1), revolver - GameInstance::AvailableWeapons().begin());
     ASSERT_NE(loadout.Find(0), nullptr);
@@ -267,7 +269,8 @@ TEST_F(MainMenuTest, HostedMatchEndsBackInTheMenuWithItsResult) {
     // The client's --match-time: a short clock on the rule the menu hosted.
     manager->gameRule->matchTime = 1;
     manager->gameRule->botCount = 2;
-    ASSERT_TRUE(FramesUntil([&] { return manager->IsMatchEnded() && MatchRewardHandler::lastMatchRank > 0; }, 5));
+    ASSERT_TRUE(
+        FramesUntil([&] { return manager->IsMatchEnded() && MatchRewardHandler::lastMatchRank > 0; }, 5));
     const int32_t rank = MatchRewardHandler::lastMatchRank;
     manager->StopHost();  // the leave button, or the client once the end has been shown
     ASSERT_TRUE(FramesUntil([] { return SceneManager::ActiveSceneName() == "Menu"; }, 2));

@@ -64,7 +64,8 @@ TEST_F(ShellTest, GameSceneManager_OneSurvivesAndLogsEachLoad) {
     EXPECT_EQ(World::Get().FindAllOfType<GameSceneManager>().size(), 1u);
     EXPECT_EQ(GameSceneManager::Instance(), first);
     const auto& lines = log.Lines();
-    const auto at = std::find_if(lines.begin(), lines.end(), [](const LogLine& l) { return l.text == "Level Loaded"; });
+    const auto at =
+        std::find_if(lines.begin(), lines.end(), [](const LogLine& l) { return l.text == "Level Loaded"; });
     ASSERT_EQ(std::distance(at, lines.end()), 3) << "one load, logged once";
     EXPECT_EQ(at[1].text, "Second");
     EXPECT_EQ(at[2].text, "Single");

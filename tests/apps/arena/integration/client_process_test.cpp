@@ -94,9 +94,10 @@ TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsTheNameAndLoadoutOverARest
 
     std::ofstream(logs.Path() / "quit.txt") << "wait 0.5\nkey escape\n";
     // The same data folder as the first run.
-    ChildProcess& second = Start("menu-again", AppProgram("arena"),
-                                 {"--script", (logs.Path() / "quit.txt").string(), "--size", "800x480", "--assets",
-                                  (SourceDir() / "assets").string(), "--data-dir", (data.Path() / "menu").string()});
+    ChildProcess& second =
+        Start("menu-again", AppProgram("arena"),
+              {"--script", (logs.Path() / "quit.txt").string(), "--size", "800x480", "--assets",
+               (SourceDir() / "assets").string(), "--data-dir", (data.Path() / "menu").string()});
     const auto menu = second.WaitFor("menu", {}, 30);
     ASSERT_TRUE(menu);
     EXPECT_EQ(ChildProcess::Field(*menu, "name"), "Erin");
