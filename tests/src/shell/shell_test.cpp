@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/base/log.h"
+#include "engine/render/texture_library.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
@@ -31,6 +35,20 @@ TEST_F(ShellTest, AppManager_UndoesAnotherFrameRateOnTheNextFrame) {
     Application::SetTargetFrameRate(120);
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_EQ(Application::TargetFrameRate(), 45);
+}
+
+TEST_F(ShellTest, AppManager_LowMemoryReleasesTexturesOnlyTheCacheHolds) {
+    const std::filesystem::path png = SourceDir() / "tests/fixtures/assets/render/textures/corners.png";
+    TextureLibrary::SetResolver([png](std::string_view) { return std::optional(png); });
+    const std::shared_ptr<const Texture> held = TextureLibrary::Get("held");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(TextureLibrary::Get("dropped"), nullptr);
+    SceneObject::Create("App")->AddComponent<AppManager>();
+
+    LogCapture log;
+    Application::LowMemory().Raise();
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "released 1 unused textures"));
+    EXPECT_EQ(TextureLibrary::Get("held"), held) << "a texture in use stays";
 }
 
 TEST_F(ShellTest, Singleton_LaterManagerDestroysItselfAndInstanceIsMadeOnDemand) {
