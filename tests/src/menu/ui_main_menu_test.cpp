@@ -27,6 +27,7 @@
 #include "src/match/base_network_game_rule.h"
 #include "src/menu/ui_last_match_result.h"
 #include "src/menu/ui_main_menu.h"
+#include "src/menu/ui_panel_host.h"
 #include "src/rewards/match_reward_handler.h"
 #include "src/ui/ui_base.h"
 #include "tests/support/engine_test.h"
@@ -214,6 +215,29 @@ TEST_F(MainMenuTest, OnlineAsksForAnAddressWithoutOneAndJoinsTheFixedOneOtherwis
     EXPECT_TRUE(manager->IsClientActive()) << "port 0 keeps the manager's and joins at once";
     EXPECT_EQ(manager->networkAddress, "127.0.0.1");
     EXPECT_EQ(manager->networkPort, 7999);
+}
+
+TEST_F(MainMenuTest, LanShowsThePanelTemplateItsHostPlaced) {
+    SceneObject* panelTemplate = SceneObject::Create("LanPanel");
+    panelTemplate->SetActive(false);
+    panelTemplate->AddComponent<UIBase>()->hideOnAwake = true;
+    SceneObject* hostObject = SceneObject::Create("LanNetworking");
+    hostObject->SetActive(false);
+    auto* host = hostObject->AddComponent<UIPanelHost>();
+    host->panel = TemplateRef<SceneObject>(panelTemplate, "LanPanel");
+    hostObject->SetActive(true);
+    ASSERT_NE(host->Panel(), nullptr);
+    EXPECT_EQ(host->Panel()->GetTransform().Parent(), nullptr) << "its canvas is a root canvas";
+    EXPECT_FALSE(host->IsVisible());
+
+    menu->lanNetworkingDialog.Reset(host);
+    Click("BodyPagerNext");
+    PlayerSave::SetCharacter(0);
+    Click("Lan");
+    EXPECT_TRUE(host->IsVisible());
+    EXPECT_EQ(PlayerSave::GetCharacter(), 1) << "the selections are stored first";
+    host->Hide();
+    EXPECT_FALSE(host->Panel()->Object().ActiveSelf());
 }
 
 TEST_F(MainMenuTest, CheatAndClearAreForDevelopersOnly) {
