@@ -13,9 +13,10 @@ namespace {
 TEST(ClientScript, ReadsEachActionSkippingCommentsAndBlankLines) {
     std::vector<ScriptStep> steps;
     std::string error;
-    ASSERT_TRUE(ParseClientScript("# into the menu\n\n  click Play \nclick MenuWeaponEntry 2\ntype Erin Cole\n"
-                                  "key backspace\nwait 1.5\n",
-                                  steps, error))
+    ASSERT_TRUE(
+        ParseClientScript("# into the menu\n\n  click Play \nclick MenuWeaponEntry 2\ntype Erin Cole\n"
+                          "key backspace\nwait 1.5\n",
+                          steps, error))
         << error;
     ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[0].action, ScriptStep::Action::Click);
