@@ -50,7 +50,9 @@ void UILastMatchResult::Show() {
         const std::vector<Transform*> children = parent->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) World::Get().Destroy(&(*it)->Object());
     }
-    if (Text* t = textRank.Get()) t->SetText(text::FormatN0(MatchRewardHandler::lastMatchRank));
+    // Opened with nothing pending (--screen result), it has no rank to tell.
+    const int32_t rank = MatchRewardHandler::lastMatchRank;
+    if (Text* t = textRank.Get()) t->SetText(rank > 0 ? text::FormatN0(rank) : "-");
     const AdsReward& reward = MatchRewardHandler::lastMatchReward;
     for (const InGameCurrency& c : reward.currencies)
         AddLine(uiCurrencyTemplate, fmt::format("+{} {}", text::FormatN0(c.amount), CurrencyName(c.id)));
