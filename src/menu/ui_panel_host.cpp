@@ -26,7 +26,8 @@ void UIPanelHost::Awake() {
     SceneObject* clone = World::Get().Clone(*panel.Get());
     placed.Reset(clone->GetComponent<UIBase>());
     if (!placed) {
-        Log::Error("[UIPanelHost] the panel placed by '{}' has no screen (UIBase) on its root", Object().Name());
+        Log::Error("[UIPanelHost] the panel placed by '{}' has no screen (UIBase) on its root",
+                   Object().Name());
         return;
     }
     if (showOnCreate) placed->Show();

@@ -1,9 +1,9 @@
 #pragma once
 // UIPanelHost: places a panel template of another folder (the LAN screens, the shop, the
 // currencies) in the menu scene: it clones the template (at the scene's root, with its own
-// canvas) when it is created, and showing or hiding the host ("UIBase.Show", "UIBase.Hide") shows or hides the
-// panel's own screen. So the menu's buttons and fields name the host, a "#name" of the scene
-// file, while the panel stays its owner's template.
+// canvas) when it is created, and showing or hiding the host ("UIBase.Show", "UIBase.Hide") shows or hides
+// the panel's own screen. So the menu's buttons and fields name the host, a "#name" of the scene file, while
+// the panel stays its owner's template.
 
 #include "engine/scene/ref.h"
 #include "engine/scene/template_ref.h"
