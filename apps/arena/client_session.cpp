@@ -169,10 +169,10 @@ void ClientSession::OnClientError(int32_t code) {
     if (ended) return;
     const int exitCode = ClientErrorLines(code, connected, false);
     // From the menu a failed join or a lost server goes back to the menu.
-    if (options.MenuMode())
-        LeaveMatch();
-    else
+    if (!options.MenuMode())
         End(exitCode);
+    else if (inMatch)
+        LeaveMatch();
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {

@@ -49,6 +49,31 @@ int Fail(int code, const std::string& reason, const std::string& message) {
     return StartupFailed("arena", code, reason, message);
 }
 
+bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps, std::string& error) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        error = "--script: cannot read " + path;
+        return false;
+    }
+    return ParseClientScript(text.str(), steps, error);
+}
+
+/// Loads the menu scene, the offline scene from here on: a match's end, Esc or a lost server
+/// comes back to it.
+void OpenMenu(SceneObject& root, GameNetworkManager& manager, const ClientOptions& options, bool oneShot) {
+    auto* menu = root.AddComponent<ClientMenu>();
+    menu->manager = &manager;
+    menu->options = options;
+    // The menu shows the name from its first frame.
+    if (options.name) PlayerSave::SetPlayerName(*options.name);
+    UIMainMenu::SetDeveloperMode(options.developer);
+    manager.offlineScene = kMenuScene;
+    SceneManager::LoadScene(kMenuScene);
+    if (AppManager* app = AppManager::Existing(); app != nullptr && oneShot) app->target = 0;
+}
+
 void OnStopSignal(int) {
     // Ends the run as a closed window does.
     SDL_Event quit{};
@@ -71,15 +96,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<ScriptStep> script;
-    if (!options.script.empty()) {
-        std::ifstream file(options.script);
-        std::stringstream text;
-        text << file.rdbuf();
-        if (!file) error = "--script: cannot read " + options.script;
-        if (!file || !ParseClientScript(text.str(), script, error)) {
-            std::cerr << "arena: " << error << "\n";
-            return 2;
-        }
+    if (!options.script.empty() && !ReadScript(options.script, script, error)) {
+        std::cerr << "arena: " << error << "\n";
+        return 2;
     }
     if (!options.dataDir.empty()) setenv("ARENA_DATA_DIR", options.dataDir.c_str(), 1);
     Application::SetMobilePlatform(options.mobile);
@@ -135,17 +154,7 @@ int main(int argc, char** argv) {
     if (options.autoplay) root->AddComponent<ClientAutoplay>();
     if (!script.empty()) root->AddComponent<ClientScript>()->steps = std::move(script);
     ClientOverlay::Create(*session);
-    if (options.MenuMode()) {
-        auto* menu = root->AddComponent<ClientMenu>();
-        menu->manager = manager;
-        menu->options = options;
-        // The menu shows the name from its first frame; a match's end or a lost server comes back to it.
-        if (options.name) PlayerSave::SetPlayerName(*options.name);
-        UIMainMenu::SetDeveloperMode(options.developer);
-        manager->offlineScene = kMenuScene;
-        SceneManager::LoadScene(kMenuScene);
-        if (AppManager* app = AppManager::Existing(); app != nullptr && oneShot) app->target = 0;
-    }
+    if (options.MenuMode()) OpenMenu(*root, *manager, options, oneShot);
     if (oneShot) {
         // As fast as frames come, whatever keeps the frame rate.
         Application::SetVSyncCount(0);
