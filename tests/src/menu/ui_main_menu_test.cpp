@@ -96,6 +96,37 @@ protected:
     UIMainMenu* menu = nullptr;
 };
 
+TEST_F(MainMenuTest, ElementsStayOnScreenApartAtPhoneAndDesktopSizes) {
+    UIMainMenu::SetDeveloperMode(true);
+    LoadMenu();
+    const char* elements[] = {"NameField", "LevelText", "Preview",       "BodyPager",       "HeadPager",
+                              "Play",      "Lan",       "Online",        "LoadoutButton",   "DeveloperButtons"};
+    for (const Vector2 size : {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
+        Canvas::SetScreenSize(size);
+        Step();
+        const auto onScreen = [size](const Rect& r) {
+            return r.XMin() >= 0 && r.YMin() >= 0 && r.XMax() <= size.x && r.YMax() <= size.y;
+        };
+        std::vector<std::pair<std::string, Rect>> rects;
+        for (const char* name : elements) {
+            RectTransform* rect = Widget(name);
+            ASSERT_NE(rect, nullptr) << name;
+            const Rect r = rect->ScreenRect();
+            EXPECT_TRUE(onScreen(r))
+                << name << " is cut at " << size.x << "x" << size.y;
+            rects.emplace_back(name, r);
+        }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].second.Overlaps(rects[j].second))
+                    << rects[i].first << " and " << rects[j].first << " overlap at " << size.x << "x" << size.y;
+        Click("LoadoutButton");
+        const Rect panel = Widget("LoadoutPanel")->ScreenRect();
+        EXPECT_TRUE(onScreen(panel)) << size.x << "x" << size.y;
+        Click("LoadoutClose");
+    }
+}
+
 TEST_F(MainMenuTest, PagingWrapsBothWaysCountsAndRebuildsThePreview) {
     const int bodies = static_cast<int>(GameInstance::AvailableCharacters().size());
     ASSERT_EQ(bodies, 4);
