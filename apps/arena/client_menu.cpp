@@ -44,6 +44,21 @@ UIBase* ScreenOf(SceneObject& object) {
 
 }  // namespace
 
+bool CloseTopPanel() {
+    UIBase* top = nullptr;
+    for (UIBase* screen : World::Get().FindAllOfType<UIBase>()) {
+        if (!screen->hideOnAwake || !screen->IsVisible()) continue;
+        bool nested = false;
+        for (Transform* up = screen->GetTransform().Parent(); up != nullptr && !nested; up = up->Parent())
+            if (const UIBase* outer = up->Object().GetComponent<UIBase>())
+                nested = outer->hideOnAwake;
+        if (!nested) top = screen;
+    }
+    if (top == nullptr) return false;
+    top->Hide();
+    return true;
+}
+
 std::string ScreenObjectName(const std::string& screen) {
     for (const auto& [name, object] : kScreenObjects)
         if (screen == name) return object;

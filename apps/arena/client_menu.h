@@ -24,6 +24,10 @@ inline constexpr const char* kMenuScene = "Menu";
 /// The object --screen NAME shows ("" for "menu" itself and an unknown name).
 std::string ScreenObjectName(const std::string& screen);
 
+/// Esc in the menu: hides the newest open panel (a panel is a screen hidden until asked for,
+/// inside no other open one); false when none is open.
+bool CloseTopPanel();
+
 class ClientMenu : public SceneComponent {
     ARENA_OBJECT(ClientMenu, SceneComponent)
 public:

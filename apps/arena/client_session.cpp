@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "apps/arena/client_menu.h"
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
@@ -96,6 +97,7 @@ bool ClientSession::FollowMenu() {
     GameNetworkManager* m = manager.Get();
     if (inMatch) return true;
     if (Input::GetKeyDown(KeyCode::Escape) && !m->IsServerActive() && !m->IsClientActive()) {
+        if (CloseTopPanel()) return false;  // Esc backs out of a panel before it quits
         Emit("event=stop_requested by=escape");
         End(0);
         return false;

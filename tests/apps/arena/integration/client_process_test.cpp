@@ -75,8 +75,9 @@ TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsTheNameAndLoadoutOverARest
         // Waits for the result panel of the match the built-in player plays to its end.
         "click ResultOk\n"
         "click Cheat\nclick LoadoutButton\nclick TabSecondary\nclick MenuWeaponEntry 2\n"
-        "click SecondaryListButton\nclick SecondaryListButton\nclick LoadoutClose\n"
-        "key escape\n";
+        "click SecondaryListButton\nclick SecondaryListButton\n"
+        // Esc closes the loadout, the second one quits.
+        "key escape\nkey escape\n";
     const std::filesystem::path script = logs.Path() / "menu-steps.txt";
     std::ofstream(script) << steps;
     ChildProcess& first =
