@@ -42,7 +42,7 @@ const FlagTable<ClientOptions> kFlags = {
     {FlagSpec::Switch("--host", "host a LAN game with bots in this process and play in it"),
      Into(&ClientOptions::hostGame)},
     {FlagSpec::Choice("--screen", "NAME", {"menu", "loadout", "result", "lan", "shop", "address"},
-                      "open that screen of the menu (without --connect or --host: the menu)"),
+                      "open the menu at a screen: menu, loadout, result, lan, shop or address"),
      Into(&ClientOptions::screen)},
     {FlagSpec::Switch("--developer", "the menu's developer buttons (cheat, clear all data)"),
      Into(&ClientOptions::developer)},
@@ -130,7 +130,7 @@ std::string ClientUsage() {
         "and plays in it. --port, --rule, --bots and --match-time set up the host, or the menu's Play.\n"
         "Keys: WASD move, mouse aims, left button attacks, R reload, Space jump, Shift dash,\n"
         "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc quits (from a match the menu\n"
-        "opened: back to the menu).\n"
+        "opened: back to the menu; in the menu it closes the open panel first).\n"
         "Exit code 0 when closed or done, 1 when the game cannot start, 2 for bad flags.\n\n";
     return text + kFlags.Usage(kHelpColumn);
 }
