@@ -110,13 +110,14 @@ void ClientAutoplay::OnFrame() {
         tappedScancode = 0;
     }
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    const double now = Time::RealTimeSinceStartup();
+    if (PlayByTouch(me, now)) return;
     if (me == nullptr) {
         // Back in the menu (or between lives of the match): nothing stays held.
         HoldKeys({});
         SetFire(false, {});
         return;
     }
-    const double now = Time::RealTimeSinceStartup();
     if (me->hp <= 0) {
         HoldKeys({});
         SetFire(false, {});
