@@ -24,17 +24,17 @@ void UIPanelHost::Awake() {
     // At the scene's root: the panel brings its own canvas, and a canvas under a scene object
     // would be drawn over that object as an overhead display.
     SceneObject* clone = World::Get().Clone(*panel.Get());
+    // A placed watcher (the room-full dialog's) may have no screen of its own to show.
     placed.Reset(clone->GetComponent<UIBase>());
-    if (!placed) {
-        Log::Error("[UIPanelHost] the panel placed by '{}' has no screen (UIBase) on its root",
-                   Object().Name());
-        return;
-    }
-    if (showOnCreate) placed->Show();
+    if (showOnCreate) Show();
 }
 
 void UIPanelHost::Show() {
-    if (UIBase* p = placed.Get()) p->Show();
+    if (UIBase* p = placed.Get())
+        p->Show();
+    else
+        Log::Warning("[UIPanelHost] the panel placed by '{}' has no screen (UIBase) on its root to show",
+                     Object().Name());
 }
 
 void UIPanelHost::Hide() {

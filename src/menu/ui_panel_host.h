@@ -14,7 +14,7 @@ namespace arena {
 class UIPanelHost : public UIBase {
     ARENA_OBJECT(UIPanelHost, UIBase)
 public:
-    TemplateRef<SceneObject> panel;  ///< a template whose root carries a UIBase
+    TemplateRef<SceneObject> panel;  ///< a template; shown and hidden through the UIBase on its root
     bool showOnCreate = false;       ///< shown as soon as it is placed (a widget rather than a dialog)
 
     using UIBase::Show;

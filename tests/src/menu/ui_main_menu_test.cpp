@@ -99,8 +99,9 @@ protected:
 TEST_F(MainMenuTest, ElementsStayOnScreenApartAtPhoneAndDesktopSizes) {
     UIMainMenu::SetDeveloperMode(true);
     LoadMenu();
-    const char* elements[] = {"NameField", "LevelText", "Preview",       "BodyPager",       "HeadPager",
-                              "Play",      "Lan",       "Online",        "LoadoutButton",   "DeveloperButtons"};
+    const char* elements[] = {"NameField",     "LevelText",  "Preview",   "BodyPager", "HeadPager",
+                              "Play",          "Lan",        "LanCreate", "Online",    "LoadoutButton",
+                              "ShopButton",    "FreeCoins",  "currencyBar", "DeveloperButtons"};
     for (const Vector2 size : {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
         Canvas::SetScreenSize(size);
         Step();
@@ -228,47 +229,55 @@ TEST_F(MainMenuTest, PlayClearsTheRulesLimitsAndHostsWithTheMenusBots) {
 }
 
 TEST_F(MainMenuTest, OnlineAsksForAnAddressWithoutOneAndJoinsTheFixedOneOtherwise) {
-    SceneObject* dialogObject = SceneObject::Create("AddressDialog");
-    auto* dialog = dialogObject->AddComponent<UIBase>();
-    dialog->Hide();
-    menu->enterNetworkAddressDialog.Reset(dialog);
     menu->onlineNetworkAddress = "";
     Click("Online");
-    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_TRUE(Shown("addressPanel")) << "the address dialog";
     EXPECT_FALSE(manager->IsClientActive());
+    menu->enterNetworkAddressDialog->Hide();
 
-    dialog->Hide();
     manager->networkPort = 7999;
     menu->onlineNetworkAddress = "127.0.0.1";
     menu->onlineNetworkPort = 0;
     Click("Online");
-    EXPECT_FALSE(dialog->IsVisible());
+    EXPECT_FALSE(Shown("addressPanel"));
     EXPECT_TRUE(manager->IsClientActive()) << "port 0 keeps the manager's and joins at once";
     EXPECT_EQ(manager->networkAddress, "127.0.0.1");
     EXPECT_EQ(manager->networkPort, 7999);
 }
 
-TEST_F(MainMenuTest, LanShowsThePanelTemplateItsHostPlaced) {
-    SceneObject* panelTemplate = SceneObject::Create("LanPanel");
-    panelTemplate->SetActive(false);
-    panelTemplate->AddComponent<UIBase>()->hideOnAwake = true;
-    SceneObject* hostObject = SceneObject::Create("LanNetworking");
-    hostObject->SetActive(false);
-    auto* host = hostObject->AddComponent<UIPanelHost>();
-    host->panel = TemplateRef<SceneObject>(panelTemplate, "LanPanel");
-    hostObject->SetActive(true);
-    ASSERT_NE(host->Panel(), nullptr);
-    EXPECT_EQ(host->Panel()->GetTransform().Parent(), nullptr) << "its canvas is a root canvas";
-    EXPECT_FALSE(host->IsVisible());
+TEST_F(MainMenuTest, ButtonsOpenThePanelsOfTheLanAndShopScreensTheirHostsPlaced) {
+    const struct {
+        const char* button;
+        const char* host;
+        const char* panel;  ///< an object of the panel's template
+    } cases[] = {
+        {"Lan", "LanNetworking", "lanNetworkingPanel"},
+        {"LanCreate", "LanGameCreate", "lanCreatePanel"},
+        {"ShopButton", "Shop", "shopPanel"},
+        {"FreeCoins", "WatchAds", "watchAdsPanel"},
+    };
+    for (const auto& c : cases) {
+        UIPanelHost* host = nullptr;
+        for (UIPanelHost* h : World::Get().FindAllOfType<UIPanelHost>())
+            if (h->Object().Name() == c.host) host = h;
+        ASSERT_NE(host, nullptr) << c.host;
+        ASSERT_NE(host->Panel(), nullptr) << c.host;
+        EXPECT_EQ(host->Panel()->GetTransform().Parent(), nullptr) << "its canvas is a root canvas";
+        EXPECT_FALSE(Shown(c.panel)) << c.panel;
+        Click(c.button);
+        EXPECT_TRUE(Shown(c.panel)) << c.button << " opens " << c.panel;
+        EXPECT_TRUE(host->IsVisible());
+        host->Hide();
+        EXPECT_FALSE(Shown(c.panel));
+    }
+    EXPECT_TRUE(Shown("currencyBar")) << "the currency bar shows from the start";
+}
 
-    menu->lanNetworkingDialog.Reset(host);
+TEST_F(MainMenuTest, LanStoresTheSelectionsBeforeItOpensTheList) {
     Click("BodyPagerNext");
     PlayerSave::SetCharacter(0);
     Click("Lan");
-    EXPECT_TRUE(host->IsVisible());
-    EXPECT_EQ(PlayerSave::GetCharacter(), 1) << "the selections are stored first";
-    host->Hide();
-    EXPECT_FALSE(host->Panel()->Object().ActiveSelf());
+    EXPECT_EQ(PlayerSave::GetCharacter(), 1);
 }
 
 TEST_F(MainMenuTest, CheatAndClearAreForDevelopersOnly) {
