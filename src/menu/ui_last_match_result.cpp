@@ -1,7 +1,5 @@
 #include "src/menu/ui_last_match_result.h"
 
-#include <fmt/format.h>
-
 #include "engine/base/format.h"
 #include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_calls.h"
@@ -10,7 +8,8 @@
 #include "engine/ui/text.h"
 #include "src/data/in_game_currency.h"
 #include "src/data/in_game_product_data.h"
-#include "src/data/monetization_manager.h"
+#include "src/shop/ui_in_game_currency.h"
+#include "src/shop/ui_product_data.h"
 
 namespace arena {
 
@@ -27,23 +26,6 @@ ARENA_CALLS(UILastMatchResult) {
     calls("Show", static_cast<void (UILastMatchResult::*)()>(&UILastMatchResult::Show));
 }
 
-namespace {
-
-/// The currency's authored name ("Coins"), or its id when it has none.
-std::string CurrencyName(const std::string& id) {
-    const InGameCurrencySetting* setting = MonetizationManager::Currencies().Find(id);
-    return setting != nullptr && !setting->name.empty() ? setting->name : id;
-}
-
-Text* FirstText(SceneObject& line) {
-    if (Text* t = line.GetComponent<Text>()) return t;
-    for (Transform* child : line.GetTransform().Children())
-        if (Text* t = FirstText(child->Object())) return t;
-    return nullptr;
-}
-
-}  // namespace
-
 void UILastMatchResult::Show() {
     UIBase::Show();
     if (Transform* parent = container.Get()) {
@@ -55,17 +37,18 @@ void UILastMatchResult::Show() {
     if (Text* t = textRank.Get()) t->SetText(rank > 0 ? text::FormatN0(rank) : "-");
     const AdsReward& reward = MatchRewardHandler::lastMatchReward;
     for (const InGameCurrency& c : reward.currencies)
-        AddLine(uiCurrencyTemplate, fmt::format("+{} {}", text::FormatN0(c.amount), CurrencyName(c.id)));
-    for (const InGameProductData* item : reward.items)
-        if (item != nullptr) AddLine(uiProductTemplate, item->GetTitle());
+        if (UIInGameCurrency* line = AddLine(uiCurrencyTemplate)) line->currency = c;
+    for (InGameProductData* item : reward.items)
+        if (item != nullptr)
+            if (UIProductData* line = AddLine(uiProductTemplate)) line->productData = item;
 }
 
-SceneObject* UILastMatchResult::AddLine(const TemplateRef<SceneObject>& line, const std::string& text) {
+template <typename T>
+T* UILastMatchResult::AddLine(const TemplateRef<T>& line) {
     if (!line || !container) return nullptr;
-    SceneObject* clone = World::Get().Clone(*line.Get(), container.Get());
+    T* clone = World::Get().Clone(*line.Get(), {}, Quaternion::Identity(), container.Get());
     clone->GetTransform().SetLocalScale({1, 1, 1});
-    clone->SetActive(true);
-    if (Text* t = FirstText(*clone)) t->SetText(text);
+    clone->Object().SetActive(true);
     return clone;
 }
 

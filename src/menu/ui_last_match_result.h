@@ -12,14 +12,14 @@ namespace arena {
 
 class Text;
 class Transform;
+class UIInGameCurrency;
+class UIProductData;
 
 class UILastMatchResult : public UIBase, public MatchRewardView {
     ARENA_OBJECT(UILastMatchResult, UIBase)
 public:
-    /// A reward line for a currency: its first Text reads "+AMOUNT NAME".
-    TemplateRef<SceneObject> uiCurrencyTemplate;
-    /// A reward line for an item: its first Text reads the item's title.
-    TemplateRef<SceneObject> uiProductTemplate;
+    TemplateRef<UIInGameCurrency> uiCurrencyTemplate;  ///< a reward line for a currency
+    TemplateRef<UIProductData> uiProductTemplate;      ///< a reward line for an item
     Ref<Transform> container;  ///< receives the reward lines
     Ref<Text> textRank;
 
@@ -30,7 +30,9 @@ public:
     static void Describe(Fields<UILastMatchResult>& f);
 
 private:
-    SceneObject* AddLine(const TemplateRef<SceneObject>& line, const std::string& text);
+    /// A clone of the line's template under the container at scale 1; null without either.
+    template <typename T>
+    T* AddLine(const TemplateRef<T>& line);
 };
 
 }  // namespace arena

@@ -312,11 +312,16 @@ TEST_F(MainMenuTest, ResultPanelShowsTheRewardOnceCurrenciesFirst) {
     ASSERT_EQ(MatchRewardHandler::lastMatchRank, 2);
 
     LoadMenu();
+    Step();  // the lines show their values from their first frame
     EXPECT_TRUE(Shown("ResultPanel"));
     EXPECT_EQ(TextOf("ResultRank"), "2");
-    EXPECT_EQ(TextOf("RewardLineText"), "+300 Coins");
-    EXPECT_EQ(Widget("RewardLineText", 3)->Object().GetComponent<Text>()->GetText(), "Revolver");
-    EXPECT_EQ(Widget("RewardLineText", 4), nullptr);
+    const Transform* lines = Widget("ResultLines") ? &Widget("ResultLines")->GetTransform() : nullptr;
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->Children().size(), 3u);
+    const auto lineText = [&](size_t i) { return lines->Children()[i]->Children()[0]->Object().GetComponent<Text>()->GetText(); };
+    EXPECT_EQ(lineText(0), "+300 Coins");
+    EXPECT_EQ(lineText(1), "+5 Gems");
+    EXPECT_EQ(lineText(2), "Revolver");
     EXPECT_EQ(Coins(), 800);
     EXPECT_TRUE(GameInstance::GetWeapon("Revolver")->IsBought());
     Click("ResultOk");
