@@ -101,9 +101,10 @@ void ClientMenu::SetUpMenu() {
     if (GameNetworkManager* m = manager.Get(); m != nullptr && options.hostPort)
         m->networkPort = *options.hostPort;
 
-    Emit(fmt::format("event=menu name={} character={} head={} weapons={} level={}",
+    Emit(fmt::format("event=menu name={} character={} head={} weapons={} level={} coins={}",
                      Token(PlayerSave::GetPlayerName()), PlayerSave::GetCharacter(), PlayerSave::GetHead(),
-                     Token(PlayerSave::FormatWeapons(PlayerSave::GetWeapons())), PlayerSave::GetLevel()));
+                     Token(PlayerSave::FormatWeapons(PlayerSave::GetWeapons())), PlayerSave::GetLevel(),
+                     PlayerSave::GetMoney()));
     if (auto* result = World::Get().FindFirstOfType<UILastMatchResult>(true); result && result->IsVisible())
         Emit(fmt::format("event=result_shown rank={}",
                          Token(result->textRank ? result->textRank->GetText() : "")));

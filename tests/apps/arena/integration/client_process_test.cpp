@@ -74,7 +74,7 @@ TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
-TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsTheNameAndLoadoutOverARestart) {
+TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsNameLoadoutAndPurchasesOverARestart) {
     // A fresh profile's name is "Guest-NNNN": ten backspaces clear it.
     std::string steps = "click NameField\n";
     for (int i = 0; i < 12; ++i) steps += "key backspace\n";
@@ -88,8 +88,9 @@ TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsTheNameAndLoadoutOverARest
         "click ResultOk\n"
         "click Cheat\nclick LoadoutButton\nclick TabSecondary\nclick MenuWeaponEntry 2\n"
         "click SecondaryListButton\nclick SecondaryListButton\n"
-        // Esc closes the loadout, the second one quits.
-        "key escape\nkey escape\n";
+        // Esc closes the loadout; the starter pack (the shop's third row, 1500 coins) is bought
+        // and the shop left by its own button; the second Esc quits.
+        "key escape\nclick ShopButton\nclick buyCOIN 3\nclick shopMessageOk\nclick back\nkey escape\n";
     const std::filesystem::path script = logs.Path() / "menu-steps.txt";
     std::ofstream(script) << steps;
     ChildProcess& first =
@@ -116,6 +117,7 @@ TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsTheNameAndLoadoutOverARest
     EXPECT_EQ(ChildProcess::Field(*menu, "name"), "Erin");
     EXPECT_EQ(ChildProcess::Field(*menu, "weapons"), "0_0|1_4|2_6") << "the revolver bought and selected";
     EXPECT_EQ(ChildProcess::Field(*menu, "level"), "1000") << "the developer's cheat";
+    EXPECT_EQ(ChildProcess::Field(*menu, "coins"), "97700") << "100000, less the revolver and the pack";
     EXPECT_EQ(second.WaitExit(20), 0);
 }
 
