@@ -6,14 +6,11 @@
 #include <utility>
 
 #include "engine/base/log.h"
-#include "engine/base/time.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/text.h"
-#include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/client/event_line.h"
-#include "src/combat/death_match_network_game_rule.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/player_save.h"
 #include "src/match/base_network_game_instance.h"
@@ -130,26 +127,11 @@ void ClientMenu::FollowMatch() {
     if (m == nullptr) return;
     if (!hosting && m->IsServerActive()) {
         hosting = true;
-        matchEndedAt = -1;
+        // The menu's Play cleared the rule's clock; --match-time gives it one (tests, demos).
         if (options.matchTime > 0 && m->gameRule != nullptr)
             m->gameRule->matchTime = static_cast<int32_t>(std::ceil(options.matchTime));
     }
     if (hosting && !m->IsServerActive()) hosting = false;
-    if (!hosting) return;
-    if (!m->IsMatchEnded()) {
-        matchEndedAt = -1;
-        return;
-    }
-    const double now = Time::RealTimeSinceStartup();
-    if (matchEndedAt < 0) matchEndedAt = now;
-    if (dynamic_cast<BattleRoyaleNetworkGameRule*>(m->gameRule) != nullptr)
-        return;  // its countdown stops the host
-    float countdown = kReturnToMenuSeconds;
-    if (auto* deathMatch = dynamic_cast<DeathMatchNetworkGameRule*>(m->gameRule))
-        countdown = static_cast<float>(deathMatch->endMatchCountDown);
-    if (now - matchEndedAt < countdown) return;
-    Emit("event=return_to_menu by=match_end");
-    m->StopHost();
 }
 
 }  // namespace arena::client

@@ -2,8 +2,7 @@
 // ClientMenu: the client's side of the main menu. Each time the menu scene loads it gives the
 // menu's Play the host flags given (--bots, --rule, --port), opens the screen --screen names the
 // first time, and reports the menu as it stands (event=menu, event=result_shown). A match the
-// menu hosted gets --match-time as its clock, and goes back to the menu once its end has been
-// shown for the rule's countdown (a battle royale's rule stops its host itself).
+// menu hosted gets --match-time as its clock; the session brings it back to the menu.
 
 #include <string>
 
@@ -34,10 +33,6 @@ public:
     Ref<GameNetworkManager> manager;
     ClientOptions options;
 
-    /// Seconds a match's end stays on screen before a host goes back to the menu, when its rule
-    /// gives no countdown.
-    static constexpr float kReturnToMenuSeconds = 10;
-
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -51,7 +46,6 @@ private:
     bool menuLoaded = false;
     bool screenOpened = false;
     bool hosting = false;
-    double matchEndedAt = -1;  ///< real time the hosted match ended; < 0 while it runs
 };
 
 }  // namespace client

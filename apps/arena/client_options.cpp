@@ -129,8 +129,8 @@ std::string ClientUsage() {
         "The desktop client: opens the main menu, or joins a server, or hosts a LAN game with bots\n"
         "and plays in it. --port, --rule, --bots and --match-time set up the host, or the menu's Play.\n"
         "Keys: WASD move, mouse aims, left button attacks, R reload, Space jump, Shift dash,\n"
-        "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc quits (from a match the menu\n"
-        "opened: back to the menu; in the menu it closes the open panel first).\n"
+        "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc the pause panel (its Leave goes\n"
+        "back to the menu, if the menu started the match); in the menu Esc closes a panel, or quits.\n"
         "Exit code 0 when closed or done, 1 when the game cannot start, 2 for bad flags.\n\n";
     return text + kFlags.Usage(kHelpColumn);
 }

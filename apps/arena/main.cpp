@@ -18,7 +18,6 @@
 #include "apps/arena/client_frame.h"
 #include "apps/arena/client_menu.h"
 #include "apps/arena/client_options.h"
-#include "apps/arena/client_overlay.h"
 #include "apps/arena/client_script.h"
 #include "apps/arena/client_session.h"
 #include "engine/app/application.h"
@@ -153,7 +152,6 @@ int main(int argc, char** argv) {
     root->AddComponent<ClientControls>();
     if (options.autoplay) root->AddComponent<ClientAutoplay>();
     if (!script.empty()) root->AddComponent<ClientScript>()->steps = std::move(script);
-    ClientOverlay::Create(*session);
     if (options.MenuMode()) OpenMenu(*root, *manager, options, oneShot);
     if (oneShot) {
         // As fast as frames come, whatever keeps the frame rate.
