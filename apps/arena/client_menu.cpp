@@ -47,8 +47,7 @@ bool CloseTopPanel() {
         if (!screen->hideOnAwake || !screen->IsVisible()) continue;
         bool nested = false;
         for (Transform* up = screen->GetTransform().Parent(); up != nullptr && !nested; up = up->Parent())
-            if (const UIBase* outer = up->Object().GetComponent<UIBase>())
-                nested = outer->hideOnAwake;
+            if (const UIBase* outer = up->Object().GetComponent<UIBase>()) nested = outer->hideOnAwake;
         if (!nested) top = screen;
     }
     if (top == nullptr) return false;

@@ -20,7 +20,7 @@ class UILastMatchResult : public UIBase, public MatchRewardView {
 public:
     TemplateRef<UIInGameCurrency> uiCurrencyTemplate;  ///< a reward line for a currency
     TemplateRef<UIProductData> uiProductTemplate;      ///< a reward line for an item
-    Ref<Transform> container;  ///< receives the reward lines
+    Ref<Transform> container;                          ///< receives the reward lines
     Ref<Text> textRank;
 
     using UIBase::Show;

@@ -99,10 +99,11 @@ protected:
 TEST_F(MainMenuTest, ElementsStayOnScreenApartAtPhoneAndDesktopSizes) {
     UIMainMenu::SetDeveloperMode(true);
     LoadMenu();
-    const char* elements[] = {"NameField",     "LevelText",  "Preview",   "BodyPager", "HeadPager",
-                              "Play",          "Lan",        "LanCreate", "Online",    "LoadoutButton",
-                              "ShopButton",    "FreeCoins",  "currencyBar", "DeveloperButtons"};
-    for (const Vector2 size : {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
+    const char* elements[] = {"NameField",  "LevelText", "Preview",     "BodyPager",       "HeadPager",
+                              "Play",       "Lan",       "LanCreate",   "Online",          "LoadoutButton",
+                              "ShopButton", "FreeCoins", "currencyBar", "DeveloperButtons"};
+    for (const Vector2 size :
+         {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
         Canvas::SetScreenSize(size);
         Step();
         const auto onScreen = [size](const Rect& r) {
@@ -113,14 +114,14 @@ TEST_F(MainMenuTest, ElementsStayOnScreenApartAtPhoneAndDesktopSizes) {
             RectTransform* rect = Widget(name);
             ASSERT_NE(rect, nullptr) << name;
             const Rect r = rect->ScreenRect();
-            EXPECT_TRUE(onScreen(r))
-                << name << " is cut at " << size.x << "x" << size.y;
+            EXPECT_TRUE(onScreen(r)) << name << " is cut at " << size.x << "x" << size.y;
             rects.emplace_back(name, r);
         }
         for (size_t i = 0; i < rects.size(); ++i)
             for (size_t j = i + 1; j < rects.size(); ++j)
                 EXPECT_FALSE(rects[i].second.Overlaps(rects[j].second))
-                    << rects[i].first << " and " << rects[j].first << " overlap at " << size.x << "x" << size.y;
+                    << rects[i].first << " and " << rects[j].first << " overlap at " << size.x << "x"
+                    << size.y;
         Click("LoadoutButton");
         const Rect panel = Widget("LoadoutPanel")->ScreenRect();
         EXPECT_TRUE(onScreen(panel)) << size.x << "x" << size.y;
@@ -318,7 +319,9 @@ TEST_F(MainMenuTest, ResultPanelShowsTheRewardOnceCurrenciesFirst) {
     const Transform* lines = Widget("ResultLines") ? &Widget("ResultLines")->GetTransform() : nullptr;
     ASSERT_NE(lines, nullptr);
     ASSERT_EQ(lines->Children().size(), 3u);
-    const auto lineText = [&](size_t i) { return lines->Children()[i]->Children()[0]->Object().GetComponent<Text>()->GetText(); };
+    const auto lineText = [&](size_t i) {
+        return lines->Children()[i]->Children()[0]->Object().GetComponent<Text>()->GetText();
+    };
     EXPECT_EQ(lineText(0), "+300 Coins");
     EXPECT_EQ(lineText(1), "+5 Gems");
     EXPECT_EQ(lineText(2), "Revolver");
