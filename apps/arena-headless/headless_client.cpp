@@ -18,6 +18,7 @@
 #include "src/combat/game_network_manager.h"
 #include "src/data/base_monetization_save.h"
 #include "src/data/monetization_manager.h"
+#include "src/match/chatter_entity.h"
 #include "src/match/network_discovery_data.h"
 #include "src/match/op_msgs.h"
 #include "src/match/simple_lan_network_discovery.h"
@@ -76,6 +77,7 @@ void HeadlessClient::OnFrame() {
     }
     FollowLocalCharacter();
     CountTraffic();
+    Vote();
     if (matchEnded && !m->IsMatchEnded()) {
         // The server's next match: the device passes from one match to the next here.
         matchEnded = false;
@@ -98,6 +100,7 @@ void HeadlessClient::OnFrame() {
 
 void HeadlessClient::OnDestroy() {
     BaseNetworkGameManager::onClientError().Remove(errorSubscription);
+    BaseNetworkGameManager::onClientNotice().Remove(noticeSubscription);
     SimpleLanNetworkDiscovery::onReceivedBroadcast().Remove(broadcastSubscription);
 }
 
@@ -111,6 +114,12 @@ void HeadlessClient::Start() {
     }
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    noticeSubscription =
+        BaseNetworkGameManager::onClientNotice().Add(Life(), [this](const std::string& text) {
+            Emit("event=notice text=" + Token(text));
+            if (text.rfind("vote: ", 0) == 0 && text.find("say /yes or /no") != std::string::npos)
+                voteHeard = true;
+        });
     // The stored balances as the run starts (after a reward an earlier run left has been credited).
     ReportBalances();
     if (!options.discover) {
@@ -131,6 +140,21 @@ void HeadlessClient::Start() {
     listenUntil = Time::RealTimeSinceStartup() + options.discoverTimeout;
     m->FindLanHosts();
     Emit(fmt::format("event=listening port={}", discovery->broadcastPort));
+}
+
+void HeadlessClient::Vote() {
+    ChatterEntity* chatter = ChatterEntity::Local();
+    if (chatter == nullptr || joinedAt < 0) return;
+    if (!options.vote.empty() && !voteCalled && Time::RealTimeSinceStartup() - joinedAt >= options.voteAt) {
+        voteCalled = true;
+        chatter->CmdSendChat("/vote " + options.vote);
+        Emit("event=vote_called text=" + Token(options.vote));
+    }
+    if (voteHeard && !options.voteAnswer.empty()) {
+        voteHeard = false;
+        chatter->CmdSendChat("/" + options.voteAnswer);
+        Emit("event=vote_cast answer=" + options.voteAnswer);
+    }
 }
 
 bool HeadlessClient::Connect(const std::string& host, int port) {
@@ -183,6 +207,7 @@ void HeadlessClient::FollowLocalCharacter() {
     if (me == nullptr) return;
     if (!joined) {
         joined = true;
+        joinedAt = Time::RealTimeSinceStartup();
         playerName = me->playerName.Get();
         Emit(fmt::format("event=joined netid={} name={} body={} head={} weapons={}", me->GetNetId(),
                          Token(playerName), Token(me->selectCharacter), Token(me->selectHead),
@@ -224,7 +249,6 @@ void HeadlessClient::CountTraffic() {
     if (options.trafficSeconds <= 0 || trafficReported || !joined || m == nullptr) return;
     const double now = Time::RealTimeSinceStartup();
     if (trafficFrom < 0) {
-        if (joinedAt < 0) joinedAt = now;
         if (now - joinedAt < kSettle) return;
         trafficFrom = now;
         trafficAtStart = m->ClientReceivedTally();

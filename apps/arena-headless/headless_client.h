@@ -76,11 +76,16 @@ private:
     int32_t lastScore = 0;                     ///< the local character's score as last reported
     std::map<std::string, int32_t> balances;  ///< as last reported, by currency id
     double joinedAt = -1;     ///< real time the local player was first seen
+    bool voteCalled = false;  ///< --vote was sent
+    bool voteHeard = false;   ///< the server called a vote that --vote-answer answers
+    /// Sends --vote once its time has come and --vote-answer to a vote heard.
+    void Vote();
     double trafficFrom = -1;  ///< real time the traffic count started; -1 = not yet
     bool trafficReported = false;
     std::map<uint16_t, NetManager::ReceivedTally> trafficAtStart;
     uint64_t datagramBytesAtStart = 0;
     Subscription errorSubscription;
+    Subscription noticeSubscription;
     Subscription broadcastSubscription;
 };
 

@@ -47,6 +47,16 @@ const FlagTable<HeadlessOptions> kFlags = {
     {FlagSpec::Seconds("--traffic",
                        "after joining, count what the server sends for that long and print it by kind"),
      Into(&HeadlessOptions::trafficSeconds)},
+    {FlagSpec::Text("--vote", "TEXT", "call a vote once joined: 'kick NAME' or 'next RULE [MAP]'")
+         .Length(1, 200),
+     Into(&HeadlessOptions::vote)},
+    {FlagSpec::Seconds("--vote-at", "seconds after joining to call it (default 1)"),
+     Into(&HeadlessOptions::voteAt)},
+    {FlagSpec::Choice("--vote-answer", "yes|no", {"yes", "no"}, "answer every vote the server calls"),
+     [](HeadlessOptions& o, const FlagValue& v, std::string&) {
+         o.voteAnswer = v.text;
+         return true;
+     }},
     {FlagSpec::Int("--seed", "N", 0, kNoLimit,
                    "seed of the behaviour's random choices (default: from the clock)"),
      Into(&HeadlessOptions::seed)},

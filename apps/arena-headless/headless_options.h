@@ -29,6 +29,9 @@ struct HeadlessOptions {
     double duration = 0;       ///< seconds until the run ends by itself; 0 = until the match ends
     double trafficSeconds = 0;  ///< --traffic: seconds of received traffic to report; 0 = none
     uint32_t seed = 0;         ///< 0 = from the clock and the process id
+    std::string vote;          ///< a vote to call once joined ("kick NAME"); "" = none
+    double voteAt = 1;         ///< seconds after joining to call it
+    std::string voteAnswer;    ///< "yes" or "no" to every vote called; "" = no answer
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed
     bool help = false;
 };

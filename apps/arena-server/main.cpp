@@ -7,15 +7,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "apps/arena-server/admin_console.h"
 #include "apps/arena-server/agones_client.h"
 #include "apps/arena-server/frame_watch.h"
+#include "apps/arena-server/idle_kick.h"
+#include "apps/arena-server/idle_sleep.h"
 #include "apps/arena-server/match_cycle.h"
+#include "apps/arena-server/server_config.h"
 #include "apps/arena-server/server_metrics.h"
 #include "apps/arena-server/server_options.h"
 #include "apps/arena-server/server_reporter.h"
 #include "apps/arena-server/server_stats.h"
+#include "apps/arena-server/vote_box.h"
 #include "apps/arena-server/zone_reporter.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
@@ -30,6 +36,7 @@
 #include "src/combat/bot_entity.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/base_network_game_manager.h"
+#include "src/match/chatter_entity.h"
 
 namespace fs = std::filesystem;
 using namespace arena;
@@ -76,6 +83,16 @@ bool CheckConfiguration(const server::ServerOptions& options, const std::vector<
         Emit("event=error reason=unknown_rule rule=" + Token(name) + " flag=--rules");
         return false;
     }
+    for (const server::RotationEntry& entry : options.rotation) {
+        if (BaseNetworkGameInstance::FindRule(entry.rule) == nullptr) {
+            Emit("event=error reason=unknown_rule rule=" + Token(entry.rule) + " flag=--rotation");
+            return false;
+        }
+        if (!SceneManager::HasScene(entry.map)) {
+            Emit("event=error reason=unknown_scene scene=" + Token(entry.map) + " flag=--rotation");
+            return false;
+        }
+    }
     const std::string scene =
         GameArgs::ReadArgs(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, manager.onlineScene).value_or("");
     if (!scene.empty() && !SceneManager::HasScene(scene)) {
@@ -98,15 +115,144 @@ int Fail(const std::string& reason, const std::string& detail) {
     return 2;
 }
 
+/// The command line with the config file's settings under it, in Application's command line;
+/// false (with the reason on stderr) when the file has a bad line.
+bool ReadConfig(server::ServerOptions& options) {
+    std::string error;
+    const auto settings = server::ReadConfigFile(options.configFile, error);
+    if (!settings) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=bad_config file=" + Token(options.configFile));
+        return false;
+    }
+    const std::string file = options.configFile;
+    Application::SetCommandLine(server::MergeConfig(Application::CommandLineArgs(), *settings));
+    options = {};
+    if (!server::ParseServerOptions(Application::CommandLineArgs(), options, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        return false;
+    }
+    options.configFile = file;
+    return true;
+}
+
+/// The rotation's first pair plays the first match, unless the command line names its own rule
+/// or map.
+void PlayFirst(const server::RotationEntry& first) {
+    std::vector<std::string> args = Application::CommandLineArgs();
+    const auto add = [&args](const char* flag, const std::string& value) {
+        if (GameArgs::IsArgsProvided(&args, flag)) return;
+        args.push_back(flag);
+        args.push_back(value);
+    };
+    add(GameArgs::ARG_SERVER_GAME_RULE, first.rule);
+    add(GameArgs::ARG_SERVER_GAME_ONLINE_SCENE, first.map);
+    Application::SetCommandLine(std::move(args));
+}
+
+/// The network console's password: the first line of --admin-password-file, else
+/// ARENA_ADMIN_PASSWORD. Never on the command line, where every user of the machine sees it.
+bool ReadAdminPassword(const server::ServerOptions& options, std::string& password, std::string& error) {
+    if (!options.adminPasswordFile.empty()) {
+        std::ifstream in(options.adminPasswordFile);
+        if (!in || !std::getline(in, password)) {
+            error = "cannot read the admin password from " + options.adminPasswordFile;
+            return false;
+        }
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    } else if (const char* env = std::getenv("ARENA_ADMIN_PASSWORD")) {
+        password = env;
+    }
+    if (password.empty()) {
+        error = "--admin-port needs a password: --admin-password-file FILE or ARENA_ADMIN_PASSWORD";
+        return false;
+    }
+    return true;
+}
+
+/// The console's listeners as the flags ask; 0, or the exit code (with the reason on stderr):
+/// 2 for no password, 1 for a listener that cannot be opened.
+int OpenConsole(server::AdminConsole& console, const server::ServerOptions& options) {
+    std::string error;
+    std::string password;
+    if (options.adminPort >= 0 && !ReadAdminPassword(options, password, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=admin_password");
+        return 2;
+    }
+    if (!options.adminSocket.empty() && !console.sockets.ListenLocal(options.adminSocket, error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit("event=error reason=admin_unavailable socket=" + Token(options.adminSocket));
+        return 1;
+    }
+    if (options.adminPort < 0) return 0;
+    std::string address = ResolveBindAddress("");
+    if (address.empty()) address = "0.0.0.0";
+    if (!console.sockets.ListenNetwork(address, options.adminPort, std::move(password), error)) {
+        std::cerr << "arena-server: " << error << "\n";
+        Emit(fmt::format("event=error reason=admin_unavailable address={} port={}", Token(address),
+                         options.adminPort));
+        return 1;
+    }
+    Emit(fmt::format("event=admin_listening address={} port={}", Token(address),
+                     console.sockets.NetworkPort()));
+    return 0;
+}
+
+/// What keeps a room in order: the idle kick, the players' votes and the admin console with its
+/// bans (its listeners are opened by OpenConsole).
+server::AdminConsole* AddRoomKeeping(SceneObject& holder, const server::ServerOptions& options,
+                                     const std::vector<std::string>& givenArgs, BaseNetworkGameManager& manager,
+                                     server::MatchCycle& cycle) {
+    if (!options.fast && options.idleKick > 0) {
+        auto* idle = holder.AddComponent<server::IdleKick>();
+        idle->manager = &manager;
+        idle->seconds = options.idleKick;
+    }
+    if (!options.fast && options.voteTime > 0) {
+        auto* votes = holder.AddComponent<server::VoteBox>();
+        votes->manager = &manager;
+        votes->cycle = &cycle;
+        votes->voteSeconds = options.voteTime;
+        votes->cooldown = options.voteCooldown;
+        ChatterEntity::serverLineHook() = [box = Ref<server::VoteBox>(votes)](ChatterEntity& from,
+                                                                              const std::string& line) {
+            server::VoteBox* b = box.Get();
+            return b != nullptr && b->OnLine(from, line);
+        };
+    }
+    // Bans hold with or without a console to change them.
+    auto* console = holder.AddComponent<server::AdminConsole>();
+    console->manager = &manager;
+    console->cycle = &cycle;
+    console->bans.Load(PrefsStore::DataDir() / server::BanList::FileName);
+    if (!options.configFile.empty()) {
+        console->readRuleConfigs = [file = options.configFile, givenArgs](
+                                       std::map<std::string, std::string>& configs, std::string& readError) {
+            const auto settings = server::ReadConfigFile(file, readError);
+            if (!settings) return false;
+            configs = server::RuleConfigsOf(server::MergeConfig(givenArgs, *settings));
+            return true;
+        };
+    }
+    return console;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Application::SetCommandLine(argc, argv);
     const std::vector<std::string>& args = Application::CommandLineArgs();
+    const std::vector<std::string> givenArgs = args;
     server::ServerOptions options;
     std::string error;
     if (!server::ParseServerOptions(args, options, error)) {
         std::cerr << "arena-server: " << error << "\n" << server::ServerUsage();
+        return 2;
+    }
+    if (!options.configFile.empty() && !options.help && !ReadConfig(options)) return 2;
+    if (!options.rotation.empty() && !options.rules.empty()) {
+        std::cerr << "arena-server: --rotation and --rules do not go together (a rotation names the rules)\n";
         return 2;
     }
     if (options.help) {
@@ -145,6 +291,10 @@ int main(int argc, char** argv) {
     if (options.readyTimeout >= 0) manager->readyTimeout = static_cast<float>(options.readyTimeout);
     // The last messages of a match (its end, the final table) reach lossy clients before the stop.
     manager->stopDrainSeconds = kStopDrainSeconds;
+    const bool sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
+    const std::vector<server::RotationEntry> dealt =
+        server::DealRotation(options.rotation, options.rotationShuffle);
+    if (!dealt.empty()) PlayFirst(dealt.front());
     if (!CheckConfiguration(options, args, *manager)) {
         World::Reset();
         return 2;
@@ -166,7 +316,10 @@ int main(int argc, char** argv) {
     cycle->rules = options.rules;
     cycle->ruleConfigs = options.ruleConfigs;
     cycle->matchLimit = options.matchLimit;
-    cycle->sceneGiven = GameArgs::IsArgsProvided(&args, GameArgs::ARG_SERVER_GAME_ONLINE_SCENE);
+    cycle->sceneGiven = sceneGiven;
+    cycle->rotation = options.rotation;
+    cycle->shuffle = options.rotationShuffle;
+    cycle->dealt = dealt;
     // A battle royale stops its host at the end; a server with more matches to play goes on.
     manager->playsNextMatch = cycle->matches != 1;
     if (options.stats) reporterObject->AddComponent<server::ServerStats>()->manager = manager;
@@ -175,6 +328,12 @@ int main(int argc, char** argv) {
         auto* watch = reporterObject->AddComponent<server::FrameWatch>();
         watch->manager = manager;
         watch->budget.budgetSeconds = options.frameBudgetMs / 1000;
+    }
+
+    server::AdminConsole* console = AddRoomKeeping(*reporterObject, options, givenArgs, *manager, *cycle);
+    if (const int failed = OpenConsole(*console, options); failed != 0) {
+        World::Reset();
+        return failed;
     }
 
     // Operations: metrics over HTTP and the fleet's SDK, both off the frame's thread.
@@ -205,7 +364,13 @@ int main(int argc, char** argv) {
     }
     if (options.metricsPort >= 0 || options.agones) FrameLoop::AddSystem(&opsHook);
 
-    int code = options.fast ? RunFast() : FrameLoop::Run();
+    server::IdleSleep loop;
+    loop.manager = manager;
+    loop.moreHandles = [admin = Ref<server::AdminConsole>(console)] {
+        const server::AdminConsole* c = admin.Get();
+        return c != nullptr ? c->sockets.Handles() : std::vector<int>{};
+    };
+    int code = options.fast ? RunFast() : loop.Run();
     FrameLoop::RemoveSystem(&opsHook);
     const server::MatchCycle* ran = opsHook.cycle.Get();
     const bool cycleDone = ran != nullptr && ran->matches > 0 && ran->Played() >= ran->matches;

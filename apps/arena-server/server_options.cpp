@@ -139,6 +139,51 @@ const FlagTable<ServerOptions>& Table() {
              o.botSkill = v.text;
              return true;
          }},
+        {FlagSpec::Text("--config", "FILE",
+                        "read flags from FILE: one 'key = value' a line (the flag's name without\nits "
+                        "dashes; # starts a comment); the command line overrides it"),
+         Into(&ServerOptions::configFile)},
+        {FlagSpec::List("--rotation", "RULE:MAP,...", ',',
+                        "rule and map of each match in turn, the first included; e.g.\n"
+                        "Deathmatch:TestArena,BattleRoyale:TestIsland (instead of --rules)")
+             .What("RULE:MAP pairs"),
+         [](ServerOptions& o, const FlagValue& v, std::string& error) {
+             o.rotation.clear();
+             for (const std::string& item : v.items) {
+                 const size_t colon = item.find(':');
+                 if (colon == std::string::npos || colon == 0 || colon + 1 == item.size()) {
+                     error = "--rotation needs RULE:MAP pairs, got '" + item + "'";
+                     return false;
+                 }
+                 o.rotation.push_back({item.substr(0, colon), item.substr(colon + 1)});
+             }
+             return true;
+         }},
+        {FlagSpec::Switch("--rotation-shuffle", "play the rotation in a new random order each time round"),
+         Into(&ServerOptions::rotationShuffle)},
+        {FlagSpec::Seconds("--vote-time",
+                           "seconds a players' vote (/vote kick NAME, /vote next RULE [MAP] in\nthe chat) "
+                           "stays open (default 30; 0 = no votes)"),
+         Into(&ServerOptions::voteTime)},
+        {FlagSpec::Seconds("--vote-cooldown",
+                           "seconds a player waits between two calls of a vote (default 60)"),
+         Into(&ServerOptions::voteCooldown)},
+        {FlagSpec::Seconds("--idle-kick",
+                           "kick a player who sent no input for that long (disconnect reason 11,\nidle; "
+                           "default 120; 0 = never)"),
+         Into(&ServerOptions::idleKick)},
+        {FlagSpec::Text("--admin-socket", "PATH",
+                        "admin console on a local socket at PATH (mode 0600); arena-admin talks\nto it")
+             .Length(1, 100),
+         Into(&ServerOptions::adminSocket)},
+        {FlagSpec::Int("--admin-port", "N", 0, 65535,
+                       "admin console over TCP on port N of the server's bind address; needs\n"
+                       "--admin-password-file or ARENA_ADMIN_PASSWORD; 0 takes a free one")
+             .What("a port"),
+         Into(&ServerOptions::adminPort)},
+        {FlagSpec::Text("--admin-password-file", "FILE",
+                        "file whose first line is the network console's password"),
+         Into(&ServerOptions::adminPasswordFile)},
         {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;
@@ -147,6 +192,10 @@ const FlagTable<ServerOptions>& Table() {
 constexpr size_t kHelpColumn = 28;
 
 }  // namespace
+
+const FlagTable<ServerOptions>& ServerFlags() {
+    return Table();
+}
 
 std::vector<FlagBounds> GameFlagBounds() {
     std::vector<FlagBounds> bounds;

@@ -9,9 +9,22 @@
 #include <string_view>
 #include <vector>
 
+namespace arena {
+template <class Options>
+class FlagTable;
+}
+
 namespace arena::server {
 
+/// One match of a rotation: a rule and the map it is played on.
+struct RotationEntry {
+    std::string rule;
+    std::string map;
+    bool operator==(const RotationEntry&) const = default;
+};
+
 struct ServerOptions {
+    std::string configFile;    ///< key = value lines under the command line; "" = none
     std::string assetsFolder;  ///< "" = ARENA_ASSETS_DIR, beside or above the program, installed, ./assets
     std::string bootScene = "Boot";
     bool printScores = false;
@@ -36,6 +49,15 @@ struct ServerOptions {
     /// Multiplies a battle royale's zone and flight seconds (not the gathering's); 1 = as authored.
     double zoneTimeScale = 1;
     std::string botSkill;  ///< "easy", "normal" or "hard" for every bot; "" = each preset's own
+    /// Rule and map of each match in turn, the first match included; empty = the rule cycle.
+    std::vector<RotationEntry> rotation;
+    bool rotationShuffle = false;   ///< deal the rotation in a new random order each time round
+    double voteTime = 30;           ///< seconds a players' vote stays open; 0 = no votes
+    double voteCooldown = 60;       ///< seconds between two votes of one caller
+    double idleKick = 120;          ///< seconds without input after which a player is kicked; 0 = never
+    std::string adminSocket;        ///< local socket of the admin console; "" = none
+    int adminPort = -1;             ///< TCP port of the admin console on the bind address; < 0 = none
+    std::string adminPasswordFile;  ///< file holding the network console's password
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.
@@ -71,6 +93,9 @@ struct OutOfRange {
 /// start-up would read: the one after the flag's first occurrence); none when all can be served.
 /// A value that is not a number is left alone; the start-up falls back to the default for it.
 std::optional<OutOfRange> FindOutOfRange(const std::vector<std::string>& args);
+
+/// The flag table behind the command line and the config file.
+const FlagTable<ServerOptions>& ServerFlags();
 
 /// The --help text.
 std::string ServerUsage();

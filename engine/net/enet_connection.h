@@ -15,6 +15,7 @@ public:
     bool Send(NetChannel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(DisconnectReason reason) override;
     bool IsConnected() const override { return open && !closing; }
+    int RoundTripMs() const override { return static_cast<int>(peer->roundTripTime); }
 
     /// The reason to report for ENet's disconnect event carrying `data`.
     DisconnectReason ReasonFor(uint32_t data) const;

@@ -416,6 +416,10 @@ std::string EnetServer::BoundAddress() const {
     return ip;
 }
 
+int EnetServer::SocketHandle() const {
+    return IsRunning() ? static_cast<int>(impl->host->socket) : -1;
+}
+
 void EnetServer::SetMaxConnections(int count) {
     impl->settings.maxConnections = std::max(count, 0);
 }

@@ -68,6 +68,9 @@ public:
     uint16_t Port() const;
     /// The bound address as "ip"; "0.0.0.0" for every interface.
     std::string BoundAddress() const;
+    /// The UDP socket's descriptor, for a caller that sleeps until a datagram arrives; -1 when
+    /// not running.
+    int SocketHandle() const;
 
     /// Takes effect for the next connection; a host with its own local client counts that one itself.
     void SetMaxConnections(int count);

@@ -334,6 +334,10 @@ uint16_t NetManager::Port() const {
     return serverActive && server ? server->Port() : 0;
 }
 
+int NetManager::ServerSocketHandle() const {
+    return serverActive && server ? server->SocketHandle() : -1;
+}
+
 std::string NetManager::ServerBindAddress() const {
     return serverActive && server ? server->BoundAddress() : std::string();
 }

@@ -125,6 +125,8 @@ public:
 
     /// The server's address as bound ("0.0.0.0" for every interface); "" when not serving.
     std::string ServerBindAddress() const;
+    /// The server's UDP socket descriptor (to sleep on until a datagram arrives); -1 when not serving.
+    int ServerSocketHandle() const;
     /// The server's totals so far (zero when it never served); the host's own client is not counted.
     NetTraffic ServerTraffic() const;
 

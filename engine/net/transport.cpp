@@ -30,6 +30,12 @@ std::string DisconnectReasonText(DisconnectReason reason) {
             return "not ready in time";
         case DisconnectReason::ServerBusy:
             return "server busy";
+        case DisconnectReason::Kicked:
+            return "kicked";
+        case DisconnectReason::Idle:
+            return "idle";
+        case DisconnectReason::Banned:
+            return "banned";
     }
     return "reason " + std::to_string(static_cast<uint32_t>(reason));
 }

@@ -39,6 +39,9 @@ enum class DisconnectReason : uint32_t {
     ServerStopped = 6,  ///< the server is shutting down
     ReadyTimeout = 7,   ///< the client did not say ready within the server's ready timeout
     ServerBusy = 8,     ///< the server takes nobody new for now: its frames are over their budget
+    Kicked = 10,        ///< an operator or a vote of the players removed this player
+    Idle = 11,          ///< the player sent no input for the server's idle time
+    Banned = 12,        ///< the address is banned from the server
 };
 
 /// Short text for logs and error screens ("server full"); numeric for unknown codes.
@@ -70,6 +73,8 @@ public:
     virtual void Disconnect(DisconnectReason reason) = 0;
     /// Open for sending: connected and not closing.
     virtual bool IsConnected() const = 0;
+    /// The transport's mean round trip to the other end in ms; -1 when it keeps none.
+    virtual int RoundTripMs() const { return -1; }
 
     /// The layer's per-connection state (the transport never reads it); null until set.
     template <typename T>

@@ -45,6 +45,13 @@ void PhysicsWorld::Drop() {
     instance.reset();
 }
 
+btDefaultCollisionConstructionInfo PhysicsWorld::PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 PhysicsWorld::PhysicsWorld() {
     ++placementVersion;
     world.setGravity(ToBt(Physics::Gravity()));

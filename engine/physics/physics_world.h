@@ -227,6 +227,10 @@ private:
         template <class F>
         void ForEachMeeting(const btVector3& min, const btVector3& max, F&& f) const;
     };
+    /// Bullet's pools of contact manifolds and pair algorithms, smaller than its 4,096 each: those
+    /// are 4 MB written through at start, most of an empty server's own memory. A match past
+    /// them takes the rest from the heap.
+    static btDefaultCollisionConstructionInfo PoolSizes();
     /// Fills movingSolids and movingAll from the moving part of the broadphase.
     void CollectMoving();
     /// Bullet's convex sweep of a sphere, with the moving solids tested by bounds instead of
@@ -235,7 +239,7 @@ private:
                      btCollisionWorld::ConvexResultCallback& callback);
 
     detail::ShapePairs shapePairs;  ///< outlives the dispatcher that calls it
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

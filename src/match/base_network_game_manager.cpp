@@ -33,9 +33,15 @@ std::unique_ptr<BaseNetworkGameManager::KillNoticeEvent>& KillNoticeSlot() {
     return event;
 }
 
+std::unique_ptr<BaseNetworkGameManager::NoticeEvent>& NoticeSlot() {
+    static auto event = std::make_unique<BaseNetworkGameManager::NoticeEvent>();
+    return event;
+}
+
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     ClientErrorSlot() = std::make_unique<BaseNetworkGameManager::ClientErrorEvent>();
     KillNoticeSlot() = std::make_unique<BaseNetworkGameManager::KillNoticeEvent>();
+    NoticeSlot() = std::make_unique<BaseNetworkGameManager::NoticeEvent>();
 });
 
 constexpr MessageId Id(int16_t opId) {
@@ -50,6 +56,10 @@ BaseNetworkGameManager::ClientErrorEvent& BaseNetworkGameManager::onClientError(
 
 BaseNetworkGameManager::KillNoticeEvent& BaseNetworkGameManager::onServerKillNotify() {
     return *KillNoticeSlot();
+}
+
+BaseNetworkGameManager::NoticeEvent& BaseNetworkGameManager::onClientNotice() {
+    return *NoticeSlot();
 }
 
 BaseNetworkGameManager* BaseNetworkGameManager::Singleton() {
@@ -321,6 +331,9 @@ void BaseNetworkGameManager::OnStartClient() {
     RegisterClientMessage<OpMsgKillNotify>(
         Id(OpMsgKillNotify::kOpId),
         [this](NetConnection&, const OpMsgKillNotify& m) { ReadMsgKillNotify(m); });
+    RegisterClientMessage<OpMsgServerNotice>(
+        Id(OpMsgServerNotice::kOpId),
+        [](NetConnection&, const OpMsgServerNotice& m) { onClientNotice().Raise(m.text); });
     if (gameRule != nullptr) gameRule->InitialClientObjects(*this);
 }
 

@@ -31,6 +31,10 @@ public:
     /// Server: (killer name, victim name, weapon id) of each kill notice sent, for reporters.
     /// Handlers must not send or change the registry.
     static KillNoticeEvent& onServerKillNotify();
+    using NoticeEvent = Event<const std::string&>;
+    /// Client: the text of each server notice received (OpMsgServerNotice). Handlers may only
+    /// record and print.
+    static NoticeEvent& onClientNotice();
 
     BaseNetworkGameRule* gameRule = nullptr;  ///< the active rule; authored, or set before the server starts
     float updateScoreTime = 0;                ///< unscaled time of the last score tick

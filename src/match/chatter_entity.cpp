@@ -39,7 +39,15 @@ Ref<ChatterEntity>& LocalSlot() {
     return slot;
 }
 
-[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { LocalSlot().Reset(); });
+ChatterEntity::ServerLineHook& LineHookSlot() {
+    static ChatterEntity::ServerLineHook hook;
+    return hook;
+}
+
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    LocalSlot().Reset();
+    LineHookSlot() = nullptr;
+});
 
 void SetShown(const Ref<SceneObject>& object, bool shown) {
     if (SceneObject* o = object.Get()) o->SetActive(shown);
@@ -114,6 +122,7 @@ void ChatterEntity::OnCmdSendChat(std::string message) {
     }
     // Only what would be relayed (to every client) spends the rate.
     if (!TakeRelay("chat line")) return;
+    if (const ServerLineHook& hook = LineHookSlot(); hook && hook(*this, message)) return;
     ClientCall(&ChatterEntity::RpcShowChat, message);
 }
 
@@ -126,6 +135,10 @@ void ChatterEntity::OnCmdSendEmoticon(int32_t id) {
     }
     if (!TakeRelay("emoticon")) return;
     ClientCall(&ChatterEntity::RpcShowEmoticon, id);
+}
+
+ChatterEntity::ServerLineHook& ChatterEntity::serverLineHook() {
+    return LineHookSlot();
 }
 
 void ChatterEntity::RpcShowChat(std::string message) {

@@ -15,6 +15,7 @@
 // count as protocol faults: a flood ends the sender's connection.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,13 @@ public:
 
     /// Null when the server relays `message`; otherwise why it refuses it (see the file comment).
     static const char* RefusalOf(const std::string& message);
+
+    /// Server: sees each line the server would relay, within the owner's rate; returns true when
+    /// the line was meant for the server (a vote) and is not relayed. It may send, disconnect any
+    /// connection and change the next match; it must not destroy objects. Unset: every line is
+    /// relayed.
+    using ServerLineHook = std::function<bool(ChatterEntity& from, const std::string& line)>;
+    static ServerLineHook& serverLineHook();
 
 protected:
     void OnCreate() override;

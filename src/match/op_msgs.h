@@ -76,6 +76,20 @@ public:
     }
 };
 
+/// Server → all clients: a line from the server itself (an operator's, a vote's), for the HUD.
+class OpMsgServerNotice final : public NetStreamMessage<OpMsgServerNotice, BaseOpMsg> {
+public:
+    static constexpr int16_t kOpId = 10005;
+    std::string text;  ///< UTF-8
+
+    int16_t OpId() const override { return kOpId; }
+    using NetStreamMessage::Serialize;
+    template <NetStream Stream>
+    bool Serialize(Stream& s) {
+        return s.String(text);
+    }
+};
+
 /// Server → the clients of player characters near an attack.
 class OpMsgCharacterAttack final : public NetStreamMessage<OpMsgCharacterAttack, BaseOpMsg> {
 public:

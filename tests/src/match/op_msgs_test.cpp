@@ -31,6 +31,7 @@ TEST(OpMsgTest, IdsAreFixed) {
     EXPECT_EQ(OpMsgGameRule().OpId(), 10002);
     EXPECT_EQ(OpMsgMatchStatus().OpId(), 10003);
     EXPECT_EQ(OpMsgKillNotify().OpId(), 10004);
+    EXPECT_EQ(OpMsgServerNotice().OpId(), 10005);
     EXPECT_EQ(OpMsgCharacterAttack().OpId(), 11001);
 }
 
@@ -73,6 +74,11 @@ TEST(OpMsgTest, OtherMessagesRoundTripInFieldOrder) {
     kill.victimName = "B";
     EXPECT_EQ(Body(kill), (Bytes{0x01, 'A', 0x01, 'B', 0x00}));
     EXPECT_EQ(RoundTrip(kill).weaponId, "");
+
+    OpMsgServerNotice notice;
+    notice.text = "hi";
+    EXPECT_EQ(Body(notice), (Bytes{0x02, 'h', 'i'}));
+    EXPECT_EQ(RoundTrip(notice).text, "hi");
 
     OpMsgCharacterAttack attack;
     attack.weaponId = "Rifle";
