@@ -112,7 +112,12 @@ void ClientAutoplay::OnFrame() {
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
     const double now = Time::RealTimeSinceStartup();
     if (PlayByTouch(me, now)) return;
-    if (me == nullptr) return;
+    if (me == nullptr) {
+        // Back in the menu (or between lives of the match): nothing stays held.
+        HoldKeys({});
+        SetFire(false, {});
+        return;
+    }
     if (me->hp <= 0) {
         HoldKeys({});
         SetFire(false, {});

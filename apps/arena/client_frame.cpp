@@ -1,5 +1,6 @@
 #include "apps/arena/client_frame.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include "apps/arena/client_session.h"
@@ -12,6 +13,10 @@ namespace arena::client {
 
 void ClientFrame::Render() {
     if (passive) return;
+    if (Application::VSyncCount() != vSyncCount) {
+        vSyncCount = Application::VSyncCount();
+        SDL_GL_SetSwapInterval(vSyncCount);
+    }
     renderer.RenderFrame(window.Width(), window.Height());
     ++frames;
     if (!screenshotPath.empty() && frames == screenshotFrames) {

@@ -23,6 +23,8 @@ public:
     int screenshotFrames = 0;
     bool passive = false;  ///< draws nothing (someone else draws the frames)
     int exitCode = 0;      ///< 1 when the screenshot could not be written
+    /// The window's swap interval; it follows Application::VSyncCount from the next frame drawn.
+    int vSyncCount = 1;
 
     void Render() override;
 

@@ -41,6 +41,15 @@ const FlagTable<ClientOptions> kFlags = {
      }},
     {FlagSpec::Switch("--host", "host a LAN game with bots in this process and play in it"),
      Into(&ClientOptions::hostGame)},
+    {FlagSpec::Choice("--screen", "NAME", {"menu", "loadout", "result", "lan", "shop", "address"},
+                      "open the menu at a screen: menu, loadout, result, lan, shop or address"),
+     Into(&ClientOptions::screen)},
+    {FlagSpec::Switch("--developer", "the menu's developer buttons (cheat, clear all data)"),
+     Into(&ClientOptions::developer)},
+    {FlagSpec::Text("--script", "FILE", "run the steps of FILE (click, type, key, wait) as device events")
+         .Length(1, SIZE_MAX)
+         .What("a file name"),
+     Into(&ClientOptions::script)},
     {FlagSpec::Int("--port", "N", 0, 65535,
                    "UDP port a host serves on, 0 any free one (default: the boot scene's)"),
      Into(&ClientOptions::hostPort)},
@@ -102,14 +111,16 @@ bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& opt
     const bool hostOnly = Seen(seen, {"--port", "--rule", "--bots", "--match-time"});
     if (options.help) return true;
     const bool replay = !options.replayFile.empty();
-    if ((connect ? 1 : 0) + (options.hostGame ? 1 : 0) + (replay ? 1 : 0) != 1) {
-        error = connect || options.hostGame || replay
-                    ? "--connect, --host and --replay cannot go together"
-                    : "say where to play: --connect HOST[:PORT], --host or --replay FILE";
+    if ((connect ? 1 : 0) + (options.hostGame ? 1 : 0) + (replay ? 1 : 0) > 1) {
+        error = "--connect, --host and --replay cannot go together";
         return false;
     }
     if (replay && hostOnly) {
         error = "--port, --rule, --bots and --match-time set up a host: they do not go with --replay";
+        return false;
+    }
+    if (!options.MenuMode() && (!options.screen.empty() || options.developer)) {
+        error = "--screen and --developer are the menu's: they do not go with --connect, --host or --replay";
         return false;
     }
     if (connect && hostOnly) {
@@ -129,10 +140,13 @@ bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& opt
 
 std::string ClientUsage() {
     std::string text =
-        "usage: arena (--connect HOST[:PORT] | --host | --replay FILE) [options]\n"
-        "The desktop client: joins a server, or hosts a LAN game with bots and plays in it.\n"
+        "usage: arena [--connect HOST[:PORT] | --host | --replay FILE] [options]\n"
+        "The desktop client: opens the main menu, or joins a server, or hosts a LAN game with bots\n"
+        "and plays in it, or plays a recording. --port, --rule, --bots and --match-time set up the\n"
+        "host, or the menu's Play.\n"
         "Keys: WASD move, mouse aims, left button attacks, R reload, Space jump, Shift dash,\n"
-        "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc quits.\n"
+        "1-0 weapon slots, E pick up, Enter chat, F11 full screen, Esc the pause panel (its Leave goes\n"
+        "back to the menu, if the menu started the match); in the menu Esc closes a panel, or quits.\n"
         "Exit code 0 when closed or done, 1 when the game cannot start, 2 for bad flags.\n\n";
     return text + kFlags.Usage(kHelpColumn);
 }

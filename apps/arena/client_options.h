@@ -9,7 +9,7 @@
 namespace arena::client {
 
 struct ClientOptions {
-    // Where to play: exactly one of the three.
+    // Where to play: one of the three, or none for the main menu.
     std::string replayFile;       ///< --replay FILE: play a recording of arena-server --record
     double replaySpeed = 1;       ///< --replay-speed: 0.125..16 times the recorded pace
     std::string host;             ///< --connect HOST[:PORT]; a loopback address (127.x.x.x or localhost)
@@ -17,7 +17,12 @@ struct ClientOptions {
     bool hostGame = false;        ///< --host: a LAN host with bots in this process
     std::optional<int> hostPort;  ///< --port with --host, 0 = any free port; none = the boot scene's
 
-    // The match a host runs.
+    // The menu (neither of the two above).
+    std::string screen;      ///< --screen: a screen of the menu opened at start ("" = the menu itself)
+    bool developer = false;  ///< --developer: the menu's cheat and clear-data buttons
+    std::string script;      ///< --script FILE: steps of clicks and keys run through the device path
+
+    // The match a host runs (with the menu: its Play).
     std::string rule;         ///< --rule: a rule asset name, checked against the catalog ("" = the first)
     std::optional<int> bots;  ///< --bots 0..kMaxBots; none = the rule's own count
     double matchTime = 0;     ///< --match-time seconds; 0 = the rule's own
@@ -43,6 +48,9 @@ struct ClientOptions {
     std::string dataDir;       ///< "" = the store's default folder
     std::string passwordFile;  ///< the room's join password is its first line; "" = ARENA_ROOM_PASSWORD
     bool help = false;
+
+    /// None of --connect, --host and --replay: the program opens the main menu.
+    bool MenuMode() const { return host.empty() && !hostGame && replayFile.empty(); }
 };
 
 inline constexpr int kMaxBots = 64;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "apps/arena/client_menu.h"
 #include "apps/arena/replay_controls.h"
 #include "engine/app/application.h"
 #include "engine/base/log.h"
@@ -42,6 +43,7 @@ void ClientSession::OnFrame() {
         End(0);
         return;
     }
+    if (options.MenuMode() && !FollowMenu()) return;
     if (!connected && m->IsClientConnected()) {
         connected = true;
         Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress),
@@ -49,7 +51,10 @@ void ClientSession::OnFrame() {
     }
     if (connected && !m->IsClientActive()) {
         Emit("event=disconnected reason=closed");
-        End(0);
+        if (inMatch)
+            LeaveMatch();
+        else
+            End(0);
         return;
     }
     if (m->gameRule != nullptr) ruleName = m->gameRule->Name();
@@ -85,6 +90,13 @@ void ClientSession::PlayNextMatch(GameNetworkManager& m) {
     if (Time::UnscaledTime() < nextMatchAt) return;
     nextMatchAt = -1;
     if (hud != nullptr) hud->nextMatchAt = -1;
+    if (inMatch) {
+        // A match the menu hosted ends back in the menu (a battle royale's rule may have stopped
+        // its host already).
+        Emit("event=return_to_menu by=match_end");
+        if (m.IsServerActive()) m.StopHost();
+        return;
+    }
     Emit(fmt::format("event=next_match rule={}", Token(ruleName)));
     m.StartNextMatch();
 }
@@ -105,8 +117,44 @@ void ClientSession::Start() {
     manager->SetRoomPassword(std::move(password));
     errorSubscription =
         BaseNetworkGameManager::onClientError().Add(Life(), [this](int32_t code) { OnClientError(code); });
+    if (options.MenuMode()) return;  // the menu's buttons start each match
     const bool started = !options.replayFile.empty() ? Replay() : options.hostGame ? StartHost() : Connect();
     if (started) WatchMessages();
+}
+
+bool ClientSession::FollowMenu() {
+    GameNetworkManager* m = manager.Get();
+    if (inMatch) return true;
+    if (Input::GetKeyDown(KeyCode::Escape) && !m->IsServerActive() && !m->IsClientActive()) {
+        if (CloseTopPanel()) return false;  // Esc backs out of a panel before it quits
+        Emit("event=stop_requested by=escape");
+        End(0);
+        return false;
+    }
+    if (!m->IsServerActive() && !m->IsClientActive()) return false;
+    inMatch = true;
+    if (m->IsServerActive()) EmitHosting();
+    WatchMessages();
+    return true;
+}
+
+void ClientSession::LeaveMatch() {
+    // The network manager loads its offline scene, the menu, by itself.
+    inMatch = false;
+    connected = false;
+    joined = false;
+    alive = false;
+    matchEnded = false;
+    nextMatchAt = -1;
+    spawnLine = {};
+    Emit("event=left_match");
+}
+
+void ClientSession::EmitHosting() {
+    GameNetworkManager* m = manager.Get();
+    const BaseNetworkGameRule* rule = m->gameRule;
+    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(),
+                     Token(rule ? rule->Name() : ""), rule ? rule->botCount : 0, Token(m->onlineScene)));
 }
 
 bool ClientSession::StartHost() {
@@ -134,8 +182,7 @@ bool ClientSession::StartHost() {
         End(1);
         return false;
     }
-    Emit(fmt::format("event=hosting port={} rule={} bots={} scene={}", m->Port(), Token(rule->Name()),
-                     rule->botCount, Token(m->onlineScene)));
+    EmitHosting();
     return true;
 }
 
@@ -172,7 +219,12 @@ void ClientSession::WatchMessages() {
 
 void ClientSession::OnClientError(int32_t code) {
     if (ended) return;
-    End(ClientErrorLines(code, connected, false));
+    const int exitCode = ClientErrorLines(code, connected, false);
+    // From the menu a failed join or a lost server goes back to the menu.
+    if (!options.MenuMode())
+        End(exitCode);
+    else if (inMatch)
+        LeaveMatch();
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {

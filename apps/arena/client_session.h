@@ -5,7 +5,9 @@
 // connected, joined, spawned, killed, died, kill, match_ended, next_match, error), flushed per
 // line, for the scripts and tests that start the client. A host starts the next match a while
 // after one ends (the HUD counts it down). It ends the frame loop when the run's time is up or
-// the connection is gone (the HUD's leave button stops it).
+// the connection is gone (the HUD's leave button stops it). Opened on the menu (neither
+// --connect nor --host) it follows each match the menu starts instead, and a match that has
+// ended (after the same countdown), is left or is lost goes back to the menu.
 
 #include <string>
 #include <vector>
@@ -45,6 +47,10 @@ protected:
 
 private:
     void Start();
+    /// Menu runs: false while the menu shows (nothing of a match to follow).
+    bool FollowMenu();
+    void LeaveMatch();
+    void EmitHosting();
     bool StartHost();
     bool Connect();
     /// --replay: a ReplayServer and its controls on this object, and the client connected to it.
@@ -57,6 +63,7 @@ private:
     void PlayNextMatch(GameNetworkManager& m);
 
     bool started = false;
+    bool inMatch = false;  ///< menu runs: a match the menu started is on
     bool connected = false;
     bool joined = false;
     bool alive = false;

@@ -6,13 +6,21 @@
 
 namespace arena {
 namespace {
-[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] { Application::ResetForTests(); });
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    Application::ResetForTests();
+    Application::LowMemory().Clear();
+});
 }  // namespace
 
 Application::State Application::state;
 
 void Application::SetCommandLine(int argc, const char* const* argv) {
     state.args.assign(argv, argv + argc);
+}
+
+Event<>& Application::LowMemory() {
+    static Event<> event;
+    return event;
 }
 
 void Application::Quit(int exitCode) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event.h"
+
 namespace arena {
 
 class Application {
@@ -19,6 +21,15 @@ public:
     /// Frames per second the frame loop holds; 0 or less runs unlimited.
     static int TargetFrameRate() { return state.targetFrameRate; }
     static void SetTargetFrameRate(int fps) { state.targetFrameRate = fps; }
+
+    /// Vertical syncs per shown frame the window waits for; 0 presents at once. The client's
+    /// window follows it from its next frame.
+    static int VSyncCount() { return state.vSyncCount; }
+    static void SetVSyncCount(int count) { state.vSyncCount = count; }
+
+    /// Raised when the platform says memory runs low (the client forwards SDL's event). Handlers
+    /// may release caches; they run between frames' steps, inside the input slot.
+    static Event<>& LowMemory();
 
     /// The program's arguments, the program name first.
     static const std::vector<std::string>& CommandLineArgs() { return state.args; }
@@ -37,6 +48,7 @@ private:
         bool mobile = false;
         bool headless = false;
         int targetFrameRate = 60;
+        int vSyncCount = 1;
         std::vector<std::string> args;
         bool quitRequested = false;
         int exitCode = 0;

@@ -24,6 +24,11 @@ void TextureLibrary::Clear() {
     Instance().cache.clear();
 }
 
+size_t TextureLibrary::UnloadUnused() {
+    return std::erase_if(Instance().cache,
+                         [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
+}
+
 std::shared_ptr<const Texture> TextureLibrary::Get(std::string_view path) {
     if (path.empty()) return nullptr;
     State& s = Instance();

@@ -27,6 +27,9 @@ public:
     static std::shared_ptr<const Texture> Get(std::string_view path);
     static std::shared_ptr<const Texture> Get(const AssetPath& path) { return Get(path.path); }
     static void Clear();
+    /// Forgets the textures nothing but the cache holds (a low-memory release); returns how many.
+    /// Failed paths stay remembered, so they warn once still.
+    static size_t UnloadUnused();
 
 private:
     struct State {

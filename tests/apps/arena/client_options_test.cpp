@@ -46,6 +46,29 @@ TEST(ClientOptions, ReadsWhereToPlayTheHostsMatchAndTheOneShotRuns) {
     EXPECT_EQ(h.height, 360);
 }
 
+TEST(ClientOptions, NoPlaceToPlayOpensTheMenuWithItsScreenAndTheHostFlagsForPlay) {
+    ClientOptions menu;
+    std::string error;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({}), menu, error)) << error;
+    EXPECT_TRUE(menu.MenuMode());
+
+    ClientOptions screen;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--screen", "loadout", "--developer", "--bots", "2",
+                                                "--match-time", "20", "--script", "steps.txt"}),
+                                   screen, error))
+        << error;
+    EXPECT_TRUE(screen.MenuMode());
+    EXPECT_EQ(screen.screen, "loadout");
+    EXPECT_TRUE(screen.developer);
+    EXPECT_EQ(screen.bots, 2);
+    EXPECT_DOUBLE_EQ(screen.matchTime, 20);
+    EXPECT_EQ(screen.script, "steps.txt");
+
+    ClientOptions host;
+    ASSERT_TRUE(ParseClientOptions(WithProgram({"--host"}), host, error)) << error;
+    EXPECT_FALSE(host.MenuMode());
+}
+
 TEST(ClientOptions, RefusesUnknownMalformedOutOfRangeAndClashingFlags) {
     const struct {
         std::vector<std::string> args;
@@ -62,7 +85,11 @@ TEST(ClientOptions, RefusesUnknownMalformedOutOfRangeAndClashingFlags) {
         {{"--connect", "127.0.0.1:0"}, "1-65535"},
         {{"--connect", "127.0.0.1", "--host"}, "cannot go together"},
         {{"--connect", "127.0.0.1", "--bots", "3"}, "do not go with --connect"},
-        {{}, "say where to play"},
+        {{"--host", "--screen", "loadout"}, "do not go with --connect, --host or --replay"},
+        {{"--replay", "a.arenarec", "--screen", "shop"}, "do not go with --connect, --host or --replay"},
+        {{"--replay", "a.arenarec", "--host"}, "cannot go together"},
+        {{"--connect", "127.0.0.1", "--developer"}, "do not go with --connect, --host or --replay"},
+        {{"--screen", "cellar"}, "--screen needs"},
         {{"--host", "--frames", "10"}, "--frames counts the frames before --screenshot"},
         {{"--host", "--screenshot", "a.png", "--benchmark"}, "cannot go together"},
         {{"--host", "--size", "big"}, "--size needs WxH"},
@@ -82,8 +109,9 @@ TEST(ClientOptions, HelpNeedsNothingElseAndListsEveryFlagAndTheKeys) {
     ASSERT_TRUE(ParseClientOptions(WithProgram({"-h"}), o, error)) << error;
     EXPECT_TRUE(o.help);
     const std::string usage = ClientUsage();
-    for (const char* flag : {"--connect", "--host", "--rule", "--bots", "--gles", "--mobile", "--fullscreen",
-                             "--screenshot", "--frames", "--benchmark", "--autoplay"})
+    for (const char* flag :
+         {"--connect", "--host", "--rule", "--bots", "--gles", "--mobile", "--fullscreen", "--screenshot",
+          "--frames", "--benchmark", "--autoplay", "--screen", "--developer"})
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     EXPECT_NE(usage.find("WASD"), std::string::npos);
 }

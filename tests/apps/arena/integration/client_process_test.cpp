@@ -1,7 +1,7 @@
 // The desktop client between processes, under a private virtual display: it joins arena-server's
 // match and plays it through the keyboard-and-mouse path (the built-in player pushes device
-// events), plays one on the touch controls, hosts a match of its own, and refuses bad flags and
-// rules the catalog does not hold.
+// events), plays one on the touch controls, hosts a match of its own, goes from its menu into a
+// match and back (a script of clicks), and refuses bad flags and rules the catalog does not hold.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +72,53 @@ TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(ClientProcesses, MenuToAHostedMatchAndBackKeepsNameLoadoutAndPurchasesOverARestart) {
+    // A fresh profile's name is "Guest-NNNN": ten backspaces clear it.
+    std::string steps = "click NameField\n";
+    for (int i = 0; i < 12; ++i) steps += "key backspace\n";
+    steps +=
+        "type Erin\n"
+        // The revolver (the secondary list's second) costs 800, the profile starts with 500.
+        "click LoadoutButton\nclick TabSecondary\nclick MenuWeaponEntry 2\nclick SecondaryListButton\n"
+        "click NotEnoughOk\nclick LoadoutClose\n"
+        "click Play\n"
+        // Waits for the result panel of the match the built-in player plays to its end.
+        "click ResultOk\n"
+        "click Cheat\nclick LoadoutButton\nclick TabSecondary\nclick MenuWeaponEntry 2\n"
+        "click SecondaryListButton\nclick SecondaryListButton\n"
+        // Esc closes the loadout; the starter pack (the shop's third row, 1500 coins) is bought
+        // and the shop left by its own button; the second Esc quits.
+        "key escape\nclick ShopButton\nclick buyCOIN 3\nclick shopMessageOk\nclick back\nkey escape\n";
+    const std::filesystem::path script = logs.Path() / "menu-steps.txt";
+    std::ofstream(script) << steps;
+    ChildProcess& first =
+        StartClient("menu", {"--script", script.string(), "--autoplay", "--match-time", "3", "--bots", "0",
+                             "--port", "0", "--developer", "--size", "800x480"});
+    ASSERT_TRUE(first.WaitFor("hosting", {"rule=Deathmatch", "bots=0"}, 30));
+    ASSERT_TRUE(first.WaitFor("joined", {"name=Erin"}, 10));
+    ASSERT_TRUE(first.WaitFor("match_ended", {}, 15));
+    const auto result = first.WaitFor("result_shown", {}, 20);
+    ASSERT_TRUE(result) << "back in the menu with the result";
+    EXPECT_EQ(ChildProcess::Field(*result, "rank"), "1") << "alone in the match";
+    EXPECT_TRUE(first.Has("match_reward", {"state=credited", "rank=1"}));
+    ASSERT_TRUE(first.WaitFor("script_done", {}, 20));
+    EXPECT_EQ(first.WaitExit(10), 0);
+
+    std::ofstream(logs.Path() / "quit.txt") << "wait 0.5\nkey escape\n";
+    // The same data folder as the first run.
+    ChildProcess& second =
+        Start("menu-again", AppProgram("arena"),
+              {"--script", (logs.Path() / "quit.txt").string(), "--size", "800x480", "--assets",
+               (SourceDir() / "assets").string(), "--data-dir", (data.Path() / "menu").string()});
+    const auto menu = second.WaitFor("menu", {}, 30);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(ChildProcess::Field(*menu, "name"), "Erin");
+    EXPECT_EQ(ChildProcess::Field(*menu, "weapons"), "0_0|1_4|2_6") << "the revolver bought and selected";
+    EXPECT_EQ(ChildProcess::Field(*menu, "level"), "1000") << "the developer's cheat";
+    EXPECT_EQ(ChildProcess::Field(*menu, "coins"), "97700") << "100000, less the revolver and the pack";
+    EXPECT_EQ(second.WaitExit(20), 0);
 }
 
 // A host used to stay on its finished deathmatch for good: now it plays the next match after the
