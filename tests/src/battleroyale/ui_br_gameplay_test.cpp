@@ -1,0 +1,172 @@
+// UIBRGameplay on a host whose own player rides the spawner: the phase texts and times, the alive
+// count, the drop button's visibility, its click and key, and the rank.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "src/battleroyale/ui_br_gameplay.h"
+#include "tests/src/battleroyale/br_test.h"
+
+namespace arena::testing {
+namespace {
+
+class UIBRGameplayTest : public BattleRoyaleTest {
+protected:
+    void SetUp() override {
+        BattleRoyaleTest::SetUp();
+        Input::Install();
+    }
+    void TearDown() override {
+        Application::SetMobilePlatform(false);
+        BattleRoyaleTest::TearDown();
+    }
+
+    template <typename T>
+    static T* Element(SceneObject& parent, const std::string& name) {
+        SceneObject* o = SceneObject::Create(name, &parent.GetTransform());
+        o->AddComponent<RectTransform>();
+        return o->AddComponent<T>();
+    }
+
+    /// The HUD as a template lays it out: a canvas with each part, the component made last.
+    UIBRGameplay* MakeHud() {
+        SceneObject* canvas = SceneObject::Create("hud");
+        canvas->SetActive(false);
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<Canvas>();
+        hud = canvas->AddComponent<UIBRGameplay>();
+        hud->textGameState = Element<Text>(*canvas, "state");
+        hud->textAlivePlayers = Element<Text>(*canvas, "alive");
+        hud->textCurrentTimeCount = Element<Text>(*canvas, "time");
+        hud->currentTimeCountGage = Element<Image>(*canvas, "gage");
+        hud->uiSpawn = &Element<Image>(*canvas, "drop")->Object();
+        hud->textSpawnKey = Element<Text>(*hud->uiSpawn.Get(), "key");
+        hud->dropKey = "F";
+        hud->uiRankResult = &Element<Image>(*canvas, "rank")->Object();
+        hud->textRank = Element<Text>(*hud->uiRankResult.Get(), "rankText");
+        canvas->SetActive(true);
+        return hud;
+    }
+
+    /// The phase message as shown; empty while it is hidden.
+    std::string Message() const {
+        const Text* t = hud->textGameState.Get();
+        return t->Object().ActiveInHierarchy() ? t->GetText() : "";
+    }
+    bool DropShown() const { return hud->uiSpawn->ActiveInHierarchy(); }
+
+    /// A host whose own player waits 2 s for others, then one circle: 1 s until it shows, a 10 s
+    /// delay, a 10 s shrink.
+    CharacterEntity* Host() {
+        MakeBR({Circle({0, 0, 0}, 80, 10, 10, 0), Circle({0, 0, 0}, 20, 10, 10, 0)},
+               [](BRGameplayManager& m) { m.waitForPlayersDuration = 2; });
+        EXPECT_TRUE(MakeServer()->StartHost());
+        EXPECT_TRUE(StepUntil([&] { return LocalCharacter(*server) != nullptr; }));
+        MakeHud();
+        return LocalCharacter(*server);
+    }
+
+    UIBRGameplay* hud = nullptr;
+};
+
+TEST(UIBRGameplayTimeText, MinutesAndSecondsOfTheCountdownInTwoDigits) {
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {
+        {65.4f, "01:05"}, {3725, "02:05"},  // hours are not shown
+        {59.99f, "00:59"}, {0, "00:00"},   {-3, "00:00"},  // run past zero: none left
+    };
+    for (const auto& c : cases) EXPECT_EQ(UIBRGameplay::TimeText(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(UIBRGameplayTest, PhaseMessagesTimesAndAliveCountFollowTheZone) {
+    Host();
+    Seconds(0.5);
+    ASSERT_EQ(br->currentState.Get(), BRState::WaitingForPlayers);
+    const float left = br->CurrentCountdown();
+    ASSERT_GT(left, 1);
+    EXPECT_EQ(Message(), "Waiting for players...\n00:01");
+    EXPECT_EQ(hud->textCurrentTimeCount->GetText(), "00:01");
+    EXPECT_FLOAT_EQ(hud->currentTimeCountGage->FillAmount(), (2 - left) / 2);
+    EXPECT_EQ(hud->textAlivePlayers->GetText(), "1/8") << "the host's player of a room of 8";
+    EXPECT_FALSE(DropShown()) << "nothing to drop from while players gather";
+
+    ASSERT_TRUE(SecondsUntil([&] { return br->currentState.Get() == BRState::WaitingForFirstCircle; }, 3));
+    EXPECT_EQ(Message(), "Safe zone will appear in\n00:00");
+
+    // The warning of a shrink delay stays for its first 3 s.
+    ASSERT_TRUE(SecondsUntil([&] { return br->currentState.Get() == BRState::ShrinkDelaying; }, 2));
+    const auto passed = [&] { return br->currentDuration.Get() - br->CurrentCountdown(); };
+    ASSERT_LE(passed(), 0.25f);
+    EXPECT_EQ(Message(), "Safe zone shrinking in\n00:09");
+    ASSERT_TRUE(SecondsUntil([&] { return passed() >= 2.5f; }, 3));
+    EXPECT_EQ(Message(), "Safe zone shrinking in\n00:07") << passed() << " s in: still shown";
+    ASSERT_TRUE(SecondsUntil([&] { return passed() >= 4; }, 2));
+    EXPECT_EQ(Message(), "") << passed() << " s in: hidden";
+    EXPECT_EQ(hud->textCurrentTimeCount->GetText(), UIBRGameplay::TimeText(br->CurrentCountdown()))
+        << "the clock goes on";
+    EXPECT_NEAR(hud->currentTimeCountGage->FillAmount(), 0.4, 0.03);
+
+    ASSERT_TRUE(SecondsUntil([&] { return br->currentState.Get() == BRState::Shrinking; }, 7));
+    EXPECT_EQ(Message(), "Safe zone is shrinking");
+    ASSERT_TRUE(SecondsUntil([&] { return passed() >= 3; }, 4));
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(UIBRGameplayTest, DropButtonShowsWhileAboardFromTheRideOnAndItsClickOrKeyDrops) {
+    CharacterEntity* me = Host();
+    Seconds(2.25);  // the ride began; the spawner is not over the area for another 5 s
+    ASSERT_NE(br->currentState.Get(), BRState::WaitingForPlayers);
+    EXPECT_FALSE(br->IsSpawnerInsideSpawnableArea());
+    EXPECT_TRUE(DropShown()) << "shown from the end of the waiting period";
+    EXPECT_TRUE(hud->textSpawnKey->Object().ActiveInHierarchy());
+    EXPECT_EQ(hud->textSpawnKey->GetText(), "F");
+    hud->OnClickSpawn();
+    Seconds(0.25);
+    EXPECT_FALSE(Extra(*me).isSpawned) << "the server refuses a drop outside the area";
+    EXPECT_TRUE(DropShown());
+
+    Seconds(5.5);  // over the area
+    Input::SetKey(KeyCode::F, true);
+    Seconds(0.5);
+    Input::SetKey(KeyCode::F, false);
+    EXPECT_TRUE(Extra(*me).isSpawned) << "the desktop key drops";
+    EXPECT_FALSE(DropShown()) << "a player who dropped sees no button";
+}
+
+TEST_F(UIBRGameplayTest, OnAPhoneTheKeyNeitherShowsNorDropsButTheButtonDoes) {
+    Application::SetMobilePlatform(true);
+    CharacterEntity* me = Host();
+    Seconds(8);  // over the area
+    ASSERT_TRUE(DropShown());
+    EXPECT_FALSE(hud->textSpawnKey->Object().ActiveInHierarchy());
+    Input::SetKey(KeyCode::F, true);
+    Seconds(0.5);
+    EXPECT_FALSE(Extra(*me).isSpawned);
+    hud->OnClickSpawn();
+    Seconds(0.25);
+    EXPECT_TRUE(Extra(*me).isSpawned);
+    EXPECT_FALSE(DropShown());
+}
+
+TEST_F(UIBRGameplayTest, RankPanelHiddenUntilTheRankArrivesThenRankOfTheRoom) {
+    MakeBR({});
+    StartServer();
+    br->countAllCharacters = 16;
+    MakeHud();
+    EXPECT_FALSE(hud->uiRankResult->ActiveSelf()) << "hidden when the HUD is made";
+    BRCharacterEntityExtra::onShowRankResult().Raise(3);  // what the rank routine raises
+    EXPECT_TRUE(hud->uiRankResult->ActiveSelf());
+    EXPECT_EQ(hud->textRank->GetText(), "3/16");
+}
+
+}  // namespace
+}  // namespace arena::testing
