@@ -17,6 +17,8 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/base/flag_table.h"
 #include "engine/base/log.h"
+#include "engine/scene/world.h"
+#include "engine/ui/ui_call.h"
 
 namespace fs = std::filesystem;
 using namespace arena;
@@ -67,6 +69,24 @@ void PrintErrors(const std::vector<std::string>& errors) {
     for (const auto& e : errors) std::cerr << e << "\n";
 }
 
+/// Authored calls (a button's click) that name no operation or a target without its component.
+std::vector<std::string> CheckAuthoredCalls(AssetDatabase& db) {
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& file, const SceneObject& root) {
+        for (const std::string& e : CheckCalls(root)) out.push_back(file + ": " + e);
+    };
+    for (const std::string& name : db.TemplateNames())
+        if (SceneObject* root = db.FindTemplate(name)) add("templates/" + name + ".json", *root);
+    for (const std::string& name : db.SceneNames()) {
+        AssetDatabase::SceneBuild build = db.BuildScene(name, false);
+        for (SceneObject* root : build.roots) {
+            add("scenes/" + name + ".json", *root);
+            World::Get().Destroy(root);
+        }
+    }
+    return out;
+}
+
 int Check(const fs::path& folder) {
     AssetDatabase& db = AssetDatabase::Get();
     (void)db.Load(folder);
@@ -77,6 +97,8 @@ int Check(const fs::path& folder) {
     errors.insert(errors.end(), soundErrors.begin(), soundErrors.end());
     std::vector<std::string> channelErrors = CheckSoundChannels(folder);
     errors.insert(errors.end(), channelErrors.begin(), channelErrors.end());
+    std::vector<std::string> callErrors = CheckAuthoredCalls(db);
+    errors.insert(errors.end(), callErrors.begin(), callErrors.end());
     PrintErrors(errors);
     std::cout << "arena-assets check " << folder.string() << ": " << Summary(db) << ", "
               << Count(errors.size(), "error", "errors") << "\n";

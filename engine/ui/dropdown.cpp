@@ -23,6 +23,7 @@ void Dropdown::Describe(Fields<Dropdown>& f) {
     f("captionText", &Dropdown::captionText);
     f("list", &Dropdown::list);
     f("itemTemplate", &Dropdown::itemTemplate);
+    f("onValueChangedCalls", &Dropdown::onValueChangedCalls);
 }
 
 ARENA_REGISTER(Dropdown)
@@ -62,7 +63,10 @@ void Dropdown::AddOptions(const std::vector<std::string>& texts) {
 void Dropdown::SetValue(int index) {
     const int old = value;
     SetValueWithoutNotify(index);
-    if (value != old) onValueChanged.Raise(value);
+    if (value == old) return;
+    std::vector<UiCall> calls = onValueChangedCalls;
+    onValueChanged.Raise(value);
+    InvokeCalls(calls, *this, std::to_string(value));
 }
 
 void Dropdown::SetValueWithoutNotify(int index) {

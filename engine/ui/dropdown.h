@@ -16,6 +16,7 @@
 #include "engine/reflect/fields.h"
 #include "engine/scene/ref.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_call.h"
 
 namespace arena {
 
@@ -28,7 +29,7 @@ public:
     static void Describe(Fields<DropdownOption>& f);
 };
 
-class Dropdown : public Selectable, public PointerClickHandler {
+class Dropdown : public Selectable, public PointerClickHandler, public UiCallSource {
     ARENA_OBJECT(Dropdown, Selectable)
 public:
     Ref<Text> captionText;          ///< shows the chosen option's text
@@ -37,6 +38,8 @@ public:
 
     /// Raised with the new index when the chosen option changes (not by SetValueWithoutNotify).
     Event<int> onValueChanged;
+    /// Authored calls run after onValueChanged's handlers, with the index.
+    std::vector<UiCall> onValueChangedCalls;
 
     const std::vector<DropdownOption>& Options() const { return options; }
     /// Removes every option (closing the list); the value goes back to 0 without an event.
@@ -62,6 +65,9 @@ public:
 
     void OnPointerClick(const PointerEvent& e) override;
 
+    void ListCalls(std::vector<std::pair<std::string, const std::vector<UiCall>*>>& out) const override {
+        out.emplace_back("onValueChangedCalls", &onValueChangedCalls);
+    }
     static void Describe(Fields<Dropdown>& f);
 
 protected:

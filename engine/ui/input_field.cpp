@@ -18,6 +18,8 @@ void InputField::Describe(Fields<InputField>& f) {
     f("characterLimit", &InputField::characterLimit);
     f("textComponent", &InputField::textComponent);
     f("placeholder", &InputField::placeholder);
+    f("onValueChangedCalls", &InputField::onValueChangedCalls);
+    f("onEndEditCalls", &InputField::onEndEditCalls);
 }
 
 ARENA_REGISTER(InputField)
@@ -59,7 +61,11 @@ bool InputField::Assign(std::string_view value) {
 }
 
 void InputField::SetText(std::string_view value) {
-    if (Assign(value)) onValueChanged.Raise(text);
+    if (!Assign(value)) return;
+    std::vector<UiCall> calls = onValueChangedCalls;
+    const std::string now = text;
+    onValueChanged.Raise(text);
+    InvokeCalls(calls, *this, now);
 }
 
 void InputField::SetTextWithoutNotify(std::string_view value) {
@@ -109,7 +115,10 @@ void InputField::OnKeyboardFocus(bool nowFocused) {
         focusFrame = Time::FrameCount();
         caret = static_cast<int>(utf8::Length(text));
     } else {
+        std::vector<UiCall> calls = onEndEditCalls;
+        const std::string value = text;
         onEndEdit.Raise(text);
+        InvokeCalls(calls, *this, value);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/base/event.h"
 #include "engine/scene/ref.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_call.h"
 
 namespace arena {
 
@@ -25,7 +26,7 @@ class Text;
 
 enum class InputContentType { Standard, IntegerNumber };
 
-class InputField : public Selectable, public KeyboardFocusable {
+class InputField : public Selectable, public KeyboardFocusable, public UiCallSource {
     ARENA_OBJECT(InputField, Selectable)
 public:
     Ref<Text> textComponent;   ///< shows the text; the field keeps it in step
@@ -35,6 +36,9 @@ public:
     Event<const std::string&> onValueChanged;
     /// Raised with the text when an edit ends (Enter, focus lost).
     Event<const std::string&> onEndEdit;
+    /// Authored calls run after the events' handlers, with the text.
+    std::vector<UiCall> onValueChangedCalls;
+    std::vector<UiCall> onEndEditCalls;
 
     const std::string& GetText() const { return text; }
     /// Filters the text (content type, limit); raises onValueChanged when it changed.
@@ -62,6 +66,10 @@ public:
     void OnKeyboardFocus(bool focused) override;
     bool WantsTextInput() const override { return IsInteractable(); }
 
+    void ListCalls(std::vector<std::pair<std::string, const std::vector<UiCall>*>>& out) const override {
+        out.emplace_back("onValueChangedCalls", &onValueChangedCalls);
+        out.emplace_back("onEndEditCalls", &onEndEditCalls);
+    }
     static void Describe(Fields<InputField>& f);
 
 protected:

@@ -1,5 +1,7 @@
 #include "engine/ui/slider.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@ void Slider::Describe(Fields<Slider>& f) {
     f("direction", &Slider::direction);
     f("fillRect", &Slider::fillRect);
     f("handleRect", &Slider::handleRect);
+    f("onValueChangedCalls", &Slider::onValueChangedCalls);
 }
 
 ARENA_REGISTER(Slider)
@@ -35,7 +38,10 @@ void Slider::Set(float v, bool notify) {
     if (v == value) return;
     value = v;
     UpdateVisuals();
-    if (notify) onValueChanged(value);
+    if (!notify) return;
+    std::vector<UiCall> calls = onValueChangedCalls;
+    onValueChanged(value);
+    InvokeCalls(calls, *this, fmt::format("{}", value));
 }
 
 void Slider::SetValue(float v) {

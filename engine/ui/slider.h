@@ -7,10 +7,11 @@
 #include "engine/scene/ref.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_call.h"
 
 namespace arena {
 
-class Slider : public Selectable, public DragHandler {
+class Slider : public Selectable, public DragHandler, public UiCallSource {
     ARENA_OBJECT(Slider, Selectable)
 public:
     enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
@@ -20,6 +21,8 @@ public:
     Direction direction = Direction::LeftToRight;
     /// Raised with the new value whenever it changes.
     Event<float> onValueChanged;
+    /// Authored calls run after onValueChanged's handlers, with the value as text.
+    std::vector<UiCall> onValueChangedCalls;
 
     float Value() const { return value; }
     void SetValue(float v);
@@ -38,6 +41,9 @@ public:
     void OnPointerDown(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
 
+    void ListCalls(std::vector<std::pair<std::string, const std::vector<UiCall>*>>& out) const override {
+        out.emplace_back("onValueChangedCalls", &onValueChangedCalls);
+    }
     static void Describe(Fields<Slider>& f);
 
 protected:

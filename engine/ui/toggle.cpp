@@ -10,6 +10,7 @@ void Toggle::Describe(Fields<Toggle>& f) {
     f("isOn", &Toggle::isOn);
     f("checkmark", &Toggle::checkmark);
     f("group", &Toggle::group);
+    f("onValueChangedCalls", &Toggle::onValueChangedCalls);
 }
 
 ARENA_REGISTER(Toggle)
@@ -29,7 +30,14 @@ void Toggle::Set(bool on, bool notify) {
     isOn = on;
     ShowCheckmark();
     if (on && g) g->NotifyOn(*this, notify);
-    if (notify) onValueChanged(isOn);
+    if (notify) Notify();
+}
+
+void Toggle::Notify() {
+    std::vector<UiCall> calls = onValueChangedCalls;
+    const bool value = isOn;
+    onValueChanged(value);
+    InvokeCalls(calls, *this, value ? "true" : "false");
 }
 
 void Toggle::SetGroup(ToggleGroup* g) {

@@ -6,15 +6,18 @@
 #include "engine/scene/ref.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/toggle_group.h"
+#include "engine/ui/ui_call.h"
 
 namespace arena {
 
-class Toggle : public Selectable, public PointerClickHandler {
+class Toggle : public Selectable, public PointerClickHandler, public UiCallSource {
     ARENA_OBJECT(Toggle, Selectable)
 public:
     Ref<Graphic> checkmark;  ///< shown while on; optional
     /// Raised with the new value whenever it changes (also when changed by the group).
     Event<bool> onValueChanged;
+    /// Authored calls run after onValueChanged's handlers, with "true" or "false".
+    std::vector<UiCall> onValueChangedCalls;
 
     bool IsOn() const { return isOn; }
     /// Changes the value and raises onValueChanged; a group may refuse to turn the last one off.
@@ -24,6 +27,9 @@ public:
     void SetGroup(ToggleGroup* g);
 
     void OnPointerClick(const PointerEvent& e) override;
+    void ListCalls(std::vector<std::pair<std::string, const std::vector<UiCall>*>>& out) const override {
+        out.emplace_back("onValueChangedCalls", &onValueChangedCalls);
+    }
 
     static void Describe(Fields<Toggle>& f);
 
@@ -36,6 +42,8 @@ private:
     friend class ToggleGroup;
     void Set(bool on, bool notify);
     void ShowCheckmark();
+    /// onValueChanged, then the authored calls.
+    void Notify();
 
     bool isOn = false;
     Ref<ToggleGroup> group;

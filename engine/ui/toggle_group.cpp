@@ -55,7 +55,7 @@ void ToggleGroup::NotifyOn(Toggle& on, bool notify) {
         if (t != &on && t->IsOn()) {
             t->isOn = false;
             t->ShowCheckmark();
-            if (notify) t->onValueChanged(false);
+            if (notify) t->Notify();
         }
 }
 
