@@ -9,6 +9,7 @@
 #include "engine/base/format.h"
 #include "engine/input/input.h"
 #include "engine/scene/ref_fields.h"
+#include "engine/scene/scene_calls.h"
 #include "engine/scene/world.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -31,6 +32,11 @@ void UIBRGameplay::Describe(Fields<UIBRGameplay>& f) {
 }
 
 ARENA_REGISTER(UIBRGameplay)
+
+ARENA_CALLS(UIBRGameplay) {
+    calls("OnClickSpawn", &UIBRGameplay::OnClickSpawn);
+    calls("ShowRankResult", &UIBRGameplay::ShowRankResult);
+}
 
 namespace {
 
@@ -94,7 +100,8 @@ void UIBRGameplay::OnCreate() {
         hint->SetText(dropKey);
         Show(&hint->Object(), !dropKey.empty() && !Application::IsMobilePlatform());
     }
-    if (gameplayHudTemplate && !gameplayHud) gameplayHud.Reset(World::Get().Clone(*gameplayHudTemplate.Get()));
+    if (gameplayHudTemplate && !gameplayHud)
+        gameplayHud.Reset(World::Get().Clone(*gameplayHudTemplate.Get()));
 }
 
 void UIBRGameplay::OnDestroy() {
@@ -109,7 +116,8 @@ void UIBRGameplay::OnFrame() {
     const float countdown = manager->CurrentCountdown();
     const std::string timeText = TimeText(countdown);
     if (Text* t = textCurrentTimeCount.Get()) t->SetText(timeText);
-    if (Image* gage = currentTimeCountGage.Get()) gage->SetFillAmount(duration != 0 ? (duration - countdown) / duration : 1);
+    if (Image* gage = currentTimeCountGage.Get())
+        gage->SetFillAmount(duration != 0 ? (duration - countdown) / duration : 1);
     if (Text* t = textAlivePlayers.Get())
         t->SetText(text::FormatN0(manager->countAliveCharacters.Get()) + "/" +
                    text::FormatN0(manager->countAllCharacters.Get()));
@@ -142,7 +150,8 @@ void UIBRGameplay::OnClickSpawn() {
 void UIBRGameplay::ShowRankResult(int rank) {
     const BRGameplayManager* manager = BRGameplayManager::Singleton();
     if (manager == nullptr) return;
-    if (Text* t = textRank.Get()) t->SetText(text::FormatN0(rank) + "/" + text::FormatN0(manager->countAllCharacters.Get()));
+    if (Text* t = textRank.Get())
+        t->SetText(text::FormatN0(rank) + "/" + text::FormatN0(manager->countAllCharacters.Get()));
     Show(uiRankResult.Get(), true);
 }
 

@@ -23,13 +23,13 @@ class Text;
 class UIBRGameplay : public SceneComponent {
     ARENA_OBJECT(UIBRGameplay, SceneComponent)
 public:
-    Ref<SceneObject> uiSpawn;       ///< the drop button
-    Ref<SceneObject> uiRankResult;  ///< the rank panel; hidden when the HUD is created
-    Ref<Text> textRank;             ///< "rank/room size"
-    Ref<Text> textGameState;        ///< the phase message
-    Ref<Text> textAlivePlayers;     ///< "alive/room size"
-    Ref<Text> textCurrentTimeCount;  ///< time left in the phase, "mm:ss"
-    Ref<Image> currentTimeCountGage;  ///< share of the phase that has passed
+    Ref<SceneObject> uiSpawn;                   ///< the drop button
+    Ref<SceneObject> uiRankResult;              ///< the rank panel; hidden when the HUD is created
+    Ref<Text> textRank;                         ///< "rank/room size"
+    Ref<Text> textGameState;                    ///< the phase message
+    Ref<Text> textAlivePlayers;                 ///< "alive/room size"
+    Ref<Text> textCurrentTimeCount;             ///< time left in the phase, "mm:ss"
+    Ref<Image> currentTimeCountGage;            ///< share of the phase that has passed
     float gameStateWarnVisibleDuration = 3.0f;  ///< seconds a waiting or shrinking message stays
     /// The desktop key that drops, by key name ("F"); none when empty. Shown by `textSpawnKey`.
     std::string dropKey;
@@ -52,7 +52,8 @@ public:
     static std::string TimeText(float seconds);
     /// The phase message of `state` after `passed` seconds of the phase, with `timeText` in it;
     /// empty when none is shown.
-    std::string GameStateText(const BRGameplayManager& manager, float passed, const std::string& timeText) const;
+    std::string GameStateText(const BRGameplayManager& manager, float passed,
+                              const std::string& timeText) const;
 
     /// The general HUD made beside this one; null when none.
     SceneObject* GameplayHud() const { return gameplayHud.Get(); }

@@ -49,8 +49,11 @@ Vector2 UIBRMinimap::Place(Vector3 viewport, Vector2 offset) const {
 
 void UIBRMinimap::OnFrame() {
     BRMiniMapCamera* miniMap = BRMiniMapCamera::Singleton();
-    if (miniMap == nullptr) return;
-    const Camera* camera = miniMap->TempCamera();
+    const Camera* camera = miniMap != nullptr ? miniMap->TempCamera() : nullptr;
+    // Until there is a picture the frame shows its own background, not a blank white image.
+    const bool hasPicture = camera != nullptr && miniMap->MapTexture() != nullptr;
+    if (RawImage* map = uiMap.Get(); map != nullptr && map->Enabled() != hasPicture)
+        map->SetEnabled(hasPicture);
     if (camera == nullptr) return;
     const Vector2 size = uiMapSize;
     Vector2 offset;

@@ -28,7 +28,7 @@ public:
     Ref<RectTransform> uiCurrentCircle;
     Ref<RectTransform> uiNextCircle;
     bool lockCenterAtPlayer = false;  ///< keep the player centred and move the map
-    Vector2 uiMapSize;  ///< W x H, canvas units; the container's authored size when zero
+    Vector2 uiMapSize;                ///< W x H, canvas units; the container's authored size when zero
 
     static void Describe(Fields<UIBRMinimap>& f);
 

@@ -13,9 +13,9 @@ namespace arena {
 class UICircle : public RawImage {
     ARENA_OBJECT(UICircle, RawImage)
 public:
-    bool fill = true;     ///< true a pie (triangles to the centre), false a ring
-    int thickness = 5;    ///< ring width, canvas units
-    int segments = 360;   ///< segments of the full circle, > 0
+    bool fill = true;    ///< true a pie (triangles to the centre), false a ring
+    int thickness = 5;   ///< ring width, canvas units
+    int segments = 360;  ///< segments of the full circle, > 0
 
     /// The share of the full circle drawn, 0-1; authored (0 draws nothing).
     float FillAmount() const { return fillAmount; }

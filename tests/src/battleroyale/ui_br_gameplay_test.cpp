@@ -7,6 +7,7 @@
 
 #include "engine/app/application.h"
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -47,6 +48,11 @@ protected:
         hud->textCurrentTimeCount = Element<Text>(*canvas, "time");
         hud->currentTimeCountGage = Element<Image>(*canvas, "gage");
         hud->uiSpawn = &Element<Image>(*canvas, "drop")->Object();
+        dropButton = hud->uiSpawn->AddComponent<Button>();
+        UiCall call;
+        call.target.Reset(canvas);
+        call.call = "UIBRGameplay.OnClickSpawn";
+        dropButton->onClickCalls = {call};
         hud->textSpawnKey = Element<Text>(*hud->uiSpawn.Get(), "key");
         hud->dropKey = "F";
         hud->uiRankResult = &Element<Image>(*canvas, "rank")->Object();
@@ -74,6 +80,7 @@ protected:
     }
 
     UIBRGameplay* hud = nullptr;
+    Button* dropButton = nullptr;
 };
 
 TEST(UIBRGameplayTimeText, MinutesAndSecondsOfTheCountdownInTwoDigits) {
@@ -81,8 +88,8 @@ TEST(UIBRGameplayTimeText, MinutesAndSecondsOfTheCountdownInTwoDigits) {
         float seconds;
         const char* text;
     } cases[] = {
-        {65.4f, "01:05"}, {3725, "02:05"},  // hours are not shown
-        {59.99f, "00:59"}, {0, "00:00"},   {-3, "00:00"},  // run past zero: none left
+        {65.4f, "01:05"},  {3725, "02:05"},                 // hours are not shown
+        {59.99f, "00:59"}, {0, "00:00"},    {-3, "00:00"},  // run past zero: none left
     };
     for (const auto& c : cases) EXPECT_EQ(UIBRGameplay::TimeText(c.seconds), c.text) << c.seconds;
 }
@@ -142,7 +149,7 @@ TEST_F(UIBRGameplayTest, DropButtonShowsWhileAboardFromTheRideOnAndItsClickOrKey
     EXPECT_FALSE(DropShown()) << "a player who dropped sees no button";
 }
 
-TEST_F(UIBRGameplayTest, OnAPhoneTheKeyNeitherShowsNorDropsButTheButtonDoes) {
+TEST_F(UIBRGameplayTest, OnAPhoneTheKeyNeitherShowsNorDropsButTheButtonsCallDoes) {
     Application::SetMobilePlatform(true);
     CharacterEntity* me = Host();
     Seconds(8);  // over the area
@@ -151,7 +158,7 @@ TEST_F(UIBRGameplayTest, OnAPhoneTheKeyNeitherShowsNorDropsButTheButtonDoes) {
     Input::SetKey(KeyCode::F, true);
     Seconds(0.5);
     EXPECT_FALSE(Extra(*me).isSpawned);
-    hud->OnClickSpawn();
+    dropButton->Click();
     Seconds(0.25);
     EXPECT_TRUE(Extra(*me).isSpawned);
     EXPECT_FALSE(DropShown());

@@ -47,8 +47,8 @@ TEST_F(UICircleTest, SegmentsOfTheFillAmountAsPieOrRing) {
         int segments;
         int drawn;
     } cases[] = {
-        {true, 1, 360, 360}, {true, 0.5f, 360, 179},  // half a circle less one segment
-        {false, 1, 360, 360}, {false, 0.25f, 36, 8}, {true, 0, 360, 0},
+        {true, 1, 360, 360},  {true, 0.5f, 360, 179},  // half a circle less one segment
+        {false, 1, 360, 360}, {false, 0.25f, 36, 8},  {true, 0, 360, 0},
     };
     for (const auto& c : cases) {
         UICircle* circle = MakeCircle(c.fill, c.amount, c.segments);
@@ -175,7 +175,8 @@ TEST_F(UIBRMinimapTest, MarkersSitWhereTheCameraSeesThePlayerAndTheCirclesOnceTh
     ASSERT_TRUE(Extra(*me).isSpawned);
     ASSERT_EQ(br->currentState.Get(), BRState::ShrinkDelaying);
     PutAt(*me, {50, 20, 50}, 90);
-    ExpectNear(minimap->uiPlayer->LocalPosition(), {-50, -50}, "viewport (0.75, 0.75) of the top-right corner");
+    ExpectNear(minimap->uiPlayer->LocalPosition(), {-50, -50},
+               "viewport (0.75, 0.75) of the top-right corner");
     EXPECT_NEAR(minimap->uiPlayer->GetTransform().LocalRotation().EulerAngles().z, 270, 0.01)
         << "facing east turns the arrow clockwise";
     ExpectNear(minimap->uiMap->Rect()->LocalPosition(), {-100, -100}, "the map fills the frame");
