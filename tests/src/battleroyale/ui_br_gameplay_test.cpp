@@ -6,13 +6,16 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/assets/asset_database.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_call.h"
 #include "src/battleroyale/ui_br_gameplay.h"
+#include "src/battleroyale/ui_br_minimap.h"
 #include "tests/src/battleroyale/br_test.h"
 
 namespace arena::testing {
@@ -173,6 +176,73 @@ TEST_F(UIBRGameplayTest, RankPanelHiddenUntilTheRankArrivesThenRankOfTheRoom) {
     BRCharacterEntityExtra::onShowRankResult().Raise(3);  // what the rank routine raises
     EXPECT_TRUE(hud->uiRankResult->ActiveSelf());
     EXPECT_EQ(hud->textRank->GetText(), "3/16");
+}
+
+class ShippedBRHudTest : public UIBRGameplayTest {
+protected:
+    void SetUp() override {
+        UIBRGameplayTest::SetUp();
+        (void)db.Load(SourceDir() / "assets");
+        for (const std::string& e : db.Errors())
+            if (e.find("UIBattleRoyaleGameplay") != std::string::npos) ADD_FAILURE() << e;
+        templ = db.FindTemplate("UIBattleRoyaleGameplay");
+        ASSERT_NE(templ, nullptr);
+    }
+    static SceneObject& Part(const SceneObject& root, std::string_view name) {
+        Transform* t = root.GetTransform().Find(name);
+        EXPECT_NE(t, nullptr) << name;
+        return t->Object();
+    }
+
+    AssetDatabase db;
+    const SceneObject* templ = nullptr;
+};
+
+TEST_F(ShippedBRHudTest, EveryPartIsAuthoredAndTheDropButtonsCallDrops) {
+    EXPECT_EQ(CheckCalls(*templ), std::vector<std::string>{});
+    CharacterEntity* me = Host();
+    SceneObject* root = World::Get().Clone(*templ);
+    auto* shipped = root->GetComponent<UIBRGameplay>();
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_TRUE(shipped->uiSpawn && shipped->uiRankResult && shipped->textRank && shipped->textGameState &&
+                shipped->textAlivePlayers && shipped->textCurrentTimeCount && shipped->currentTimeCountGage &&
+                shipped->textSpawnKey);
+    const auto* minimap = root->GetComponent<UIBRMinimap>();
+    ASSERT_NE(minimap, nullptr);
+    EXPECT_TRUE(minimap->container && minimap->uiMap && minimap->uiPlayer && minimap->uiCurrentCircle &&
+                minimap->uiNextCircle);
+
+    Seconds(8);  // over the area
+    ASSERT_TRUE(shipped->uiSpawn->ActiveInHierarchy());
+    EXPECT_EQ(shipped->textSpawnKey->GetText(), "F") << "the key is shown on the button";
+    auto* button = shipped->uiSpawn->GetComponent<Button>();
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    EXPECT_TRUE(Extra(*me).isSpawned);
+}
+
+TEST_F(ShippedBRHudTest, PartsStayOnScreenAndApartFromPhoneToWideScreens) {
+    SceneObject* root = World::Get().Clone(*templ);
+    const char* parts[] = {"PhaseTimer", "AlivePlayers", "GameState", "Minimap", "DropButton", "RankResult"};
+    for (const char* name : parts) Part(*root, name).SetActive(true);  // everything at once
+    for (const Vector2 screen :
+         {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
+        Canvas::SetScreenSize(screen);
+        const Rect whole(Vector2{}, screen);
+        std::vector<Rect> rects;
+        for (const char* name : parts) {
+            const Rect r = Part(*root, name).GetComponent<RectTransform>()->ScreenRect();
+            EXPECT_GT(r.width * r.height, 0) << name;
+            EXPECT_TRUE(r.XMin() >= 0 && r.YMin() >= 0 && r.XMax() <= whole.XMax() &&
+                        r.YMax() <= whole.YMax())
+                << name << " cut at " << screen.x << "x" << screen.y;
+            rects.push_back(r);
+        }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].Overlaps(rects[j]))
+                    << parts[i] << " and " << parts[j] << " at " << screen.x << "x" << screen.y;
+    }
 }
 
 }  // namespace
