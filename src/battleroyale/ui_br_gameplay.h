@@ -44,13 +44,13 @@ public:
 
     /// The drop button: asks the server to drop the local character. The server decides.
     void OnClickSpawn();
-    /// Shows `rank` of the room's size (the local character's rank routine calls it).
+    /// Shows `rank` of the room's size. Runs on the rank routine's event (3 s after the result).
     void ShowRankResult(int rank);
 
     /// The phase time text: minutes and seconds of `seconds`, two digits each ("01:05"); hours
     /// are not shown.
     static std::string TimeText(float seconds);
-    /// The phase message of `state` after `passed` seconds of the phase, with `timeText` in it;
+    /// The message of the manager's phase after `passed` seconds of it, with `timeText` in it;
     /// empty when none is shown.
     std::string GameStateText(const BRGameplayManager& manager, float passed,
                               const std::string& timeText) const;

@@ -57,7 +57,12 @@ void UIBRMinimap::OnFrame() {
     if (camera == nullptr) return;
     const Vector2 size = uiMapSize;
     Vector2 offset;
-    if (const BaseNetworkGameCharacter* local = BaseNetworkGameCharacter::Local()) {
+    const BaseNetworkGameCharacter* local = BaseNetworkGameCharacter::Local();
+    // Watching without a character of one's own: no marker left where it was last.
+    if (RectTransform* marker = uiPlayer.Get();
+        marker != nullptr && marker->Object().ActiveSelf() != (local != nullptr))
+        marker->Object().SetActive(local != nullptr);
+    if (local != nullptr) {
         const Transform& t = local->GetTransform();
         const Vector3 v = camera->WorldToViewportPoint(t.Position());
         if (lockCenterAtPlayer) offset = {(0.5f - v.x) * size.x, (0.5f - v.y) * size.y};

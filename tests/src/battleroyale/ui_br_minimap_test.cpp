@@ -152,6 +152,8 @@ TEST_F(UIBRMinimapTest, FrameTakesItsAuthoredSizeUnlessGivenOneAndHangsFromItsTo
     MakeCamera();
     const UIBRMinimap* authored = MakeMinimap({180, 150});
     ExpectNear(authored->MapSize(), {180, 150}, "taken from the frame");
+    Seconds(0.25);
+    EXPECT_FALSE(authored->uiPlayer->Object().ActiveSelf()) << "no player of one's own: no marker";
     const UIBRMinimap* sized = MakeMinimap({180, 150}, {200, 200});
     const RectTransform* frame = sized->container.Get();
     ExpectNear(frame->Size(), {200, 200}, "the given size");
