@@ -59,16 +59,18 @@ protected:
     Camera* camera = nullptr;
 };
 
-TEST_F(OverheadPlatesTest, NamesAreAtLeastTwelvePixelsAt720pAndGrowWithTheScreen) {
+TEST_F(OverheadPlatesTest, ItsTextsAreAtLeastTwelvePixelsAt720pAndGrowWithTheScreen) {
     const CharacterEntity* fighter = Fighter({});
-    const Text* name = fighter->nameText.Get();
-    ASSERT_NE(name, nullptr);
-    const Canvas* plate = name->Rect()->RootCanvas();
-    ASSERT_NE(plate, nullptr);
-    Canvas::SetScreenSize({1280, 720});
-    EXPECT_GE(name->FontSize() * plate->ScaleFactor(), 12);
-    Canvas::SetScreenSize({2400, 1080});
-    EXPECT_GE(name->FontSize() * plate->ScaleFactor(), 18) << "a phone's screen draws them larger";
+    for (const Text* text : {fighter->nameText.Get(), fighter->hpText.Get(), fighter->levelText.Get()}) {
+        ASSERT_NE(text, nullptr);
+        const Canvas* plate = text->Rect()->RootCanvas();
+        ASSERT_NE(plate, nullptr);
+        Canvas::SetScreenSize({1280, 720});
+        EXPECT_GE(text->FontSize() * plate->ScaleFactor(), 12) << text->Object().Name();
+        Canvas::SetScreenSize({2400, 1080});
+        EXPECT_GE(text->FontSize() * plate->ScaleFactor(), 18)
+            << text->Object().Name() << ": larger on a phone";
+    }
 }
 
 TEST_F(OverheadPlatesTest, CrowdedPlatesArePushedApartAndALoneOneStaysPut) {
