@@ -114,8 +114,9 @@ void ClientAutoplay::OnFrame() {
         tappedScancode = 0;
     }
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    if (me == nullptr) return;
     const double now = Time::RealTimeSinceStartup();
+    if (PlayByTouch(me, now)) return;
+    if (me == nullptr) return;
     if (me->hp <= 0) {
         HoldKeys({});
         SetFire(false, {});

@@ -5,9 +5,12 @@
 // sight, reload an empty clip), and the autoplay pushes the matching key, mouse and button events
 // (WASD, the pointer, the left button, R; Space to respawn; F to drop from a battle royale's
 // spawner once the brain chooses to) into SDL's queue, which SdlInput then reads as it reads a
-// real keyboard and mouse.
+// real keyboard and mouse. With --mobile it plays the touch controls instead,
+// by the finger events a touch screen sends (client_autoplay_touch.cpp): one finger on the
+// movement stick, one on the aim stick while it fires, taps on Reload, and on Jump to respawn.
 
 #include <array>
+#include <cstdint>
 
 #include "engine/base/vector.h"
 #include "engine/scene/scene_component.h"
@@ -16,7 +19,7 @@
 namespace arena {
 class Camera;
 class CharacterEntity;
-}  // namespace arena
+}
 
 namespace arena::client {
 
@@ -48,6 +51,13 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// One finger of the touch path: held on a stick, or a tap on a button.
+    struct Finger {
+        bool down = false;
+        bool pressedThisFrame = false;
+        Vector2 origin;  ///< screen pixels where it went down
+    };
+
     void HoldKeys(std::array<bool, 4> keys);
     void SetFire(bool down, Vector2 at);
     void Tap(int scancode);
@@ -58,6 +68,16 @@ private:
     std::array<bool, 4> held{};
     bool fireDown = false;
     int tappedScancode = 0;  ///< a key pressed last frame, released this frame
+    Finger moveFinger, aimFinger, tapFinger;
+
+    /// The touch path's frame; false when it does not apply (a desktop run).
+    bool PlayByTouch(CharacterEntity* me, double now);
+    /// Holds `finger` on the stick writing `axisXName`, pushed along `way` (screen x right, y up);
+    /// a zero way lifts it.
+    void DriveStick(Finger& finger, int64_t fingerId, const char* axisXName, Vector2 way);
+    void LiftFinger(Finger& finger, int64_t fingerId);
+    /// Taps the on-screen button of `keyName` (down now, up the next frame).
+    void TapButton(const char* keyName);
     double deadSince = -1;
     double dropPressedAt = -1e9;  ///< real seconds of the last drop key press
     CharacterBrain brain;

@@ -1,7 +1,10 @@
 #include "apps/arena/client_controls.h"
 
 #include "engine/app/application.h"
+#include "engine/assets/asset_database.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/pickup_entity.h"
@@ -12,19 +15,56 @@ namespace arena::client {
 
 ARENA_REGISTER(ClientControls)
 
-void ClientControls::OnFrame() {
-    if (!Application::IsMobilePlatform()) {
-        const bool orbit = Input::GetMouseButton(1);
-        for (FollowCameraControls* camera : World::Get().FindAllOfType<FollowCameraControls>())
-            camera->updateRotation = orbit;
+namespace {
+
+constexpr const char* kMobileControlsTemplate = "MobileControls";
+
+}  // namespace
+
+int NextWeaponSlot(const CharacterEntity& character) {
+    const int count = static_cast<int>(character.equippedWeapons.Count());
+    const int held = character.selectWeaponIndex;
+    // With none held the search starts at slot 0; the held one comes last.
+    const int from = held >= 0 && held < count ? held : count - 1;
+    for (int step = 1; step <= count; ++step) {
+        const int slot = (from + step) % count;
+        if (!character.equippedWeapons[static_cast<size_t>(slot)].IsEmpty()) return slot;
     }
+    return held;
+}
+
+void ClientControls::OnStart() {
+    if (!Application::IsMobilePlatform()) return;
+    const SceneObject* source = AssetDatabase::Get().FindTemplate(kMobileControlsTemplate);
+    if (source == nullptr) {
+        Log::Error("[ClientControls] no template '{}': the touch controls are missing",
+                   kMobileControlsTemplate);
+        return;
+    }
+    SceneObject* controls = World::Get().Clone(*source);
+    controls->SetSurviveSceneLoads(true);
+    mobileControls.Reset(controls);
+}
+
+void ClientControls::OnFrame() {
+    // On a phone the aim stick writes "Mouse X" / "Mouse Y", which would also turn the camera
+    // under the aim (and so the aim with it).
+    const bool orbit = !Application::IsMobilePlatform() && Input::GetMouseButton(1);
+    for (FollowCameraControls* camera : World::Get().FindAllOfType<FollowCameraControls>())
+        camera->updateRotation = orbit;
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    // Shown only with a character to steer: not over a menu, nor while joining or watching.
+    if (SceneObject* touch = mobileControls.Get(); touch != nullptr && touch->ActiveSelf() != (me != nullptr))
+        touch->SetActive(me != nullptr);
     if (me == nullptr) return;
     if (me->hp <= 0) {
         if (InputManager::GetButtonDown("Jump") || InputManager::GetButtonDown("Fire1"))
             me->CmdRespawn(false);
         return;
     }
+    if (InputManager::GetButtonDown("SwitchWeapon"))
+        if (const int slot = NextWeaponSlot(*me); slot >= 0 && slot != me->selectWeaponIndex)
+            me->CmdChangeWeapon(slot);
     if (!InputManager::GetButtonDown("Pickup")) return;
     for (const Ref<PickupEntity>& pickup : me->PickableEntities)
         if (const PickupEntity* p = pickup.Get()) {

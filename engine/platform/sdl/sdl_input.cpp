@@ -96,6 +96,7 @@ void SdlInput::AddGameBindings(InputMap& map) {
     map.SetButton("Dash", {KeyCode::LeftShift, KeyCode::RightShift});
     map.SetButton("Jump", {KeyCode::Space});
     map.SetButton("Pickup", {KeyCode::E});
+    map.SetButton("SwitchWeapon", {KeyCode::Q});
     map.SetButton("Submit", {KeyCode::Return});
 }
 
@@ -142,6 +143,7 @@ void SdlInput::Handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 Input::ReleaseAll();
                 fingerDown = false;
+                fingers.clear();
             }
             break;
         default:
@@ -172,14 +174,26 @@ void SdlInput::HandleMouseMotion(const SDL_MouseMotionEvent& e) {
     if (mouseIsFinger && fingerDown) Input::WriteTouch(0, at, TouchPhase::Moved);
 }
 
+int SdlInput::TouchIdOf(SDL_TouchID touch, SDL_FingerID finger) {
+    for (const DeviceFinger& f : fingers)
+        if (f.touch == touch && f.finger == finger) return f.id;
+    int id = 1;
+    while (std::any_of(fingers.begin(), fingers.end(), [&](const DeviceFinger& f) { return f.id == id; }))
+        ++id;
+    fingers.push_back({touch, finger, id});
+    return id;
+}
+
 void SdlInput::HandleFinger(const SDL_TouchFingerEvent& e) {
-    // Finger positions are 0-1 across the window; id 0 is kept for the mouse-as-finger.
     const Vector2 at =
         ToScreen(e.x * static_cast<float>(Screen::Width()), e.y * static_cast<float>(Screen::Height()));
-    const int id = 1 + static_cast<int>(e.fingerId & 0xffff);
+    const int id = TouchIdOf(e.touchId, e.fingerId);
     const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                              : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                       : TouchPhase::Moved;
+    if (phase == TouchPhase::Ended)
+        std::erase_if(fingers,
+                      [&](const DeviceFinger& f) { return f.touch == e.touchId && f.finger == e.fingerId; });
     Input::WriteTouch(id, at, phase);
 }
 

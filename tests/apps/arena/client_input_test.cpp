@@ -97,6 +97,7 @@ TEST_F(ClientInputTest, ActionKeysPressTheirButtonsAndTheDigitRowSelectsSlots) {
     } actions[] = {
         {SDL_SCANCODE_R, "Reload"},    {SDL_SCANCODE_SPACE, "Jump"}, {SDL_SCANCODE_LSHIFT, "Dash"},
         {SDL_SCANCODE_RSHIFT, "Dash"}, {SDL_SCANCODE_E, "Pickup"},   {SDL_SCANCODE_RETURN, "Submit"},
+        {SDL_SCANCODE_Q, "SwitchWeapon"},
     };
     for (const auto& a : actions) {
         Key(a.key, true);

@@ -1,6 +1,7 @@
 // The desktop client between processes, under a private virtual display: it joins arena-server's
 // match and plays it through the keyboard-and-mouse path (the built-in player pushes device
-// events), hosts a match of its own, and refuses bad flags and rules the catalog does not hold.
+// events), plays one on the touch controls, hosts a match of its own, and refuses bad flags and
+// rules the catalog does not hold.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,18 @@ TEST_F(ClientProcesses, JoinsAServerMovesShootsAndKillsThroughTheDevicePath) {
     const auto kill = client.WaitFor("killed", {}, 50);
     ASSERT_TRUE(kill) << "carol kills a bot with the mouse and keys";
     EXPECT_TRUE(server.WaitFor("kill", {"killer=carol"}, 5)) << "the server decided it";
+}
+
+TEST_F(ClientProcesses, PlaysAMatchOnTheTouchControlsWithTwoFingers) {
+    // With --mobile the character reads only the on-screen controls, and the built-in player
+    // sends only finger events: one thumb on the movement stick, one on the aim stick that fires.
+    ChildProcess& phone =
+        StartClient("phone", {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "3", "--name",
+                              "erin", "--mobile", "--autoplay", "--duration", "60", "--size", "960x540"});
+    ASSERT_TRUE(phone.WaitFor("started", {"mobile=1"}, 20));
+    ASSERT_TRUE(phone.WaitFor("spawned", {"name=erin"}, 20));
+    // Bots keep to their corners, away from the spawn: a kill needs the walk and the shots.
+    EXPECT_TRUE(phone.WaitFor("killed", {}, 50)) << "erin walks to a bot and shoots it by touch";
 }
 
 TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {

@@ -162,5 +162,40 @@ TEST_F(SdlInputTest, FingersAreTouchesInScreenPixelsAndCloseAsksToQuit) {
     EXPECT_TRUE(Application::IsQuitRequested());
 }
 
+TEST_F(SdlInputTest, EachDeviceFingerIsATouchOfItsOwnFromDownToUp) {
+    const auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    };
+    const auto idAt = [](float x) {
+        for (const Touch& t : Input::Touches())
+            if (t.position.x == x) return t.fingerId;
+        return -1;
+    };
+    // Device ids that share their low bits, as a driver's growing tracking ids can.
+    finger(SDL_FINGERDOWN, 5, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 0x10005, 0.75f, 0.5f);
+    Step();
+    ASSERT_EQ(Input::TouchCount(), 2);
+    EXPECT_EQ(idAt(200), 1);
+    EXPECT_EQ(idAt(600), 2) << "two fingers never share a touch";
+
+    finger(SDL_FINGERMOTION, 0x10005, 0.5f, 0.25f);
+    finger(SDL_FINGERUP, 5, 0.25f, 0.5f);
+    Step();
+    EXPECT_EQ(idAt(400), 2) << "a finger keeps its touch while it moves";
+    EXPECT_EQ(Input::GetTouch(1).position, (Vector2{400, 450}));
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+
+    finger(SDL_FINGERDOWN, 9, 0.125f, 0.5f);
+    Step();
+    EXPECT_EQ(idAt(100), 1) << "a new finger takes the lowest free id";
+}
+
 }  // namespace
 }  // namespace arena
