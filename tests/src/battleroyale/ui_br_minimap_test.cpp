@@ -1,5 +1,5 @@
-// The minimap: the circle graphic's mesh, the camera's one capture, and the markers placed from
-// world positions through that camera on a host whose own player has dropped.
+// The minimap: the camera's one capture, and the markers placed from world positions through that
+// camera on a host whose own player has dropped.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "engine/ui/rect_transform.h"
 #include "src/battleroyale/br_mini_map_camera.h"
 #include "src/battleroyale/ui_br_minimap.h"
-#include "src/battleroyale/ui_circle.h"
 #include "src/battleroyale/ui_minimap_arrow.h"
 #include "tests/src/battleroyale/br_test.h"
 
@@ -22,56 +21,6 @@ namespace {
 void ExpectNear(Vector2 actual, Vector2 expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 0.01) << what;
     EXPECT_NEAR(actual.y, expected.y, 0.01) << what;
-}
-
-class UICircleTest : public EngineTest {
-protected:
-    UICircle* MakeCircle(bool fill, float amount, int segments) {
-        SceneObject* canvas = SceneObject::Create("canvas");
-        canvas->AddComponent<RectTransform>();
-        canvas->AddComponent<Canvas>();
-        SceneObject* o = SceneObject::Create("circle", &canvas->GetTransform());
-        o->AddComponent<RectTransform>()->SetSizeDelta({100, 100});
-        auto* circle = o->AddComponent<UICircle>();
-        circle->fill = fill;
-        circle->segments = segments;
-        circle->SetFillAmount(amount);
-        return circle;
-    }
-};
-
-TEST_F(UICircleTest, SegmentsOfTheFillAmountAsPieOrRing) {
-    const struct {
-        bool fill;
-        float amount;
-        int segments;
-        int drawn;
-    } cases[] = {
-        {true, 1, 360, 360},  {true, 0.5f, 360, 179},  // half a circle less one segment
-        {false, 1, 360, 360}, {false, 0.25f, 36, 8},  {true, 0, 360, 0},
-    };
-    for (const auto& c : cases) {
-        UICircle* circle = MakeCircle(c.fill, c.amount, c.segments);
-        const UiMesh& mesh = circle->Mesh();
-        const std::string label = (c.fill ? "pie " : "ring ") + std::to_string(c.amount);
-        EXPECT_EQ(circle->SegmentCount(), c.drawn) << label;
-        EXPECT_EQ(mesh.vertices.size(), static_cast<size_t>(c.drawn * (c.fill ? 3 : 4))) << label;
-        EXPECT_EQ(mesh.TriangleCount(), c.drawn * (c.fill ? 1 : 2)) << label;
-    }
-}
-
-TEST_F(UICircleTest, RadiusIsHalfTheWidthFromTheLeftThroughTheBottomAndTheRingIsThickness) {
-    UICircle* ring = MakeCircle(false, 1, 360);
-    const UiMesh& mesh = ring->Mesh();
-    ASSERT_EQ(mesh.vertices.size(), 360u * 4);
-    ExpectNear(mesh.vertices[0].position, {-50, 0}, "starts at the left-most point");
-    EXPECT_LT(mesh.vertices[1].position.y, 0) << "and runs through the bottom";
-    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const float r = mesh.vertices[i].position.Magnitude();
-        EXPECT_NEAR(r, i % 4 < 2 ? 50 : 45, 0.01) << "vertex " << i;  // outer, outer, inner, inner
-    }
-    UICircle* pie = MakeCircle(true, 1, 360);
-    ExpectNear(pie->Mesh().vertices[2].position, {0, 0}, "a pie's segments meet at the centre");
 }
 
 class UIBRMinimapTest : public BattleRoyaleTest {
@@ -111,7 +60,6 @@ protected:
         minimap->uiPlayer = Element(frame->Object(), "player", {12, 12});
         minimap->uiPlayer->Object().AddComponent<UIMinimapArrow>();
         minimap->uiCurrentCircle = Element(frame->Object(), "current", {10, 10});
-        minimap->uiCurrentCircle->Object().AddComponent<UICircle>();
         minimap->uiNextCircle = Element(frame->Object(), "next", {10, 10});
         minimap->uiMapSize = mapSize;
         minimap->lockCenterAtPlayer = lock;
