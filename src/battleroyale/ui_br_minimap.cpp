@@ -1,5 +1,6 @@
 #include "src/battleroyale/ui_br_minimap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/camera.h"
@@ -67,7 +68,9 @@ void UIBRMinimap::OnFrame() {
         const Vector3 v = camera->WorldToViewportPoint(t.Position());
         if (lockCenterAtPlayer) offset = {(0.5f - v.x) * size.x, (0.5f - v.y) * size.y};
         if (RectTransform* marker = uiPlayer.Get()) {
-            marker->SetLocalPosition(Place(v, offset));
+            // Off the map (the spawner over the sea) the arrow waits at the frame's edge.
+            const Vector2 at = Place(v, offset);
+            marker->SetLocalPosition({std::clamp(at.x, -size.x, 0.0f), std::clamp(at.y, -size.y, 0.0f)});
             // Yaw turns clockwise seen from above; the screen's angles run the other way.
             marker->GetTransform().SetLocalRotation(Quaternion::Euler(0, 0, -t.EulerAngles().y));
         }

@@ -139,6 +139,8 @@ TEST_F(UIBRMinimapTest, MarkersSitWhereTheCameraSeesThePlayerAndTheCirclesOnceTh
     PutAt(*me, {-100, 20, 100}, 0);  // the map's top-left corner, facing north
     ExpectNear(minimap->uiPlayer->LocalPosition(), {-200, 0}, "top-left corner");
     EXPECT_NEAR(minimap->uiPlayer->GetTransform().LocalRotation().EulerAngles().z, 0, 0.01);
+    PutAt(*me, {150, 20, -50}, 0);  // beyond the map's right edge
+    ExpectNear(minimap->uiPlayer->LocalPosition(), {0, -150}, "waits at the edge");
 }
 
 TEST_F(UIBRMinimapTest, LockedOnThePlayerTheMarkerStaysCentredAndTheMapAndCirclesMove) {
