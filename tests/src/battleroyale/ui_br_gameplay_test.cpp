@@ -40,7 +40,7 @@ protected:
     }
 
     /// The HUD as a template lays it out: a canvas with each part, the component made last.
-    UIBRGameplay* MakeHud() {
+    UIBRGameplay* MakeHud(TemplateRef<SceneObject> generalHud = {}) {
         SceneObject* canvas = SceneObject::Create("hud");
         canvas->SetActive(false);
         canvas->AddComponent<RectTransform>();
@@ -60,6 +60,7 @@ protected:
         hud->dropKey = "F";
         hud->uiRankResult = &Element<Image>(*canvas, "rank")->Object();
         hud->textRank = Element<Text>(*hud->uiRankResult.Get(), "rankText");
+        hud->gameplayHudTemplate = generalHud;
         canvas->SetActive(true);
         return hud;
     }
@@ -176,6 +177,21 @@ TEST_F(UIBRGameplayTest, RankPanelHiddenUntilTheRankArrivesThenRankOfTheRoom) {
     BRCharacterEntityExtra::onShowRankResult().Raise(3);  // what the rank routine raises
     EXPECT_TRUE(hud->uiRankResult->ActiveSelf());
     EXPECT_EQ(hud->textRank->GetText(), "3/16");
+}
+
+TEST_F(UIBRGameplayTest, TheGeneralHudIsMadeBesideItAndGoesWithIt) {
+    SceneObject* general = World::Get().CreateTemplate("General");
+    general->AddComponent<RectTransform>();
+    general->AddComponent<Canvas>();
+    MakeHud(TemplateRef<SceneObject>(general, "General"));
+    const Ref<SceneObject> made(hud->GameplayHud());
+    ASSERT_TRUE(made);
+    EXPECT_NE(made.Get(), general);
+    EXPECT_EQ(made->GetTransform().Parent(), nullptr) << "its own canvas, beside this one";
+    EXPECT_TRUE(made->ActiveInHierarchy());
+    World::Get().Destroy(&hud->Object());
+    Seconds(0.25);
+    EXPECT_FALSE(made) << "removed with the battle-royale part";
 }
 
 class ShippedBRHudTest : public UIBRGameplayTest {
