@@ -27,6 +27,17 @@ namespace {
 
 constexpr Vector2 kCentre{0.5f, 0.5f};
 
+/// Puts a child of the frame (anchored at the frame's centre) with its pivot at `local` from the
+/// frame's top-right corner, without reading the layout back: a frame of W x H with its pivot at
+/// that corner puts the centre at (-W/2, -H/2). What has not changed is not set, so a still
+/// minimap lays nothing out again.
+void PlaceInFrame(RectTransform& rect, Vector2 frameSize, Vector2 local, const Vector2* size = nullptr) {
+    if (rect.AnchorMin() != kCentre || rect.AnchorMax() != kCentre) rect.SetAnchors(kCentre, kCentre);
+    if (size != nullptr && rect.SizeDelta() != *size) rect.SetSizeDelta(*size);
+    if (const Vector2 anchored = local + frameSize / 2; rect.AnchoredPosition() != anchored)
+        rect.SetAnchoredPosition(anchored);
+}
+
 bool CirclesShown(BRState state) {
     return state == BRState::ShrinkDelaying || state == BRState::Shrinking || state == BRState::LastCircle;
 }
@@ -70,18 +81,15 @@ void UIBRMinimap::OnFrame() {
         if (RectTransform* marker = uiPlayer.Get()) {
             // Off the map (the spawner over the sea) the arrow waits at the frame's edge.
             const Vector2 at = Place(v, offset);
-            marker->SetLocalPosition({std::clamp(at.x, -size.x, 0.0f), std::clamp(at.y, -size.y, 0.0f)});
+            PlaceInFrame(*marker, size, {std::clamp(at.x, -size.x, 0.0f), std::clamp(at.y, -size.y, 0.0f)});
             // Yaw turns clockwise seen from above; the screen's angles run the other way.
             marker->GetTransform().SetLocalRotation(Quaternion::Euler(0, 0, -t.EulerAngles().y));
         }
     }
     if (RawImage* map = uiMap.Get()) {
         map->SetTexture(miniMap->MapTexture());
-        if (RectTransform* rect = map->Rect()) {
-            rect->SetAnchors(kCentre, kCentre);
-            rect->SetSizeDelta(size);
-            rect->SetLocalPosition(Vector2{size.x / 2 - size.x, size.y / 2 - size.y} + offset);
-        }
+        if (RectTransform* rect = map->Rect())
+            PlaceInFrame(*rect, size, Vector2{size.x / 2 - size.x, size.y / 2 - size.y} + offset, &size);
     }
     if (const BRGameplayManager* manager = BRGameplayManager::Singleton()) {
         UpdateCircle(*manager, *camera, uiCurrentCircle.Get(), manager->currentCenterPosition.Get(),
@@ -102,9 +110,8 @@ void UIBRMinimap::UpdateCircle(const BRGameplayManager& manager, const Camera& c
     const Vector3 e = camera.WorldToViewportPoint(centre + Vector3{radius, radius, radius});
     const float d = std::abs(e.x - c.x);
     const Vector2 size = uiMapSize;
-    marker->SetAnchors(kCentre, kCentre);
-    marker->SetSizeDelta({2 * d * size.x, 2 * d * size.y});
-    marker->SetLocalPosition(Place(c, offset));
+    const Vector2 diameter{2 * d * size.x, 2 * d * size.y};
+    PlaceInFrame(*marker, size, Place(c, offset), &diameter);
 }
 
 }  // namespace arena
