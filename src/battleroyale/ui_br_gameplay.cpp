@@ -123,6 +123,11 @@ void UIBRGameplay::OnFrame() {
                    text::FormatN0(manager->countAllCharacters.Get()));
     Show(textGameState.Get(), GameStateText(*manager, duration - countdown, timeText));
     UpdateSpawnButton(*manager);
+    // A HUD that outlives its match shows the last rank until the next gathering begins.
+    const BRState state = manager->currentState.Get();
+    if (state == BRState::WaitingForPlayers && seenState != BRState::WaitingForPlayers)
+        Show(uiRankResult.Get(), false);
+    seenState = state;
 }
 
 void UIBRGameplay::UpdateSpawnButton(const BRGameplayManager& manager) {

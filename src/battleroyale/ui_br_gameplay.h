@@ -13,10 +13,10 @@
 #include "engine/scene/scene_component.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template_ref.h"
+#include "src/battleroyale/br_gameplay_manager.h"
 
 namespace arena {
 
-class BRGameplayManager;
 class Image;
 class Text;
 
@@ -68,6 +68,7 @@ private:
     bool DropKeyPressed() const;
 
     Ref<SceneObject> gameplayHud;
+    BRState seenState = BRState::WaitingForPlayers;  ///< the phase of the last frame
 };
 
 }  // namespace arena

@@ -177,6 +177,12 @@ TEST_F(UIBRGameplayTest, RankPanelHiddenUntilTheRankArrivesThenRankOfTheRoom) {
     BRCharacterEntityExtra::onShowRankResult().Raise(3);  // what the rank routine raises
     EXPECT_TRUE(hud->uiRankResult->ActiveSelf());
     EXPECT_EQ(hud->textRank->GetText(), "3/16");
+    br->currentState = BRState::LastCircle;  // the match ended in its last circle
+    FrameLoop::StepFrames(1, 0.25f);
+    EXPECT_TRUE(hud->uiRankResult->ActiveSelf()) << "kept to the end";
+    br->currentState = BRState::WaitingForPlayers;  // the next match gathers
+    FrameLoop::StepFrames(1, 0.25f);
+    EXPECT_FALSE(hud->uiRankResult->ActiveSelf()) << "gone when the next match gathers";
 }
 
 TEST_F(UIBRGameplayTest, TheGeneralHudIsMadeBesideItAndGoesWithIt) {
