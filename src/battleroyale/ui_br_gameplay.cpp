@@ -11,6 +11,7 @@
 #include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_calls.h"
 #include "engine/scene/world.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "src/battleroyale/br_character_entity_extra.h"
@@ -145,7 +146,9 @@ void UIBRGameplay::UpdateSpawnButton(const BRGameplayManager& manager) {
 }
 
 bool UIBRGameplay::DropKeyPressed() const {
-    return !dropKey.empty() && !Application::IsMobilePlatform() && Input::GetKeyDown(dropKey);
+    // An F typed into the chat line is a letter, not a drop.
+    return !dropKey.empty() && !Application::IsMobilePlatform() && !EventSystem::IsTextInputFocused() &&
+           Input::GetKeyDown(dropKey);
 }
 
 void UIBRGameplay::OnClickSpawn() {

@@ -10,7 +10,9 @@
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_call.h"
@@ -146,6 +148,14 @@ TEST_F(UIBRGameplayTest, DropButtonShowsWhileAboardFromTheRideOnAndItsClickOrKey
     EXPECT_TRUE(DropShown());
 
     Seconds(5.5);  // over the area
+    auto* chat = Element<InputField>(hud->Object(), "chat");
+    EventSystem::SetKeyboardFocus(chat);
+    Input::SetKey(KeyCode::F, true);
+    Seconds(0.5);
+    Input::SetKey(KeyCode::F, false);
+    Seconds(0.25);
+    EXPECT_FALSE(Extra(*me).isSpawned) << "an F typed into the chat line";
+    EventSystem::SetKeyboardFocus(nullptr);
     Input::SetKey(KeyCode::F, true);
     Seconds(0.5);
     Input::SetKey(KeyCode::F, false);
