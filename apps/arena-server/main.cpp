@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     if (options.fast) FrameLoop::UseManualClock();
     // A bot-only match has nobody to wait for: its bots fight among themselves.
     if (options.fast) BotEntity::SetFightsWithoutPlayers(true);
+    if (const auto skill = ParseBotSkill(options.botSkill)) BotEntity::SetSkillOverride({*skill});
     BRGameplayManager::SetTimingScale(static_cast<float>(options.zoneTimeScale));
 
     const fs::path folder = ResolveAssetsFolder(options.assetsFolder, "scenes/" + options.bootScene + ".json",

@@ -42,9 +42,10 @@ const FlagTable<ServerOptions>& Table() {
          Into(&ServerOptions::assetsFolder)},
         {FlagSpec::Text("--boot-scene", "NAME", "scene with the process-wide objects (default Boot)"),
          Into(&ServerOptions::bootScene)},
-        {FlagSpec::Text("--rule-config", "KEY=VALUE",
-                        "rule setting before the match (MatchTime, MatchKill, MatchScore;\nBotCount is "
-                        "-gameBotCount's); repeatable"),
+        {FlagSpec::Text(
+             "--rule-config", "KEY=VALUE",
+             "rule setting before the match (MatchTime, MatchKill, MatchScore,\nBotSkill easy|normal|hard; "
+             "BotCount is -gameBotCount's); repeatable"),
          [](ServerOptions& o, const FlagValue& v, std::string& error) {
              const size_t eq = v.text.find('=');
              if (eq == std::string::npos || eq == 0) {
@@ -132,6 +133,12 @@ const FlagTable<ServerOptions>& Table() {
              "battle royale: multiply the zone's and the flight's authored seconds\nby 0.01-1 for a short "
              "match (the gathering keeps its length); default 1"),
          Into(&ServerOptions::zoneTimeScale)},
+        {FlagSpec::Choice("--bot-skill", "SKILL", {"easy", "normal", "hard"},
+                          "every bot plays at this skill (default: each bot preset's own)"),
+         [](ServerOptions& o, const FlagValue& v, std::string&) {
+             o.botSkill = v.text;
+             return true;
+         }},
         {FlagSpec::Help(), Into(&ServerOptions::help)},
     };
     return table;

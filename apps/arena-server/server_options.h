@@ -35,6 +35,7 @@ struct ServerOptions {
     double agonesHealth = 5;  ///< seconds between health pings to it
     /// Multiplies a battle royale's zone and flight seconds (not the gathering's); 1 = as authored.
     double zoneTimeScale = 1;
+    std::string botSkill;  ///< "easy", "normal" or "hard" for every bot; "" = each preset's own
     bool help = false;
     /// Arguments that are neither a known flag nor a known flag's value, in order. The server
     /// warns about each and runs on: a typo must not keep a match from starting.

@@ -23,4 +23,18 @@ Vector3 BRBotEntity::PickWanderTarget(Vector3 position) {
             centre.z + Random::Range(-kCentreScatter, kCentreScatter)};
 }
 
+Vector2 BRBotEntity::PlannedZoneWay(Vector3 position) const {
+    const BRGameplayManager* manager = BRGameplayManager::Singleton();
+    if (manager == nullptr || manager->currentState == BRState::WaitingForPlayers ||
+        manager->currentState == BRState::WaitingForFirstCircle)
+        return Vector2::Zero();
+    // The next circle lies inside the current one: standing in it is safe now and later.
+    const bool next = manager->nextRadius.Get() > 0;
+    const Vector3 centre = next ? manager->nextCenterPosition.Get() : manager->currentCenterPosition.Get();
+    const float radius = next ? manager->nextRadius.Get() : manager->currentRadius.Get();
+    const Vector2 to{centre.x - position.x, centre.z - position.z};
+    if (radius <= 0 || to.Magnitude() <= radius * kZoneMargin) return Vector2::Zero();
+    return to.Normalized();
+}
+
 }  // namespace arena

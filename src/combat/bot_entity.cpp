@@ -9,6 +9,7 @@
 #include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/net_manager.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/physics.h"
@@ -18,6 +19,8 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/catalog/game_instance.h"
+#include "src/combat/pickup_entity.h"
+#include "src/combat/power_up_entity.h"
 #include "src/data/weapon_data.h"
 
 namespace arena {
@@ -31,6 +34,8 @@ float Now() {
 }
 
 bool fightsWithoutPlayers = false;
+std::vector<BotSkill> skillOverride;
+size_t botsStarted = 0;  ///< bots given a skill by the override so far
 
 // The layers a character's collider can be filed under in the physics world: those every
 // character was created on and every layer seen since on a character or one of its ancestors (a
@@ -72,6 +77,8 @@ PlacedColliders placed;
 
 [[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
     fightsWithoutPlayers = false;
+    skillOverride.clear();
+    botsStarted = 0;
     characterLayers = 0;
     characterLayersFrame = -1;
     characterLayersStep = -1;
@@ -128,6 +135,42 @@ void BotEntity::SetFightsWithoutPlayers(bool value) {
     fightsWithoutPlayers = value;
 }
 
+const BotSkillSettings& BotSkillSettings::Of(BotSkill skill) {
+    static const BotSkillSettings normal;
+    // Slow to see, slow to turn and wide of the mark, but the same wander-and-fire play.
+    static const BotSkillSettings easy{.reactionSeconds = 0.8f, .aimErrorDegrees = 20, .turnSpeedRate = 0.6f};
+    // A player's play: it hunts what it sees, circles in reach, and fights with its head.
+    static const BotSkillSettings hard{.reactionSeconds = 0.25f,
+                                       .aimErrorDegrees = 4,
+                                       .turnSpeedRate = 3,
+                                       .hunts = true,
+                                       .sightDistance = 30,
+                                       .strafes = true,
+                                       .takesCover = true,
+                                       .pickupSeekRadius = 12,
+                                       .retreatHpShare = 0.35f,
+                                       .choosesWeapon = true,
+                                       .plansZone = true};
+    switch (skill) {
+        case BotSkill::Easy:
+            return easy;
+        case BotSkill::Hard:
+            return hard;
+        case BotSkill::Normal:
+            break;
+    }
+    return normal;
+}
+
+const std::vector<BotSkill>& BotEntity::SkillOverride() {
+    return skillOverride;
+}
+
+void BotEntity::SetSkillOverride(std::vector<BotSkill> skills) {
+    skillOverride = std::move(skills);
+    botsStarted = 0;
+}
+
 void BotEntity::Describe(Fields<BotEntity>& f) {
     f("updateMovementDuration", &BotEntity::updateMovementDuration);
     f("attackDuration", &BotEntity::attackDuration);
@@ -136,10 +179,12 @@ void BotEntity::Describe(Fields<BotEntity>& f) {
     f("turnSpeed", &BotEntity::turnSpeed);
     f("characteristic", &BotEntity::characteristic);
     f("startAddStats", &BotEntity::startAddStats);
+    f("skill", &BotEntity::skill);
 }
 
 void BotEntity::OnStartServer() {
     CharacterEntity::OnStartServer();
+    if (!skillOverride.empty()) skill = skillOverride[botsStarted++ % skillOverride.size()];
     ServerSpawn(false);
     const float now = Now();
     // Back-dated so that the first decision step picks a wander target at once.
@@ -276,20 +321,105 @@ void BotEntity::UpdateMovements() {
     }
 
     const float now = Now();
+    const BotSkillSettings& play = BotSkillSettings::Of(skill);
     BrainSettings& settings = brain.settings;
     settings.wanderSecondsMin = settings.wanderSecondsMax = updateMovementDuration;
     settings.arriveDistance = ReachedTargetDistance;
     // lastAttackTime is only set at start, so the gate stays open and attackDuration paces nothing.
     settings.attacks = characteristic == Characteristic::Normal && attackDuration <= now - lastAttackTime;
+    settings.reactionSeconds = play.reactionSeconds;
+    settings.aimErrorDegrees = play.aimErrorDegrees;
+    settings.strafes = play.hunts && play.strafes;
+    settings.chases = play.hunts;
+    settings.slotRule = !play.hunts;
+    settings.detoursWhenStuck = play.hunts;
+    settings.choosesWeapon = play.choosesWeapon;
+    settings.retreatHpShare = play.retreatHpShare;
+    settings.takesCover = play.takesCover;
     Perception seen;
-    seen.enemy = FindEnemy();
+    if (play.hunts)
+        seen = Look(play);
+    else
+        seen.enemy = FindEnemy();
     const Intents intents =
         brain.Think(*this, seen, now, [this](Vector3 at) { return PickWanderTarget(at); });
 
     UpdateWeapon(intents);
     if (intents.move.Magnitude() > 0) Move(intents.move);
     if (intents.halt) StopHorizontalVelocity();
-    TurnTowards(intents.lookAt);
+    TurnTowards(intents.lookAt, turnSpeed * play.turnSpeedRate);
+}
+
+namespace {
+
+/// A point behind the nearest cover (a "Wall" small enough to walk round) from `enemy`, within
+/// `radius` of `position`.
+bool CoverFrom(Vector3 position, Vector3 enemy, float radius, Vector3& cover) {
+    constexpr float kLargestCover = 6;  // half extent, world units; longer walls are the arena's edge
+    float best = radius;
+    bool found = false;
+    for (BoxCollider* box : World::Get().FindAllOfType<BoxCollider>()) {
+        const SceneObject& object = box->Object();
+        if (!object.CompareTag("Wall") || object.IsTemplate()) continue;
+        const Vector3 scale = object.GetTransform().LossyScale();
+        const float half = std::max(std::abs(box->Size().x * scale.x), std::abs(box->Size().z * scale.z)) / 2;
+        if (half > kLargestCover) continue;
+        const Vector3 centre = object.GetTransform().Position();
+        Vector3 away{centre.x - enemy.x, 0, centre.z - enemy.z};
+        if (away.Magnitude() < 0.01f) continue;
+        const Vector3 spot = centre + away.Normalized() * (half + 1.0f);
+        const float distance = Vector3{spot.x - position.x, 0, spot.z - position.z}.Magnitude();
+        if (distance < best) {
+            best = distance;
+            cover = {spot.x, 0, spot.z};
+            found = true;
+        }
+    }
+    return found;
+}
+
+/// The nearest power-up that gives hit points back, within `radius` of `position`.
+bool NearestHeal(Vector3 position, float radius, Vector3& heal) {
+    float best = radius;
+    bool found = false;
+    for (PowerUpEntity* powerUp : World::Get().FindAllOfType<PowerUpEntity>()) {
+        if (powerUp->hp <= 0 || powerUp->isDead || powerUp->Object().IsTemplate()) continue;
+        const Vector3 at = powerUp->GetTransform().Position();
+        const float distance = Vector3{at.x - position.x, 0, at.z - position.z}.Magnitude();
+        if (distance < best) {
+            best = distance;
+            heal = at;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+Perception BotEntity::Look(const BotSkillSettings& play) const {
+    Perception seen = CharacterBrain::NearestEnemy(*this);
+    if (seen.enemy != nullptr && seen.distance > play.sightDistance) seen = Perception{};
+    const Vector3 position = GetTransform().Position();
+    if (play.pickupSeekRadius > 0) {
+        if (const PickupEntity* pickup = CharacterBrain::NearestWantedPickup(*this, play.pickupSeekRadius)) {
+            seen.hasGoal = true;
+            seen.goal = pickup->GetTransform().Position();
+        }
+    }
+    if (seen.enemy != nullptr) {
+        const bool hurt = static_cast<float>(Hp()) < play.retreatHpShare * static_cast<float>(TotalHp());
+        if (hurt) seen.hasHeal = NearestHeal(position, play.sightDistance, seen.heal);
+        if (play.takesCover && (hurt || isReloading))
+            seen.hasCover =
+                CoverFrom(position, seen.enemy->GetTransform().Position(), play.sightDistance, seen.cover);
+    }
+    if (play.plansZone) seen.escape = PlannedZoneWay(position);
+    return seen;
+}
+
+Vector2 BotEntity::PlannedZoneWay(Vector3) const {
+    return Vector2::Zero();
 }
 
 Vector3 BotEntity::PickWanderTarget(Vector3 position) {
@@ -317,13 +447,13 @@ void BotEntity::UpdateWeapon(const Intents& intents) {
     }
 }
 
-void BotEntity::TurnTowards(Vector3 lookAt) {
+void BotEntity::TurnTowards(Vector3 lookAt, float rate) {
     Transform& transform = TempTransform();
     const Vector3 direction = lookAt - transform.Position();
     // Straight above or below the look point there is no heading to turn to.
     if (direction.x == 0 && direction.z == 0) return;
     const float yaw = std::atan2(direction.x, direction.z) * math::kRad2Deg;
-    const float t = math::Clamp01(Time::FixedDeltaTime() * turnSpeed);
+    const float t = math::Clamp01(Time::FixedDeltaTime() * rate);
     transform.SetRotation(Quaternion::Slerp(transform.Rotation(), Quaternion::Euler(0, yaw, 0), t));
 }
 

@@ -7,10 +7,28 @@
 
 #include "src/combat/character_brain.h"
 #include "src/combat/character_entity.h"
+#include "src/data/bot_data.h"
 
 namespace arena {
 
 class Collider;
+
+/// What a skill level changes in a bot's play. Normal changes nothing: it is the plain bot.
+struct BotSkillSettings {
+    float reactionSeconds = 0;  ///< from first seeing an enemy to the first shot at it
+    float aimErrorDegrees = 0;  ///< most the aim misses by, either way
+    float turnSpeedRate = 1;    ///< times the bot's turnSpeed
+    bool hunts = false;         ///< seeks the nearest enemy in sight (else fights whoever enters its sphere)
+    float sightDistance = 0;    ///< world units a hunter sees
+    bool strafes = false;
+    bool takesCover = false;     ///< behind a "Wall" while reloading or backing off
+    float pickupSeekRadius = 0;  ///< world units it walks for a better weapon or ammunition; 0 never
+    float retreatHpShare = 0;    ///< backs off to heal below this share of its hit points; 0 never
+    bool choosesWeapon = false;  ///< melee up close, else the best weapon for the distance
+    bool plansZone = false;      ///< (battle royale) walks into the coming circle before it closes
+
+    static const BotSkillSettings& Of(BotSkill skill);
+};
 
 class BotEntity : public CharacterEntity {
     ARENA_OBJECT(BotEntity, CharacterEntity)
@@ -29,6 +47,7 @@ public:
     float turnSpeed = 5.0f;               ///< share of the remaining turn per second
     Characteristic characteristic = Characteristic::Normal;
     CharacterStats startAddStats;  ///< added at every spawn
+    BotSkill skill = BotSkill::Normal;  ///< the preset's; a server-wide choice overrides it
 
     static void Describe(Fields<BotEntity>& f);
 
@@ -36,6 +55,10 @@ public:
     /// stand still until a player is back.
     static bool FightsWithoutPlayers();
     static void SetFightsWithoutPlayers(bool value);
+    /// The server's skill choice: empty keeps each preset's; otherwise the n-th bot to start plays
+    /// at skills[n % size] (one entry: every bot).
+    static const std::vector<BotSkill>& SkillOverride();
+    static void SetSkillOverride(std::vector<BotSkill> skills);
 
     /// Told by every character as it is created, before it moves to the catalog's character
     /// layer: its colliders may be filed under either until the next physics step.
@@ -67,6 +90,9 @@ protected:
     /// The next wander target from `position`: a random point of the wander square. A mode may
     /// steer its bots elsewhere (toward a safe zone).
     virtual Vector3 PickWanderTarget(Vector3 position);
+    /// The way (world x, z) into where the play area will be, for a bot that plans it; zero when
+    /// it is there or the mode has no such area.
+    virtual Vector2 PlannedZoneWay(Vector3 position) const;
 
     /// The wander target, its timer and the wall contact live in the brain.
     CharacterBrain brain;
@@ -78,7 +104,9 @@ private:
     /// Fire, reload or move on to the next slot, as the brain chose.
     void UpdateWeapon(const Intents& intents);
     /// Turns part of the way to face `lookAt` about the vertical axis.
-    void TurnTowards(Vector3 lookAt);
+    void TurnTowards(Vector3 lookAt, float rate);
+    /// What a skilled bot sees: the nearest enemy in sight, pickups, healing and cover.
+    Perception Look(const BotSkillSettings& play) const;
 
     mutable std::vector<Collider*> overlapScratch;  ///< reused by FindEnemy
 };

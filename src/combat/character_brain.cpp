@@ -8,6 +8,7 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/damage_entity.h"
 #include "src/combat/line_of_sight.h"
 #include "src/combat/pickup_entity.h"
 #include "src/data/weapon_data.h"
@@ -27,6 +28,34 @@ Vector3 Ground(Vector2 v) {
 /// A draw in [least, most], or the least without a draw when the range is empty.
 float Between(float least, float most) {
     return most > least ? Random::Range(least, most) : least;
+}
+
+/// How far a weapon's attack reaches (world units); 0 when it launches nothing. A swing that does
+/// not fly reaches from where it starts over the bodies' width.
+float Reach(const WeaponData& weapon) {
+    constexpr float kSwingReach = 1.0f;
+    const SceneObject* templ = weapon.damageTemplate.Get();
+    const DamageEntity* entity = templ != nullptr ? templ->GetComponent<DamageEntity>() : nullptr;
+    if (entity == nullptr) return 0;
+    const float range = entity->GetAttackRange();
+    return range > 0 ? range : entity->spawnForwardOffset + kSwingReach;
+}
+
+/// Damage a weapon deals per second of attacking, over its attack animations.
+float DamagePerSecond(const WeaponData& weapon) {
+    float seconds = 0;
+    for (const AttackAnimation& a : weapon.attackAnimations)
+        seconds += a.animationDuration / std::max(a.speed, 0.01f);
+    if (weapon.attackAnimations.empty() || seconds <= 0) return static_cast<float>(weapon.damage);
+    return static_cast<float>(weapon.damage) * static_cast<float>(weapon.attackAnimations.size()) / seconds;
+}
+
+/// `v` turned by `degrees` about the vertical axis.
+Vector2 Turned(Vector2 v, float degrees) {
+    const float r = degrees * 0.017453293f;
+    const float c = std::cos(r);
+    const float s = std::sin(r);
+    return {v.x * c + v.y * s, -v.x * s + v.y * c};
 }
 
 }  // namespace
@@ -109,8 +138,7 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
         out.drop = now >= dropAt;
         return out;
     }
-    const Transform& transform = me.GetTransform();
-    const Vector3 position = transform.Position();
+    const Vector3 position = me.GetTransform().Position();
     if (settings.picksUp && seen.offered != nullptr) {
         for (const Ref<PickupEntity>& offered : *seen.offered) {
             PickupEntity* pickup = offered.Get();
@@ -119,21 +147,47 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
             break;
         }
     }
+    Sight(seen, now);
     if (settings.slotRule) {
         if (seen.enemy != nullptr && settings.attacks) SlotRule(me, out);
     } else {
         PlayerWeapons(me, out);
+        if (settings.choosesWeapon && seen.enemy != nullptr && out.switchTo < 0 && !me.isReloading) {
+            out.switchTo = BestWeapon(me, seen.distance);
+            if (out.switchTo >= 0) out.reload = false;  // the weapon drawn instead fires now
+        }
     }
     if (seen.enemy != nullptr) {
         out.lookAt = seen.enemy->GetTransform().Position();
         out.atEnemy = true;
+        if (aimError != 0) {
+            const Vector2 way = Turned(Flat(out.lookAt - position), aimError);
+            out.lookAt = position + Ground(way);
+        }
     }
-    // A bot's sphere holds no reach: what it sees it fires at.
-    const auto reach = [&] { return me.GetAttackRange() > 0 ? me.GetAttackRange() : settings.fallbackReach; };
+    Intents decided = Decide(me, seen, now, pick, out);
+    // Still taking in what it saw: no attack yet.
+    if (now < fireFrom && decided.fire == Intents::Fire::Start) decided.fire = Intents::Fire::Stop;
+    return decided;
+}
 
-    if (seen.escape.Magnitude() > 0) {
+Intents CharacterBrain::Decide(CharacterEntity& me, const Perception& seen, double now,
+                               const WanderPicker& pick, Intents out) {
+    const Transform& transform = me.GetTransform();
+    const Vector3 position = transform.Position();
+    // A bot's sphere holds no reach: what it sees it fires at. A bot that picks its weapon knows
+    // how far a swing reaches.
+    const auto reach = [&] {
+        const WeaponData* held = me.GetWeaponData();
+        const float range = settings.choosesWeapon && held != nullptr ? Reach(*held) : me.GetAttackRange();
+        return range > 0 ? range : settings.fallbackReach;
+    };
+
+    Vector2 escape = seen.escape;
+    if (escape.Magnitude() == 0) escape = FallBack(me, seen, position);
+    if (escape.Magnitude() > 0) {
         // Out of danger first, firing at whoever is in reach on the way.
-        out.move = Ground(Steer(position, seen.escape, now, out.jump));
+        out.move = Ground(Steer(position, escape, now, out.jump));
         if (!settings.slotRule && settings.attacks && seen.enemy != nullptr && seen.distance <= reach())
             out.fire = Intents::Fire::Start;
         return out;
@@ -178,6 +232,64 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
         out.halt = true;
     }
     return out;
+}
+
+void CharacterBrain::Sight(const Perception& seen, double now) {
+    if (seen.enemy != sighted) {
+        sighted = seen.enemy;
+        fireFrom = now + settings.reactionSeconds;
+    }
+    if (seen.enemy == nullptr || settings.aimErrorDegrees <= 0) {
+        aimError = 0;
+        return;
+    }
+    if (aimDrawnAt < 0 || now - aimDrawnAt >= settings.aimErrorSeconds) {
+        aimDrawnAt = now;
+        aimError = Random::Range(-settings.aimErrorDegrees, settings.aimErrorDegrees);
+    }
+}
+
+int32_t CharacterBrain::BestWeapon(const CharacterEntity& me, float distance) const {
+    const int32_t held = me.selectWeaponIndex.Get();
+    int32_t best = -1;
+    float bestScore = 0;
+    float heldScore = 0;
+    for (size_t i = 0; i < me.equippedWeapons.Count(); ++i) {
+        const EquippedWeapon slot = me.equippedWeapons[i];
+        const WeaponData* data = slot.GetWeaponData();
+        if (data == nullptr || !(data->unlimitAmmo || slot.CanShoot() || slot.CanReload())) continue;
+        const float reach = Reach(*data);
+        // Out of reach a weapon is worth little; melee in reach beats a gun's reload.
+        float score = DamagePerSecond(*data) * (distance <= reach ? 1.0f : 0.05f);
+        if (data->unlimitAmmo && distance <= reach) score *= 1.5f;
+        // An empty clip cannot fire now: a loaded side arm beats the reload.
+        if (!data->unlimitAmmo && slot.currentAmmo == 0) score *= 0.1f;
+        if (static_cast<int32_t>(i) == held) heldScore = score;
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int32_t>(i);
+        }
+    }
+    // A clear gain only, so it does not swap back and forth at the edge of a reach.
+    if (best < 0 || best == held || bestScore < heldScore * 1.25f) return -1;
+    return best;
+}
+
+Vector2 CharacterBrain::FallBack(const CharacterEntity& me, const Perception& seen, Vector3 position) const {
+    if (seen.enemy == nullptr) return Vector2::Zero();
+    const bool hurt =
+        settings.retreatHpShare > 0 &&
+        static_cast<float>(me.Hp()) < settings.retreatHpShare * static_cast<float>(me.TotalHp());
+    const bool reloading = settings.takesCover && me.isReloading && seen.clearShot;
+    if (!hurt && !reloading) return Vector2::Zero();
+    const auto toward = [&](Vector3 at) {
+        const Vector2 to = Flat(at - position);
+        return to.Magnitude() < 0.5f ? Vector2::Zero() : to.Normalized();
+    };
+    if (hurt && seen.hasHeal) return toward(seen.heal);
+    if (settings.takesCover && seen.hasCover) return toward(seen.cover);
+    // Nowhere better: away from the enemy.
+    return hurt ? Flat(position - seen.enemy->GetTransform().Position()).Normalized() : Vector2::Zero();
 }
 
 void CharacterBrain::Wander(Vector3 position, double now, const WanderPicker& pick) {

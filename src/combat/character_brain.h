@@ -77,6 +77,13 @@ struct BrainSettings {
     bool jumpOnDetour = true;
     // Pickups.
     bool picksUp = false;  ///< chooses wanted weapons among those offered (a bot takes them on contact)
+    // Skill: how quickly and how well it fights. The defaults fire at once and straight.
+    float reactionSeconds = 0;     ///< from first seeing an enemy to the first shot at it
+    float aimErrorDegrees = 0;     ///< most the aim misses by, either way, drawn anew now and then
+    float aimErrorSeconds = 0.5f;  ///< seconds an aim error holds
+    bool choosesWeapon = false;    ///< melee up close, else the slot that hits hardest in reach
+    float retreatHpShare = 0;      ///< below this share of its hit points it backs off to heal; 0 never
+    bool takesCover = false;       ///< reloading or backing off, it puts a wall between it and the enemy
     // The spawner's flight: a drop once over the drop area, after a look around.
     float dropDelayMin = 0.5f;  ///< seconds over the drop area before the drop, at least
     float dropDelayMax = 4;     ///< ... and at most
@@ -90,6 +97,10 @@ struct Perception {
     bool hasGoal = false;              ///< a place worth walking to (a wanted pickup)
     Vector3 goal;
     Vector2 escape;  ///< a way (world x, z) out of danger, first of all; zero when safe
+    bool hasHeal = false;  ///< a place that gives hit points back (a health power-up)
+    Vector3 heal;
+    bool hasCover = false;  ///< a place with a wall between it and the enemy
+    Vector3 cover;
     const std::vector<Ref<PickupEntity>>* offered = nullptr;  ///< pickups in reach to choose from
     bool aboard = false;        ///< riding the spawner: the drop is the only thing to decide
     bool overDropArea = false;  ///< ... and it flies where a drop is let go
@@ -135,11 +146,22 @@ public:
     bool IsReachedTargetPosition(Vector3 position) const;
 
 private:
+    /// Think's choices after the weapon and the aim: where to walk, and whether to fire.
+    Intents Decide(CharacterEntity& me, const Perception& seen, double now, const WanderPicker& pick,
+                   Intents out);
     void Wander(Vector3 position, double now, const WanderPicker& pick);
     /// A bot's weapon step, by the held slot's ammunition: fire, reload or the next slot.
     void SlotRule(CharacterEntity& me, Intents& out) const;
     /// A player's: reload an empty clip, put a dry weapon away.
     void PlayerWeapons(CharacterEntity& me, Intents& out) const;
+    /// The slot best for an enemy `distance` away: melee in reach, else the one that hits hardest
+    /// per second in reach; -1 keeps the weapon in hand.
+    int32_t BestWeapon(const CharacterEntity& me, float distance) const;
+    /// The way (world x, z) to back off along when hurt or reloading, toward healing or cover;
+    /// zero when it stands its ground.
+    Vector2 FallBack(const CharacterEntity& me, const Perception& seen, Vector3 position) const;
+    /// The reaction and the aim error for this step's enemy.
+    void Sight(const Perception& seen, double now);
     /// The way (world x, z) to walk at an enemy `engaged`: at it, round it, or none.
     Vector2 Chase(const Perception& seen, const Engagement& engaged, Vector2 toward, float standOff,
                   double now);
@@ -158,6 +180,10 @@ private:
     double lastMovedAt = 0;
     double detourUntil = 0;
     Vector2 detour;
+    const CharacterEntity* sighted = nullptr;  ///< the enemy seen last step; compared, never read
+    double fireFrom = 0;                       ///< seconds; the reaction ends
+    double aimDrawnAt = -1;
+    float aimError = 0;  ///< degrees
 };
 
 }  // namespace arena

@@ -62,9 +62,25 @@ struct NetCodec<CharacterStats> {
     static void Read(NetReader& r, CharacterStats& out) { (void)ReadCharacterStats(r, out); }
 };
 
+class CharacterEntity;
+
+/// One hit a character took on the server, as the damage event reports it.
+struct DamageNote {
+    const CharacterEntity* victim = nullptr;
+    const CharacterEntity* attacker = nullptr;  ///< null for none
+    const WeaponData* weapon = nullptr;         ///< the attacker's weapon in hand at the hit; null for none
+    int32_t loss = 0;                           ///< hit points taken
+    bool killed = false;
+};
+
 class CharacterEntity : public BaseNetworkGameCharacter {
     ARENA_OBJECT(CharacterEntity, BaseNetworkGameCharacter)
 public:
+    using DamageEvent = Event<const DamageNote&>;
+    /// Server: every hit a character takes from an attack, after its loss, for tools that watch a
+    /// whole match. Handlers must not damage, spawn or destroy characters.
+    static DamageEvent& onServerDamage();
+
     static constexpr float DISCONNECT_WHEN_NOT_RESPAWN_DURATION =
         60.0f;  ///< seconds dead before a client leaves
     static constexpr uint8_t RPC_EFFECT_DAMAGE_SPAWN = 0;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <fmt/format.h>
 
+#include "engine/base/static_reset.h"
 #include "engine/base/time.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_manager.h"
@@ -48,7 +50,19 @@ const SceneObject* TrapHitEffectTemplate(const SceneObject& trap) {
     return effect != nullptr ? &effect->Object() : nullptr;
 }
 
+std::unique_ptr<CharacterEntity::DamageEvent>& DamageSlot() {
+    static auto event = std::make_unique<CharacterEntity::DamageEvent>();
+    return event;
+}
+
+[[maybe_unused]] const bool resetRegistered =
+    StaticResets::Add([] { DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>(); });
+
 }  // namespace
+
+CharacterEntity::DamageEvent& CharacterEntity::onServerDamage() {
+    return *DamageSlot();
+}
 
 void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
     if (!RequireServer("ReceiveDamage")) return;
@@ -76,6 +90,8 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
 
     if (attacker != nullptr && attacker->hp > 0)
         attacker->SetHp(attacker->hp + CeilToInt(attacker->TotalDamageRateLeechHp() * static_cast<float>(loss)));
+    onServerDamage().Raise(
+        DamageNote{this, attacker, attacker != nullptr ? attacker->GetWeaponData() : nullptr, loss, hp <= 0});
 
     if (hp > 0) return;
     onDead.Raise();

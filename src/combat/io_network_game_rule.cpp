@@ -1,6 +1,7 @@
 #include "src/combat/io_network_game_rule.h"
 
 #include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/base/random.h"
 #include "engine/base/time.h"
 #include "engine/net/net_manager.h"
@@ -10,7 +11,6 @@
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/gameplay_manager.h"
-#include "src/match/base_network_game_manager.h"
 #include "src/data/weapon_data.h"
 #include "src/match/base_network_game_manager.h"
 
@@ -50,6 +50,7 @@ void IONetworkGameRule::Describe(Fields<IONetworkGameRule>& f) {
     f("overrideCharacterTemplate", &IONetworkGameRule::overrideCharacterTemplate);
     f("overrideBotTemplate", &IONetworkGameRule::overrideBotTemplate);
     f("startWeapons", &IONetworkGameRule::startWeapons);
+    f("botSkill", &IONetworkGameRule::botSkill);
 }
 
 std::string IONetworkGameRule::GetStartWeapons() const {
@@ -92,9 +93,23 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
         bot->selectHead = preset.GetSelectHead(GameInstance::HeadIds());
         bot->selectCharacter = preset.GetSelectCharacter(GameInstance::CharacterIds());
         bot->selectWeapons = preset.GetSelectWeapons(GameInstance::WeaponList());
+        bot->skill = preset.Skill();
     }
+    if (const auto skill = ParseBotSkill(botSkill)) bot->skill = *skill;
     if (!startWeapons.empty()) bot->selectWeapons = GetStartWeapons();
     return bot;
+}
+
+void IONetworkGameRule::ReadConfigs(const std::map<std::string, std::string>& configs) {
+    BaseNetworkGameRule::ReadConfigs(configs);
+    const auto found = configs.find(BotSkillKey);
+    if (found == configs.end()) return;
+    if (found->second.empty() || ParseBotSkill(found->second)) {
+        botSkill = found->second;
+        return;
+    }
+    Log::Warning("[IONetworkGameRule] '{}' has no bot skill {} (easy, normal or hard); kept {}", Name(),
+                 text::ForLog(found->second), botSkill.empty() ? "each preset's own" : botSkill);
 }
 
 void IONetworkGameRule::NewPlayer(CharacterEntity& character) {

@@ -4,6 +4,7 @@
 // player paid for it with an advertisement (a limited number of times in a row). The mode may
 // replace the catalog's character and bot templates and give everyone the same start weapons.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     TemplateRef<CharacterEntity> overrideCharacterTemplate;  ///< replaces the catalog's for players
     TemplateRef<BotEntity> overrideBotTemplate;              ///< replaces the catalog's for bots
     std::vector<WeaponData*> startWeapons;  ///< when not empty, everyone starts with exactly these
+    static constexpr const char* BotSkillKey = "BotSkill";
+    std::string botSkill;  ///< "easy", "normal" or "hard" for every bot it makes; "" = each preset's own
 
     static void Describe(Fields<IONetworkGameRule>& f);
 
@@ -33,6 +36,8 @@ public:
 
     /// A bot from a random preset of the catalog, not yet spawned; null without a bot template.
     BaseNetworkGameCharacter* NewBot() override;
+    /// The base rule's settings and BotSkill; an unknown skill is logged and leaves it as it was.
+    void ReadConfigs(const std::map<std::string, std::string>& configs) override;
     void EndMatch() override {}
     bool HasOptionBotCount() const override { return true; }
     bool ShowZeroScoreWhenDead() const override { return true; }

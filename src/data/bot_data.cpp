@@ -1,5 +1,7 @@
 #include "src/data/bot_data.h"
 
+#include "engine/base/log.h"
+#include "engine/base/log_text.h"
 #include "engine/base/random.h"
 #include "engine/scene/ref_fields.h"
 #include "src/data/ordered_map.h"
@@ -12,6 +14,34 @@ void BotData::Describe(Fields<BotData>& f) {
     f("headDataIndex", &BotData::headDataIndex);
     f("characterDataIndex", &BotData::characterDataIndex);
     f("weaponDataIndexes", &BotData::weaponDataIndexes);
+    f("skill", &BotData::skill);
+}
+
+std::optional<BotSkill> ParseBotSkill(std::string_view text) {
+    if (text == "easy") return BotSkill::Easy;
+    if (text == "normal") return BotSkill::Normal;
+    if (text == "hard") return BotSkill::Hard;
+    return std::nullopt;
+}
+
+const char* BotSkillName(BotSkill skill) {
+    switch (skill) {
+        case BotSkill::Easy:
+            return "easy";
+        case BotSkill::Hard:
+            return "hard";
+        case BotSkill::Normal:
+            break;
+    }
+    return "normal";
+}
+
+BotSkill BotData::Skill() const {
+    if (skill.empty()) return BotSkill::Normal;
+    if (const auto parsed = ParseBotSkill(skill)) return *parsed;
+    Log::Warning("[BotData] bot {} has an unknown skill {}; it plays as normal", text::ForLog(name),
+                 text::ForLog(skill));
+    return BotSkill::Normal;
 }
 
 ARENA_REGISTER(BotData)

@@ -4,7 +4,9 @@
 // The catalog passes its lists in, so the preset needs nothing else.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/reflect/fields.h"
@@ -13,6 +15,17 @@ namespace arena {
 
 class WeaponData;
 
+/// How well a bot plays. Normal is the plain bot: it wanders and fires at whoever comes close.
+enum class BotSkill : int32_t {
+    Normal = 0,
+    Easy = 1,  ///< slow to react and to turn, and aims wide
+    Hard = 2,  ///< hunts, strafes, takes cover, picks its weapon, heals and plans its way
+};
+
+/// "easy", "normal" or "hard"; none for anything else.
+std::optional<BotSkill> ParseBotSkill(std::string_view text);
+const char* BotSkillName(BotSkill skill);
+
 struct BotData {
     ARENA_RECORD(BotData, void)
 public:
@@ -20,6 +33,10 @@ public:
     int32_t headDataIndex = 0;               ///< into the head ids; out of range is random
     int32_t characterDataIndex = 0;          ///< into the character ids; out of range is random
     std::vector<int32_t> weaponDataIndexes;  ///< into the weapons; each out-of-range entry is random
+    std::string skill;                       ///< "easy", "normal" or "hard"; "" is normal
+
+    /// The preset's skill; normal (with a warning) for an unknown name.
+    BotSkill Skill() const;
 
     /// The head id at headDataIndex, else a random one; "" when there are no heads.
     std::string GetSelectHead(const std::vector<std::string>& headIds) const;

@@ -232,5 +232,21 @@ TEST(ServerOptions, ZoneTimeScaleIsReadAndValuesOutsideAHundredthToOneRefused) {
     }
 }
 
+TEST(ServerOptions, BotSkillIsOneOfTheThreeLevels) {
+    for (const std::string skill : {"easy", "normal", "hard"}) {
+        ServerOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseServerOptions(WithProgram({"--bot-skill", skill}), options, error)) << error;
+        EXPECT_EQ(options.botSkill, skill);
+    }
+    EXPECT_EQ(ServerOptions{}.botSkill, "") << "each preset's own";
+    for (const std::string bad : {"Hard", "expert", ""}) {
+        ServerOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseServerOptions(WithProgram({"--bot-skill", bad}), options, error)) << bad;
+        EXPECT_NE(error.find("--bot-skill"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace arena::server

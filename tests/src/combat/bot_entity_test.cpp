@@ -3,8 +3,10 @@
 // on the manual clock is one physics step, so one decision step.
 
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "engine/base/log.h"
 #include "engine/base/random.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
@@ -456,6 +458,80 @@ TEST_F(BotTest, StartBonusAccumulatesOverSpawns) {
     EXPECT_EQ(bot->addStats.Get().addMaxHp, 40) << "the first spawn and three respawns";
     EXPECT_FLOAT_EQ(bot->addStats.Get().addWeaponDamageRate, 1.0f);
     EXPECT_EQ(bot->Hp(), bot->TotalHp());
+}
+
+TEST_F(BotTest, SkillComesFromThePresetUnlessTheServerChoosesOne) {
+    struct Case {
+        const char* name;
+        BotSkill skill;
+        bool warns;
+    };
+    const Case cases[] = {{"", BotSkill::Normal, false},     {"normal", BotSkill::Normal, false},
+                          {"easy", BotSkill::Easy, false},   {"hard", BotSkill::Hard, false},
+                          {"Hard", BotSkill::Normal, true},  {"expert", BotSkill::Normal, true},
+                          {"hard\n", BotSkill::Normal, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BotData preset;
+        preset.name = "Alpha";
+        preset.skill = c.name;
+        LogCapture log;
+        EXPECT_EQ(preset.Skill(), c.skill);
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "unknown skill"), c.warns);
+        EXPECT_FALSE(log.Contains(LogLevel::Warning, "\n")) << "the preset's text is escaped";
+        if (std::string(c.name) == "hard\n") EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"hard\\n\""));
+    }
+
+    BotEntity* preset = SpawnBot([](BotEntity& b) { b.skill = BotSkill::Easy; });
+    EXPECT_EQ(preset->skill, BotSkill::Easy) << "no server choice: the preset's";
+    BotEntity::SetSkillOverride({BotSkill::Hard, BotSkill::Normal});
+    std::vector<BotSkill> started;
+    for (int i = 0; i < 3; ++i) {
+        home = home + Vector3{0, 0, 10};
+        started.push_back(SpawnBot([](BotEntity& b) { b.skill = BotSkill::Easy; })->skill);
+    }
+    EXPECT_EQ(started, (std::vector<BotSkill>{BotSkill::Hard, BotSkill::Normal, BotSkill::Hard}));
+}
+
+TEST_F(BotTest, SkillDecidesHowSoonAndHowFarItFights) {
+    struct Case {
+        const char* what;
+        BotSkill skill;
+        Vector3 enemy;  ///< from the bot
+        float seconds;  ///< stepped before the look
+        bool fires;
+        std::optional<bool> closesIn;  ///< nearer the enemy by half a unit or more
+    };
+    const Case cases[] = {
+        {"normal: fires at once at an enemy in its sphere", BotSkill::Normal, {1, 0, 0}, kStep, true, {}},
+        {"normal: does not see past its sphere", BotSkill::Normal, {8, 0, 0}, 0.5f, false, {}},
+        {"easy: still taking it in", BotSkill::Easy, {1, 0, 0}, 0.5f, false, {}},
+        {"easy: fires once it has reacted", BotSkill::Easy, {1, 0, 0}, 1.0f, true, {}},
+        {"hard: not in the first step", BotSkill::Hard, {1, 0, 0}, kStep, false, {}},
+        {"hard: fires within its quarter second", BotSkill::Hard, {1, 0, 0}, 0.4f, true, {}},
+        {"hard: hunts an enemy it sees far off", BotSkill::Hard, {10, 0, 0}, 0.5f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home = home + Vector3{0, 0, 20};
+        BotEntity* bot = SpawnBot([&](BotEntity& b) {
+            b.skill = c.skill;
+            b.detectEnemyDistance = 2;
+            b.randomMoveDistance = 0;  // a wander would take it out of its sphere's reach
+        });
+        CharacterEntity* enemy = SpawnEnemy(c.enemy);
+        const auto distance = [&] {
+            const Vector3 d = enemy->GetTransform().Position() - bot->GetTransform().Position();
+            return std::hypot(d.x, d.z);
+        };
+        const float before = distance();
+        Step(std::max(1, int(std::lround(c.seconds / kStep))));
+        EXPECT_EQ(bot->attackingActionId.Get() >= 0, c.fires);
+        if (c.closesIn) EXPECT_EQ(distance() <= before - 0.5f, *c.closesIn) << distance();
+        World::Get().Destroy(&enemy->Object());
+        World::Get().Destroy(&bot->Object());
+        Step();
+    }
 }
 
 }  // namespace

@@ -64,6 +64,33 @@ TEST_F(MatchRulesTest, BotsComeFromAPresetAndTheRulesTemplate) {
     EXPECT_EQ(overridden->playerName.Get(), "Bob");
 }
 
+TEST_F(MatchRulesTest, TheRulesBotSkillOverridesThePresetsAndBadOnesAreRefused) {
+    BotData preset;
+    preset.skill = "easy";
+    MakeMatchCatalog([&](GameInstance& c) { c.bots = {preset}; });
+    auto* rule = Rule<IONetworkGameRule>("Endless");
+    struct Case {
+        const char* config;
+        BotSkill skill;  ///< of the next bot
+        bool warns;
+    };
+    const Case cases[] = {
+        {"hard", BotSkill::Hard, false},
+        {"expert", BotSkill::Hard, true},  // refused: the last good one stays
+        {"", BotSkill::Easy, false},       // back to the preset's own
+        {"normal", BotSkill::Normal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        LogCapture log;
+        rule->ReadConfigs({{IONetworkGameRule::BotSkillKey, c.config}});
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "no bot skill \"expert\""), c.warns);
+        auto* bot = dynamic_cast<BotEntity*>(rule->NewBot());
+        ASSERT_NE(bot, nullptr);
+        EXPECT_EQ(bot->skill, c.skill);
+    }
+}
+
 TEST_F(MatchRulesTest, NoBotTemplateMakesNoBot) {
     MakeCatalog();
     LogCapture log;
