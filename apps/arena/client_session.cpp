@@ -8,11 +8,14 @@
 #include "engine/app/application.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
-#include "engine/input/input.h"
+#include "engine/scene/world.h"
+#include "src/battleroyale/battle_royale_network_game_rule.h"
 #include "src/client/client_join.h"
 #include "src/combat/character_entity.h"
+#include "src/combat/death_match_network_game_rule.h"
 #include "src/combat/game_network_manager.h"
 #include "src/data/player_save.h"
+#include "src/hud/ui_gameplay.h"
 #include "src/match/base_network_game_instance.h"
 #include "src/match/op_msgs.h"
 #include "src/rewards/match_reward_handler.h"
@@ -30,19 +33,11 @@ void ClientSession::OnFrame() {
         Start();
         return;
     }
-    if (Input::GetKeyDown(KeyCode::Escape)) {
-        Emit("event=stop_requested by=escape");
-        End(0);
-        return;
-    }
     if (options.duration > 0 && Time::RealTimeSinceStartup() >= options.duration) {
         Emit("event=duration_reached");
         End(0);
         return;
     }
-    while (!killFeed.empty() && (killFeed.size() > kKillFeedLength ||
-                                 Time::RealTimeSinceStartup() - killFeed.front().at > kKillFeedSeconds))
-        killFeed.pop_front();
     if (!connected && m->IsClientConnected()) {
         connected = true;
         Emit(fmt::format("event=connected address={} port={}", Token(m->networkAddress),
@@ -55,6 +50,7 @@ void ClientSession::OnFrame() {
     }
     if (m->gameRule != nullptr) ruleName = m->gameRule->Name();
     FollowLocalCharacter();
+    if (matchEnded && nextMatchAt >= 0) PlayNextMatch(*m);
     if (matchEnded && !m->IsMatchEnded()) {
         // The server's next match: one end line per match, and the device passes from one match
         // to the next here, where its menu would have shown the last one's reward.
@@ -63,11 +59,30 @@ void ClientSession::OnFrame() {
     }
     if (!matchEnded && m->IsMatchEnded()) {
         matchEnded = true;
+        if (m->IsServerActive()) nextMatchAt = Time::UnscaledTime() + NextMatchSeconds(m->gameRule);
         const CharacterEntity* me = LocalCharacter();
         Emit(fmt::format("event=match_ended rule={} score={} kills={} deaths={}", Token(ruleName),
                          me ? me->score.Get() : 0, me ? me->killCount.Get() : 0,
                          me ? me->dieCount.Get() : 0));
     }
+}
+
+double NextMatchSeconds(const BaseNetworkGameRule* rule) {
+    if (const auto* deathmatch = dynamic_cast<const DeathMatchNetworkGameRule*>(rule))
+        return deathmatch->endMatchCountDown;
+    if (const auto* royale = dynamic_cast<const BattleRoyaleNetworkGameRule*>(rule))
+        return royale->endMatchCountDown;
+    return ClientSession::kNextMatchSeconds;
+}
+
+void ClientSession::PlayNextMatch(GameNetworkManager& m) {
+    UIGameplay* hud = World::Get().FindFirstOfType<UIGameplay>();
+    if (hud != nullptr) hud->nextMatchAt = nextMatchAt;
+    if (Time::UnscaledTime() < nextMatchAt) return;
+    nextMatchAt = -1;
+    if (hud != nullptr) hud->nextMatchAt = -1;
+    Emit(fmt::format("event=next_match rule={}", Token(ruleName)));
+    m.StartNextMatch();
 }
 
 void ClientSession::OnDestroy() {
@@ -96,6 +111,9 @@ bool ClientSession::StartHost() {
             std::to_string(static_cast<int>(std::ceil(options.matchTime)));
     rule->ReadConfigs(configs);
     m->gameRule = rule;
+    // The host plays match after match as a dedicated server does: a rule that would stop the
+    // host at its end (battle royale) leaves the next match to this session.
+    m->playsNextMatch = true;
     m->onlineScene = BaseNetworkGameInstance::SceneOfRule(*rule, m->onlineScene);
     if (options.hostPort) m->networkPort = *options.hostPort;
     if (!m->StartLanHost()) {
@@ -117,7 +135,7 @@ bool ClientSession::Connect() {
 void ClientSession::WatchMessages() {
     WatchMatchMessages(
         manager, [this](const OpMsgKillNotify& message) { OnKillNotice(message); },
-        [this](const std::vector<NetworkGameScore>& table) { scores = table; });
+        [](const std::vector<NetworkGameScore>&) {});
 }
 
 void ClientSession::OnClientError(int32_t code) {
@@ -126,8 +144,6 @@ void ClientSession::OnClientError(int32_t code) {
 }
 
 void ClientSession::OnKillNotice(const OpMsgKillNotify& message) {
-    killFeed.push_back(
-        {message.killerName, message.victimName, message.weaponId, Time::RealTimeSinceStartup()});
     EmitKillLines(message, playerName);
 }
 

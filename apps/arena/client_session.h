@@ -1,12 +1,12 @@
 #pragma once
 // ClientSession: the client's run of a match. It joins the server given (or hosts a LAN game with
-// bots and joins it through the host's own client), keeps what the overlay shows (the latest
-// score table, the kill feed) and writes one event line per notable change on stdout (started,
-// connected, joined, spawned, killed, died, kill, match_ended, error), flushed per line, for the
-// scripts and tests that start the client. It ends the frame loop when the run's time is up, the
-// connection is gone, or the player presses Escape.
+// bots and joins it through the host's own client; the HUD comes with the rule) and writes one
+// event line per notable change on stdout (started,
+// connected, joined, spawned, killed, died, kill, match_ended, next_match, error), flushed per
+// line, for the scripts and tests that start the client. A host starts the next match a while
+// after one ends (the HUD counts it down). It ends the frame loop when the run's time is up or
+// the connection is gone (the HUD's leave button stops it).
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,30 +21,20 @@
 namespace arena {
 
 class GameNetworkManager;
+class BaseNetworkGameRule;
 class OpMsgKillNotify;
 
 namespace client {
 
-struct KillFeedEntry {
-    std::string killerName;
-    std::string victimName;
-    std::string weaponId;
-    double at = 0;  ///< real time it arrived
-};
-
 class ClientSession : public SceneComponent {
     ARENA_OBJECT(ClientSession, SceneComponent)
 public:
-    static constexpr size_t kKillFeedLength = 5;
-    static constexpr double kKillFeedSeconds = 8;
+    /// Seconds between a match's end and the next on a host, where the rule names none.
+    static constexpr double kNextMatchSeconds = 10;
 
     Ref<GameNetworkManager> manager;
     ClientOptions options;
 
-    /// The latest score table the server sent, best first.
-    const std::vector<NetworkGameScore>& Scores() const { return scores; }
-    /// The newest kill notices, oldest first, each shown for kKillFeedSeconds.
-    const std::deque<KillFeedEntry>& KillFeed() const { return killFeed; }
     const std::string& RuleName() const { return ruleName; }
     /// The room is up (host) or the connection is made (client).
     bool IsConnected() const { return connected; }
@@ -62,6 +52,7 @@ private:
     void OnKillNotice(const OpMsgKillNotify& message);
     void FollowLocalCharacter();
     void End(int code);
+    void PlayNextMatch(GameNetworkManager& m);
 
     bool started = false;
     bool connected = false;
@@ -69,13 +60,15 @@ private:
     bool alive = false;
     bool matchEnded = false;
     bool ended = false;
+    double nextMatchAt = -1;  ///< host: unscaled time the next match starts; below 0: none due
     std::string playerName;
     SpawnLine spawnLine;
     std::string ruleName;
-    std::vector<NetworkGameScore> scores;
-    std::deque<KillFeedEntry> killFeed;
     Subscription errorSubscription;
 };
+
+/// Seconds a host waits after a match's end before the next: the rule's end countdown.
+double NextMatchSeconds(const BaseNetworkGameRule* rule);
 
 }  // namespace client
 }  // namespace arena

@@ -14,7 +14,6 @@
 #include "apps/arena/client_controls.h"
 #include "apps/arena/client_frame.h"
 #include "apps/arena/client_options.h"
-#include "apps/arena/client_overlay.h"
 #include "apps/arena/client_session.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
@@ -110,7 +109,6 @@ int main(int argc, char** argv) {
     session->options = options;
     root->AddComponent<ClientControls>();
     if (options.autoplay) root->AddComponent<ClientAutoplay>();
-    ClientOverlay::Create(*session);
 
     ClientFrame frame(*window, *renderer);
     frame.screenshotPath = options.screenshot;

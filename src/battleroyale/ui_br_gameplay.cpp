@@ -7,12 +7,15 @@
 
 #include "engine/app/application.h"
 #include "engine/base/format.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/ref_fields.h"
 #include "engine/scene/scene_calls.h"
+#include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/battleroyale/br_character_entity_extra.h"
 #include "src/battleroyale/br_gameplay_manager.h"
@@ -20,6 +23,13 @@
 #include "src/match/base_network_game_character.h"
 
 namespace arena {
+
+void UIBRGameplayHudPart::Describe(Fields<UIBRGameplayHudPart>& f) {
+    f("path", &UIBRGameplayHudPart::path)("active", &UIBRGameplayHudPart::active);
+    f("moved", &UIBRGameplayHudPart::moved)("anchoredPosition", &UIBRGameplayHudPart::anchoredPosition);
+}
+
+ARENA_REGISTER(UIBRGameplayHudPart)
 
 void UIBRGameplay::Describe(Fields<UIBRGameplay>& f) {
     f("uiSpawn", &UIBRGameplay::uiSpawn)("uiRankResult", &UIBRGameplay::uiRankResult);
@@ -29,7 +39,8 @@ void UIBRGameplay::Describe(Fields<UIBRGameplay>& f) {
     f("currentTimeCountGage", &UIBRGameplay::currentTimeCountGage);
     f("gameStateWarnVisibleDuration", &UIBRGameplay::gameStateWarnVisibleDuration);
     f("dropKey", &UIBRGameplay::dropKey)("textSpawnKey", &UIBRGameplay::textSpawnKey);
-    f("gameplayHudTemplate", &UIBRGameplay::gameplayHudTemplate);
+    f("gameplayHudTemplate", &UIBRGameplay::gameplayHudTemplate)("gameplayHudParts",
+                                                                 &UIBRGameplay::gameplayHudParts);
 }
 
 ARENA_REGISTER(UIBRGameplay)
@@ -101,8 +112,24 @@ void UIBRGameplay::OnCreate() {
         hint->SetText(dropKey);
         Show(&hint->Object(), !dropKey.empty() && !Application::IsMobilePlatform());
     }
-    if (gameplayHudTemplate && !gameplayHud)
+    if (gameplayHudTemplate && !gameplayHud) {
         gameplayHud.Reset(World::Get().Clone(*gameplayHudTemplate.Get()));
+        if (SceneObject* hud = gameplayHud.Get()) ArrangeGameplayHud(*hud);
+    }
+}
+
+void UIBRGameplay::ArrangeGameplayHud(SceneObject& hud) const {
+    for (const UIBRGameplayHudPart& part : gameplayHudParts) {
+        Transform* found = hud.GetTransform().Find(part.path);
+        if (found == nullptr) {
+            Log::Warning("[UIBRGameplay] the general HUD '{}' has no part '{}'", hud.Name(), part.path);
+            continue;
+        }
+        SceneObject& object = found->Object();
+        Show(&object, part.active);
+        if (auto* rect = object.GetComponent<RectTransform>(); rect != nullptr && part.moved)
+            rect->SetAnchoredPosition(part.anchoredPosition);
+    }
 }
 
 void UIBRGameplay::OnDestroy() {

@@ -8,6 +8,9 @@
 // Every authored reference may be empty; what is not there is skipped.
 
 #include <string>
+#include <vector>
+
+#include "engine/base/vector.h"
 
 #include "engine/scene/ref.h"
 #include "engine/scene/scene_component.h"
@@ -19,6 +22,19 @@ namespace arena {
 
 class Image;
 class Text;
+
+/// A part of the general HUD this mode shows or places otherwise (the minimap takes the top-right
+/// corner): found by its path of names below the general HUD's root.
+struct UIBRGameplayHudPart {
+    ARENA_RECORD(UIBRGameplayHudPart, void)
+public:
+    std::string path;          ///< "hud/content/scores"
+    bool active = true;        ///< shown
+    bool moved = false;        ///< takes `anchoredPosition`
+    Vector2 anchoredPosition;  ///< canvas units, as its RectTransform's
+
+    static void Describe(Fields<UIBRGameplayHudPart>& f);
+};
 
 class UIBRGameplay : public SceneComponent {
     ARENA_OBJECT(UIBRGameplay, SceneComponent)
@@ -36,6 +52,8 @@ public:
     Ref<Text> textSpawnKey;  ///< the key's hint on the drop button; hidden on a phone
     /// The general HUD, made beside this one (its own canvas) and removed with it; optional.
     TemplateRef<SceneObject> gameplayHudTemplate;
+    /// What of the general HUD is shown or placed otherwise in this mode.
+    std::vector<UIBRGameplayHudPart> gameplayHudParts;
 
     static void Describe(Fields<UIBRGameplay>& f);
 
@@ -65,6 +83,7 @@ protected:
 
 private:
     void UpdateSpawnButton(const BRGameplayManager& manager);
+    void ArrangeGameplayHud(SceneObject& hud) const;
     bool DropKeyPressed() const;
 
     Ref<SceneObject> gameplayHud;

@@ -23,6 +23,7 @@
 #include "src/combat/bot_entity.h"
 #include "src/combat/character_model.h"
 #include "src/combat/effect_entity.h"
+#include "src/combat/gameplay_hud.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/data/character_data.h"
 #include "src/data/head_data.h"
@@ -191,6 +192,10 @@ void CharacterEntity::LeaveMatch() {
     NetManager* net = NetBehaviour::Manager();
     if (net == nullptr) net = NetManager::Singleton();
     if (net != nullptr) net->StopHost();
+}
+
+void CharacterEntity::FadeOutHud() {
+    if (GameplayHud* hud = GameplayHud::Find()) hud->FadeOut();
 }
 
 bool CharacterEntity::RequireServer(const char* operation) const {

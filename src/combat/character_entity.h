@@ -150,6 +150,11 @@ public:
                         equippedWeapons);
     }
 
+    /// Raised on every process that shows a hit (RpcEffect) whose attacker is this process's
+    /// local player, with the character hit: the HUD's hit marker. Handlers must not destroy
+    /// characters.
+    static Event<CharacterEntity&>& onLocalPlayerHit();
+
     // Per process, not replicated.
     int32_t rank = 0;                                 ///< the local player's place in the last score table
     Event<> onDead;                                   ///< server: raised when damage kills the character
@@ -361,7 +366,7 @@ protected:
     /// Leaves the match on a pure client (its client stops).
     virtual void LeaveMatch();
     /// The gameplay HUD's fade-out, once the HUD exists.
-    virtual void FadeOutHud() {}
+    virtual void FadeOutHud();
     /// Takes the pickup with that object (the pickup entity decides).
     virtual void PickupObject(SceneObject& object);
 

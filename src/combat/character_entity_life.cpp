@@ -28,6 +28,11 @@ namespace arena {
 
 namespace {
 
+std::unique_ptr<Event<CharacterEntity&>>& LocalPlayerHitSlot() {
+    static auto event = std::make_unique<Event<CharacterEntity&>>();
+    return event;
+}
+
 /// Damage, rewards and leech round up. Kept in float: the rates are floats, and a product such as
 /// 0.3f * 40 must stay exactly 12 rather than become 12.0000005 in double and round up to 13.
 int32_t CeilToInt(float value) {
@@ -55,8 +60,10 @@ std::unique_ptr<CharacterEntity::DamageEvent>& DamageSlot() {
     return event;
 }
 
-[[maybe_unused]] const bool resetRegistered =
-    StaticResets::Add([] { DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>(); });
+[[maybe_unused]] const bool resetRegistered = StaticResets::Add([] {
+    DamageSlot() = std::make_unique<CharacterEntity::DamageEvent>();
+    LocalPlayerHitSlot() = std::make_unique<Event<CharacterEntity&>>();
+});
 
 }  // namespace
 
@@ -219,6 +226,10 @@ void CharacterEntity::OnCmdAddAttribute(std::string name) {
     statPoint = statPoint - 1;
 }
 
+Event<CharacterEntity&>& CharacterEntity::onLocalPlayerHit() {
+    return *LocalPlayerHitSlot();
+}
+
 void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
     // The manager this copy belongs to: the server's objects on a server or host, else the client's.
     NetManager* net = NetBehaviour::Manager();
@@ -233,6 +244,8 @@ void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
         case RPC_EFFECT_DAMAGE_HIT: {
             // The attacker's weapon as it is now, not as it was at the hit.
             const auto* attacker = trigger->GetComponent<CharacterEntity>();
+            if (effectType == RPC_EFFECT_DAMAGE_HIT && attacker != nullptr && attacker == Local())
+                onLocalPlayerHit().Raise(*this);
             const WeaponData* weapon = attacker != nullptr ? attacker->GetWeaponData() : nullptr;
             const SceneObject* damageTemplate = weapon != nullptr ? weapon->damageTemplate.Get() : nullptr;
             if (damageTemplate == nullptr) return;

@@ -10,6 +10,7 @@
 #include "src/combat/character_entity.h"
 #include "src/combat/damage_entity.h"
 #include "src/combat/death_match_network_game_rule.h"
+#include "src/combat/gameplay_hud.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/combat/io_network_game_rule.h"
 #include "src/data/player_save.h"
@@ -95,11 +96,13 @@ void GameNetworkManager::UpdateScores(const std::vector<NetworkGameScore>& score
             break;
         }
     }
-    // Seam: the match HUD's UpdateRankings(scores) once the HUD exists.
+    if (GameplayHud* hud = GameplayHud::Find()) hud->UpdateRankings(scores);
 }
 
-void GameNetworkManager::KillNotify(const std::string&, const std::string&, const std::string&) {
-    // Seam: the match HUD's KillNotify once the HUD exists; without a HUD the notice is dropped.
+void GameNetworkManager::KillNotify(const std::string& killerName, const std::string& victimName,
+                                    const std::string& weaponId) {
+    // Without a HUD on this process (a headless player) the notice is dropped.
+    if (GameplayHud* hud = GameplayHud::Find()) hud->KillNotify(killerName, victimName, weaponId);
 }
 
 void GameNetworkManager::OnClientConnect(NetConnection&) {

@@ -162,8 +162,8 @@ void IONetworkGameRule::RegisterOverrideTemplates(NetManager& manager) const {
 
 void IONetworkGameRule::InitialClientObjects(NetManager& client) {
     RegisterOverrideTemplates(client);
-    // Seam: until the HUD type exists, the HUD is the clone this rule made (found again while it
-    // lives, so a second call makes no second one).
+    // The HUD is the clone this rule made, found again while it lives, so a second call (the
+    // next match's scene) makes no second one.
     SceneObject* hud = uiGameplay.Get();
     if (hud == nullptr && uiGameplayTemplate) {
         hud = World::Get().Clone(*uiGameplayTemplate.Get());

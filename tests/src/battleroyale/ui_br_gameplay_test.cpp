@@ -253,27 +253,41 @@ TEST_F(ShippedBRHudTest, EveryPartIsAuthoredAndTheDropButtonsCallDrops) {
     EXPECT_TRUE(Extra(*me).isSpawned);
 }
 
-TEST_F(ShippedBRHudTest, PartsStayOnScreenAndApartFromPhoneToWideScreens) {
+TEST_F(ShippedBRHudTest, PartsStayOnScreenAndApartFromTheGeneralHudsFromPhoneToWideScreens) {
     SceneObject* root = World::Get().Clone(*templ);
+    const SceneObject* general = root->GetComponent<UIBRGameplay>()->GameplayHud();
+    ASSERT_NE(general, nullptr) << "the general HUD is made beside it";
+    EXPECT_FALSE(Part(*general, "hud/content/scores").ActiveSelf()) << "the minimap has its corner";
     const char* parts[] = {"PhaseTimer", "AlivePlayers", "GameState", "Minimap", "DropButton", "RankResult"};
     for (const char* name : parts) Part(*root, name).SetActive(true);  // everything at once
+    // The general HUD's parts that share the screen with these in a battle royale (its clock
+    // stays hidden in a mode without a match time; its pickups show only once landed).
+    const char* generalParts[] = {"ownState", "emoticons", "spectating", "killFeed", "weaponSlots"};
+    Part(*general, "hud/content/spectating").SetActive(true);
     for (const Vector2 screen :
          {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
         Canvas::SetScreenSize(screen);
-        const Rect whole(Vector2{}, screen);
+        const std::string size =
+            std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y));
+        const auto rectOf = [](const SceneObject& o) {
+            return o.GetComponent<RectTransform>()->ScreenRect();
+        };
         std::vector<Rect> rects;
         for (const char* name : parts) {
-            const Rect r = Part(*root, name).GetComponent<RectTransform>()->ScreenRect();
+            const Rect r = rectOf(Part(*root, name));
             EXPECT_GT(r.width * r.height, 0) << name;
-            EXPECT_TRUE(r.XMin() >= 0 && r.YMin() >= 0 && r.XMax() <= whole.XMax() &&
-                        r.YMax() <= whole.YMax())
-                << name << " cut at " << screen.x << "x" << screen.y;
+            EXPECT_TRUE(r.XMin() >= 0 && r.YMin() >= 0 && r.XMax() <= screen.x && r.YMax() <= screen.y)
+                << name << " cut at " << size;
             rects.push_back(r);
         }
-        for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t i = 0; i < rects.size(); ++i) {
             for (size_t j = i + 1; j < rects.size(); ++j)
                 EXPECT_FALSE(rects[i].Overlaps(rects[j]))
-                    << parts[i] << " and " << parts[j] << " at " << screen.x << "x" << screen.y;
+                    << parts[i] << " and " << parts[j] << " at " << size;
+            for (const char* other : generalParts)
+                EXPECT_FALSE(rects[i].Overlaps(rectOf(Part(*general, std::string("hud/content/") + other))))
+                    << parts[i] << " and the general HUD's " << other << " at " << size;
+        }
     }
 }
 

@@ -74,6 +74,20 @@ TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
+// A host used to stay on its finished deathmatch for good: now it plays the next match after the
+// rule's end countdown (a battle royale's host does the same instead of stopping, which takes
+// a whole battle royale of about 100 s to show and is left to a manual run).
+TEST_F(ClientProcesses, AHostPlaysTheNextMatchAfterTheEndCountdown) {
+    ChildProcess& host =
+        StartClient("next", {"--host", "--port", "0", "--rule", "Deathmatch", "--bots", "2", "--name", "erin",
+                             "--match-time", "3", "--size", "320x180", "--duration", "30"});
+    ASSERT_TRUE(host.WaitFor("hosting", {"rule=Deathmatch"}, 20));
+    ASSERT_TRUE(host.WaitFor("match_ended", {"rule=Deathmatch"}, 20));
+    ASSERT_TRUE(host.WaitFor("next_match", {"rule=Deathmatch"}, 15)) << "the host froze at the end";
+    EXPECT_EQ(host.WaitExit(30), 0);
+    EXPECT_FALSE(host.Has("disconnected"));
+}
+
 TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
     ChildProcess& bad = StartClient("bad", {"--host", "--bots", "100"});
     EXPECT_EQ(bad.WaitExit(10), 2);

@@ -1,17 +1,16 @@
-// The overlay as drawn: its texts reach the screen read back as a screenshot is, each glyph at
+// The match HUD as drawn: its texts reach the screen read back as a screenshot is, each glyph at
 // the place the text's layout gives it.
-
-#include "apps/arena/client_overlay.h"
 
 #include <gtest/gtest.h>
 
-#include "apps/arena/client_session.h"
 #include "engine/app/frame_loop.h"
+#include "engine/assets/asset_database.h"
 #include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/screenshot.h"
 #include "engine/platform/sdl/sdl_window.h"
 #include "engine/render/texture.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -21,20 +20,22 @@
 namespace arena::client {
 namespace {
 
-// A hidden desktop-sized window: the overlay is laid out for one.
-class ClientOverlayRender : public testing::EngineTest {
+// A hidden desktop-sized window: the HUD is laid out for one.
+class ClientHudRender : public testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(testing::XvfbDisplayReady());
         std::string error;
-        window = SdlWindow::Open({.width = 960, .height = 540, .hidden = true, .swapInterval = 0}, &error);
+        window = SdlWindow::Open({.width = 1280, .height = 720, .hidden = true, .swapInterval = 0}, &error);
         ASSERT_NE(window, nullptr) << error;
         renderer = GlRenderer::Create(false, &error);
         ASSERT_NE(renderer, nullptr) << error;
         FontLibrary::SetFolder(testing::SourceDir() / "assets");
+        Canvas::SetScreenSize({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
     }
     void TearDown() override {
+        db.Reset();
         renderer.reset();
         window.reset();
         EngineTest::TearDown();
@@ -72,27 +73,27 @@ protected:
 
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
+    AssetDatabase db;
 };
 
-TEST_F(ClientOverlayRender, StatusAndScoreTextsAreOnTheScreenWhereTheirLayoutPutsThem) {
-    SceneObject* root = SceneObject::Create("client");
-    auto* session = root->AddComponent<ClientSession>();
-    ClientOverlay* overlay = ClientOverlay::Create(*session);
+TEST_F(ClientHudRender, OwnStateAndScoreTextsAreOnTheScreenWhereTheirLayoutPutsThem) {
+    ASSERT_TRUE(db.Load(testing::SourceDir() / "assets"));
+    const SceneObject* hudTemplate = db.FindTemplate("UIGameplay");
+    ASSERT_NE(hudTemplate, nullptr);
+    SceneObject* hud = World::Get().Clone(*hudTemplate);
+    Transform* hpTotal = hud->GetTransform().Find("hud/content/ownState/hpTotal");
+    ASSERT_NE(hpTotal, nullptr);
+    Text* hp = hpTotal->Object().GetComponent<Text>();
+    hp->SetText("100");  // what a character's total shows; no match runs here
     FrameLoop::StepFrames(1, 1.0f / 30);
-    ASSERT_EQ(overlay->StatusText(), "Connecting...");
-    ASSERT_EQ(overlay->ScoresText().rfind("Scores\n", 0), 0u);
 
     const std::shared_ptr<Texture> shot = Frame();
-    Text* status = nullptr;
-    Text* scores = nullptr;
-    for (Text* t : World::Get().FindAllOfType<Text>()) {
-        if (t->GetText() == overlay->StatusText()) status = t;
-        if (t->GetText() == overlay->ScoresText()) scores = t;
-    }
-    ASSERT_NE(status, nullptr);
-    ASSERT_NE(scores, nullptr);
-    ExpectDrawnAsLaidOut(*shot, *status);
-    ExpectDrawnAsLaidOut(*shot, *scores);
+    Text* scoresButton = nullptr;
+    for (Text* t : World::Get().FindAllOfType<Text>())
+        if (t->GetText() == "Scores (Tab)") scoresButton = t;
+    ASSERT_NE(scoresButton, nullptr);
+    ExpectDrawnAsLaidOut(*shot, *hp);
+    ExpectDrawnAsLaidOut(*shot, *scoresButton);
 }
 
 }  // namespace
