@@ -9,6 +9,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
+#include "src/battleroyale/br_character_entity_extra.h"
+#include "src/battleroyale/br_gameplay_manager.h"
 #include "src/combat/character_entity.h"
 
 namespace arena::client {
@@ -22,6 +24,8 @@ constexpr float kFallbackReach = 6;
 /// The farthest the player stands off to shoot: a long weapon's spread misses a moving body at
 /// two thirds of its reach, and bots only answer within a couple of units.
 constexpr float kMaxStandOff = 8;
+/// Seconds between presses of the drop key while the server has not let the character go.
+constexpr double kDropRepeat = 1.0;
 
 void PushKey(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -129,6 +133,7 @@ void ClientAutoplay::OnFrame() {
         return;
     }
     deadSince = -1;
+    if (RideSpawner(*me, now)) return;
 
     const Perception seen = CharacterBrain::NearestEnemy(*me);
     const Camera* camera = me->targetCamera.Get();
@@ -147,6 +152,27 @@ void ClientAutoplay::OnFrame() {
         AimPointer(*camera, position, intents.lookAt, me->GetDamageLaunchTransform(false)->Position().y);
     PushPointer(SDL_MOUSEMOTION, pointer);
     SetFire(intents.fire == Intents::Fire::Start, pointer);
+}
+
+bool ClientAutoplay::RideSpawner(CharacterEntity& me, double now) {
+    const BRGameplayManager* zone = BRGameplayManager::Singleton();
+    const auto* extra = me.GetComponent<BRCharacterEntityExtra>();
+    if (zone == nullptr || extra == nullptr || extra->isSpawned.Get() ||
+        zone->currentState.Get() == BRState::WaitingForPlayers) {
+        brain.Landed();
+        return false;
+    }
+    HoldKeys({});
+    SetFire(false, {});
+    Perception seen;
+    seen.aboard = true;
+    seen.overDropArea = zone->IsSpawnerInsideSpawnableArea();
+    // The battle-royale HUD's drop key; the server may refuse a press, so it is pressed again.
+    if (brain.Think(me, seen, now, nullptr).drop && now - dropPressedAt >= kDropRepeat) {
+        dropPressedAt = now;
+        Tap(SDL_SCANCODE_F);
+    }
+    return true;
 }
 
 void ClientAutoplay::OnDestroy() {

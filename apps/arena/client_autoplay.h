@@ -3,8 +3,9 @@
 // person does. Each frame the character brain decides like a simple fighter (walk towards the
 // nearest living enemy until it is close and in sight, aim at it, fire while it is in reach and in
 // sight, reload an empty clip), and the autoplay pushes the matching key, mouse and button events
-// (WASD, the pointer, the left button, R; Space to respawn) into SDL's queue, which SdlInput then
-// reads as it reads a real keyboard and mouse. With --mobile it plays the touch controls instead,
+// (WASD, the pointer, the left button, R; Space to respawn; F to drop from a battle royale's
+// spawner once the brain chooses to) into SDL's queue, which SdlInput then reads as it reads a
+// real keyboard and mouse. With --mobile it plays the touch controls instead,
 // by the finger events a touch screen sends (client_autoplay_touch.cpp): one finger on the
 // movement stick, one on the aim stick while it fires, taps on Reload, and on Jump to respawn.
 
@@ -60,6 +61,9 @@ private:
     void HoldKeys(std::array<bool, 4> keys);
     void SetFire(bool down, Vector2 at);
     void Tap(int scancode);
+    /// Aboard a battle royale's spawner: presses the drop key when the brain drops; false when
+    /// not aboard (the fight goes on as usual).
+    bool RideSpawner(CharacterEntity& me, double now);
 
     std::array<bool, 4> held{};
     bool fireDown = false;
@@ -75,6 +79,7 @@ private:
     /// Taps the on-screen button of `keyName` (down now, up the next frame).
     void TapButton(const char* keyName);
     double deadSince = -1;
+    double dropPressedAt = -1e9;  ///< real seconds of the last drop key press
     CharacterBrain brain;
 };
 

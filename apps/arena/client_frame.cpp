@@ -8,6 +8,7 @@
 #include "engine/platform/sdl/gl_renderer.h"
 #include "engine/platform/sdl/screenshot.h"
 #include "engine/platform/sdl/sdl_window.h"
+#include "src/combat/overhead_plates.h"
 
 namespace arena::client {
 
@@ -17,6 +18,8 @@ void ClientFrame::Render() {
         vSyncCount = Application::VSyncCount();
         SDL_GL_SetSwapInterval(vSyncCount);
     }
+    // After every step of the frame has moved the characters: the plates as they will be drawn.
+    OverheadPlates::Arrange();
     renderer.RenderFrame(window.Width(), window.Height());
     ++frames;
     if (!screenshotPath.empty() && frames == screenshotFrames) {
