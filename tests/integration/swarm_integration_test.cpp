@@ -39,8 +39,10 @@ protected:
 
 TEST_F(SwarmProcesses, ThirtyTwoPlayersPlayAWholeShortMatchWithoutErrors) {
     ChildProcess& server =
+        // No frame budget: a sanitizer build on a loaded machine goes over it while 32 join at
+        // once and would turn some away as busy, which is not what this run is about.
         StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "2", "-gameMaxConnections", "40",
-                     "--rule-config", "MatchTime=5", "--exit-after-match"});
+                     "--rule-config", "MatchTime=5", "--exit-after-match", "--frame-budget", "0"});
     ChildProcess& swarm =
         StartSwarm({"--clients", "32", "--server", "127.0.0.1:" + port, "--duration", "40", "--seed", "3"});
     ASSERT_TRUE(server.WaitFor("match_ended", {"rule=Deathmatch"}, 30));
