@@ -1,3 +1,4 @@
+#include "apps/arena/sdl_events.h"
 #include "apps/arena/client_script.h"
 
 #include <SDL.h>
@@ -44,32 +45,6 @@ SDL_Scancode KeyOf(const std::string& name) {
     for (const auto& [n, code] : kKeys)
         if (name == n) return code;
     return SDL_SCANCODE_UNKNOWN;
-}
-
-void PushKey(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    SDL_PushEvent(&e);
-}
-
-/// Screen pixels (origin bottom-left) to window coordinates (y down), as SDL reports them.
-void PushPointer(Uint32 type, Vector2 screen) {
-    SDL_Event e{};
-    e.type = type;
-    const int x = static_cast<int>(std::lround(screen.x));
-    const int y = static_cast<int>(std::lround(static_cast<float>(Screen::Height()) - screen.y));
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    SDL_PushEvent(&e);
 }
 
 void PushText(const std::string& text) {
