@@ -1,5 +1,5 @@
-#include "apps/arena/sdl_events.h"
 #include "apps/arena/client_script.h"
+#include "apps/arena/sdl_events.h"
 
 #include <SDL.h>
 #include <fmt/format.h>
