@@ -1,11 +1,11 @@
 #include "apps/arena/client_autoplay.h"
-#include "apps/arena/sdl_events.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "apps/arena/sdl_events.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"

@@ -1,5 +1,4 @@
 #include "apps/arena/client_script.h"
-#include "apps/arena/sdl_events.h"
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "apps/arena/sdl_events.h"
 #include "engine/app/application.h"
 #include "engine/base/parse.h"
 #include "engine/base/time.h"
