@@ -7,6 +7,7 @@
 
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_reporter.h"
+#include "engine/base/strings.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 #include "engine/net/net_server_connection_state.h"
@@ -27,18 +28,6 @@ constexpr const char* kHelp =
     "players | kick ID | ban ADDRESS SECONDS | unban ADDRESS | bans | next RULE|- [MAP] | end | say TEXT | "
     "reload | help\n";
 
-/// The word at the front of `rest`, taken off it.
-std::string Word(std::string& rest) {
-    const size_t from = rest.find_first_not_of(' ');
-    if (from == std::string::npos) {
-        rest.clear();
-        return {};
-    }
-    const size_t to = rest.find(' ', from);
-    std::string word = rest.substr(from, to == std::string::npos ? to : to - from);
-    rest = to == std::string::npos ? std::string() : rest.substr(to + 1);
-    return word;
-}
 
 bool Number(const std::string& text, int64_t& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -83,7 +72,7 @@ void AdminConsole::TurnAwayBanned(BaseNetworkGameManager& m) {
 
 std::string AdminConsole::Run(const std::string& from, const std::string& line) {
     std::string rest = line;
-    const std::string command = Word(rest);
+    const std::string command = text::TakeWord(rest);
     const std::string who = "event=admin action=" + Token(command.substr(0, 40)) + " from=" + Token(from);
     BaseNetworkGameManager* m = manager.Get();
     MatchCycle* c = cycle.Get();
@@ -109,7 +98,7 @@ std::string AdminConsole::Run(const std::string& from, const std::string& line) 
     }
     if (command == "kick") {
         int64_t id = 0;
-        if (!Number(Word(rest), id)) return fail("kick needs a connection id (see players)");
+        if (!Number(text::TakeWord(rest), id)) return fail("kick needs a connection id (see players)");
         NetConnection* conn = m->FindConnection(static_cast<NetConnectionId>(id));
         if (conn == nullptr || !conn->IsConnected()) return fail(fmt::format("no connection {}", id));
         const std::string name = PlayerNameOf(*m, *conn);
@@ -119,9 +108,9 @@ std::string AdminConsole::Run(const std::string& from, const std::string& line) 
         return "ok\n";
     }
     if (command == "ban") {
-        const std::string address = Word(rest);
+        const std::string address = text::TakeWord(rest);
         int64_t seconds = 0;
-        if (address.empty() || !Number(Word(rest), seconds))
+        if (address.empty() || !Number(text::TakeWord(rest), seconds))
             return fail("ban needs ADDRESS SECONDS (0 = for good)");
         const std::string host = BanList::HostOf(address);
         if (!BanList::IsAddress(host))
@@ -133,7 +122,7 @@ std::string AdminConsole::Run(const std::string& from, const std::string& line) 
         return stored ? "ok\n" : "the ban holds until the server stops: it could not be written\nok\n";
     }
     if (command == "unban") {
-        const std::string address = Word(rest);
+        const std::string address = text::TakeWord(rest);
         if (!bans.Remove(address, now)) return fail("no ban of " + address);
         Emit(fmt::format("{} ok=yes address={}", who, Token(address)));
         return "ok\n";
@@ -146,8 +135,8 @@ std::string AdminConsole::Run(const std::string& from, const std::string& line) 
         return reply + "ok\n";
     }
     if (command == "next") {
-        std::string rule = Word(rest);
-        const std::string map = Word(rest);
+        std::string rule = text::TakeWord(rest);
+        const std::string map = text::TakeWord(rest);
         if (rule == "-") rule.clear();
         if (c == nullptr || (rule.empty() && map.empty())) return fail("next needs RULE|- [MAP]");
         if (!c->SetNext(rule, map)) return fail("unknown rule or map");

@@ -7,6 +7,7 @@
 #include "apps/arena-server/admin_console.h"
 #include "apps/arena-server/match_cycle.h"
 #include "apps/arena-server/server_reporter.h"
+#include "engine/base/strings.h"
 #include "engine/base/log.h"
 #include "engine/base/time.h"
 #include "engine/net/net_server_connection_state.h"
@@ -19,18 +20,6 @@ namespace arena::server {
 ARENA_REGISTER(VoteBox)
 
 namespace {
-
-std::string Word(std::string& rest) {
-    const size_t from = rest.find_first_not_of(' ');
-    if (from == std::string::npos) {
-        rest.clear();
-        return {};
-    }
-    const size_t to = rest.find(' ', from);
-    std::string word = rest.substr(from, to == std::string::npos ? to : to - from);
-    rest = to == std::string::npos ? std::string() : rest.substr(to + 1);
-    return word;
-}
 
 bool HasPlayer(BaseNetworkGameManager& m, NetConnection& c) {
     const auto& players = m.PlayerControllers(c);
@@ -45,7 +34,7 @@ bool VoteBox::OnLine(ChatterEntity& from, const std::string& line) {
     NetConnection* c = from.ConnectionToClient();
     if (m == nullptr || c == nullptr || line.empty() || line[0] != '/') return false;
     std::string rest = line.substr(1);
-    const std::string command = Word(rest);
+    const std::string command = text::TakeWord(rest);
     if (command == "vote")
         Call(*m, *c, rest);
     else if (command == "yes" || command == "no")
@@ -78,7 +67,7 @@ void VoteBox::Call(BaseNetworkGameManager& m, NetConnection& caller, std::string
             m, caller,
             fmt::format("vote: wait {:.0f} s before calling another", cooldown - (now - last->second)));
     Vote next;
-    const std::string kind = Word(rest);
+    const std::string kind = text::TakeWord(rest);
     if (kind == "kick") {
         const std::string name = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
         NetConnection* target = nullptr;
@@ -94,8 +83,8 @@ void VoteBox::Call(BaseNetworkGameManager& m, NetConnection& caller, std::string
         next.target = target->Id();
         next.targetName = name;
     } else if (kind == "next") {
-        next.rule = Word(rest);
-        next.map = Word(rest);
+        next.rule = text::TakeWord(rest);
+        next.map = text::TakeWord(rest);
         if (next.rule == "-") next.rule.clear();
         // Checked now, so a vote cannot pass for what the server cannot play.
         if ((next.rule.empty() && next.map.empty()) || !MatchCycle::CanPlay(next.rule, next.map))

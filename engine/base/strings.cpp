@@ -55,4 +55,16 @@ std::string ClipUtf8(std::string text, size_t limit) {
     return text;
 }
 
+std::string TakeWord(std::string& rest) {
+    const size_t from = rest.find_first_not_of(' ');
+    if (from == std::string::npos) {
+        rest.clear();
+        return {};
+    }
+    const size_t to = rest.find(' ', from);
+    std::string word = rest.substr(from, to == std::string::npos ? to : to - from);
+    rest = to == std::string::npos ? std::string() : rest.substr(to + 1);
+    return word;
+}
+
 }  // namespace arena::text

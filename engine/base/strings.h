@@ -18,6 +18,9 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 bool IsWhiteSpace(char c);
+/// The space-separated word at the front of `rest`, taken off it with the space after it ("" when
+/// only spaces are left): a command line read word by word ("ban 127.0.0.2 60").
+std::string TakeWord(std::string& rest);
 /// At most `limit` bytes of UTF-8 `text`, cut before a sequence that would not fit whole.
 std::string ClipUtf8(std::string text, size_t limit);
 

@@ -220,6 +220,18 @@ TEST(Strings, TrimSplitJoin) {
     EXPECT_FALSE(EndsWith("json", ".json"));
 }
 
+TEST(Strings, TakeWordTakesWordsOffTheFrontOfACommandLine) {
+    std::string rest = "  ban 127.0.0.2  60";
+    EXPECT_EQ(text::TakeWord(rest), "ban");
+    EXPECT_EQ(text::TakeWord(rest), "127.0.0.2");
+    EXPECT_EQ(text::TakeWord(rest), "60");
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(text::TakeWord(rest), "") << "nothing left";
+    rest = "say hello there";
+    (void)text::TakeWord(rest);
+    EXPECT_EQ(rest, "hello there") << "the rest of a line stays whole";
+}
+
 TEST(Strings, ClipUtf8CutsBeforeASequenceThatWouldNotFitWhole) {
     const std::string e = "\xC3\xA9";         // two bytes
     const std::string euro = "\xE2\x82\xAC";  // three bytes
