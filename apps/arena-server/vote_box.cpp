@@ -113,8 +113,8 @@ void VoteBox::Call(BaseNetworkGameManager& m, NetConnection& caller, std::string
     calledAt[caller.Id()] = now;
     Emit(fmt::format("event=vote state=started {} caller={} voters={}", What(), Token(vote.callerName),
                      Voters(m).size()));
-    SendNotice(m, fmt::format("{}{} (called by {}){}{:.0f} s", VoteNotice::kOpened, Says(), vote.callerName,
-                              VoteNotice::kAnswer, voteSeconds));
+    SendNotice(m, fmt::format("{}{}{}{}){}{:.0f} s", VoteNotice::kOpened, Says(), VoteNotice::kCaller,
+                              vote.callerName, VoteNotice::kAnswer, voteSeconds));
     Decide(m, false);
 }
 

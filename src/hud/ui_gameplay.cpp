@@ -241,6 +241,7 @@ void UIGameplay::UpdateNotices() {
             // The panel asks it; the line keeps the notice it shows.
             voteOpen = true;
             voteEndsAt = now + vote->seconds;
+            voteCaller = vote->caller;
             voteAnswer.clear();
             if (Text* question = textVoteQuestion.Get())
                 hud::SetFittedText(*question, "Vote: " + vote->question);
@@ -257,8 +258,13 @@ void UIGameplay::UpdateNotices() {
     hud::SetActive(noticeUi, now < noticeEndsAt);
     hud::SetActive(voteUi, voteOpen && ChatterEntity::Local() != nullptr);
     if (!voteOpen) return;
-    const std::string left = text::FormatN0(std::ceil(std::max(0.0, voteEndsAt - now))) + " s left";
-    hud::SetText(textVoteTimeLeft, voteAnswer.empty() ? left : left + ", you said " + voteAnswer);
+    // A long caller's name is what gets cut.
+    std::string line = text::FormatN0(std::ceil(std::max(0.0, voteEndsAt - now))) + " s left";
+    if (!voteAnswer.empty()) line += ", you said " + voteAnswer;
+    if (!voteCaller.empty()) line += " - called by " + voteCaller;
+    if (line == voteLine) return;
+    voteLine = line;
+    if (Text* left = textVoteTimeLeft.Get()) hud::SetFittedText(*left, line);
 }
 
 void UIGameplay::Vote(bool yes) {

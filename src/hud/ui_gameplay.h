@@ -83,8 +83,8 @@ public:
     Ref<Text> textNotice;             ///< the newest notice, cut to its rectangle
     float noticeVisibleDuration = 6;  ///< seconds a notice stays shown; a newer one replaces it
     Ref<SceneObject> voteUi;          ///< shown while a players' vote is open and this player plays
-    Ref<Text> textVoteQuestion;       ///< "Vote: kick Ann (called by Bo)"
-    Ref<Text> textVoteTimeLeft;       ///< "12 s left", and the answer given
+    Ref<Text> textVoteQuestion;       ///< "Vote: kick Ann"
+    Ref<Text> textVoteTimeLeft;       ///< "12 s left", the answer given, the caller
     /// Unscaled time the next match starts, when this process knows it (the host that runs the
     /// cycle sets it); below 0: not known, the panel says it waits.
     double nextMatchAt = -1;
@@ -151,7 +151,9 @@ private:
     double noticeEndsAt = 0;                   ///< unscaled time the shown notice goes
     bool voteOpen = false;
     double voteEndsAt = 0;  ///< unscaled time the open vote's own clock runs out
+    std::string voteCaller;
     std::string voteAnswer;
+    std::string voteLine;  ///< the time-left line last shown
 };
 
 /// "m:ss" of a positive time left (125 s read 2:05), empty otherwise.

@@ -21,8 +21,15 @@ std::optional<VoteNotice> VoteNotice::Read(std::string_view text) {
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
     if (error != std::errc() || end != number.data() + number.size() || number.empty()) return std::nullopt;
     notice.opened = true;
-    notice.question = std::string(text.substr(kOpened.size(), answer - kOpened.size()));
-    if (notice.question.empty()) return std::nullopt;
+    std::string_view question = text.substr(kOpened.size(), answer - kOpened.size());
+    // The caller's name is the last part: a target's name may hold the words before it.
+    if (const size_t by = question.rfind(kCaller); by != std::string_view::npos && question.ends_with(')')) {
+        notice.caller =
+            std::string(question.substr(by + kCaller.size(), question.size() - 1 - by - kCaller.size()));
+        question = question.substr(0, by);
+    }
+    if (question.empty()) return std::nullopt;
+    notice.question = std::string(question);
     notice.seconds = static_cast<float>(seconds);
     return notice;
 }

@@ -299,16 +299,16 @@ TEST_F(HudVoteTest, AVoteNoticeOpensThePanelItsButtonsAnswerThroughTheChatterAnd
     EXPECT_FALSE(Shown("vote"));
     Notice("vote: kick Ann (called by Bo); say /yes or /no within 30 s");
     ASSERT_TRUE(Shown("vote"));
-    EXPECT_EQ(TextOf("voteQuestion"), "Vote: kick Ann (called by Bo)");
-    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left");
+    EXPECT_EQ(TextOf("voteQuestion"), "Vote: kick Ann");
+    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left - called by Bo");
     EXPECT_FALSE(Shown("notice")) << "the panel asks it";
     RunFor(10);
-    EXPECT_EQ(TextOf("voteTimeLeft"), "20 s left");
+    EXPECT_EQ(TextOf("voteTimeLeft"), "20 s left - called by Bo");
 
     Click("voteYes");
     ASSERT_TRUE(StepUntil([&] { return !said.empty(); }, 1)) << "the button sent nothing";
     EXPECT_EQ(said, std::vector<std::string>{"/yes"});
-    EXPECT_TRUE(TextOf("voteTimeLeft").ends_with(", you said yes")) << TextOf("voteTimeLeft");
+    EXPECT_EQ(TextOf("voteTimeLeft"), "20 s left, you said yes - called by Bo");
     Click("voteNo");  // a change of mind counts too
     ASSERT_TRUE(StepUntil([&] { return said.size() == 2; }, 1));
     EXPECT_EQ(said.back(), "/no");
@@ -332,7 +332,7 @@ TEST_F(HudVoteTest, APanelWhoseResultNeverCameClosesAfterItsTimeAndAFailedVoteCl
 
     Notice("vote: kick Ann (called by Bo); say /yes or /no within 30 s");
     ASSERT_TRUE(Shown("vote"));
-    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left") << "a new vote starts unanswered";
+    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left - called by Bo") << "a new vote starts unanswered";
     Notice("vote failed: kick Ann (1 yes, 2 no of 3)");
     EXPECT_FALSE(Shown("vote"));
 }
