@@ -3,9 +3,9 @@
 // experience, stat points, hit points, armour, reload progress, the match clock and the end of
 // the match; while the player is dead, the respawn panel with its countdown and the ad-paid
 // respawn. It lists the weapon slots and the pickups in reach as buttons, offers attributes for
-// stat points, and hosts the kill feed and the score tables. The rule's client set-up clones it;
-// the game network manager and the local character find it by type (GameplayHud). Its buttons
-// call the public operations below by authored calls.
+// stat points, and hosts the kill feed, the score tables, the server's notices and an open vote.
+// The rule's client set-up clones it; the game network manager and the local character find it
+// by type (GameplayHud). Its buttons call the public operations below by authored calls.
 
 #include <memory>
 #include <string>
