@@ -14,6 +14,7 @@
 #include "src/match/base_network_game_manager.h"
 #include "src/match/chatter_entity.h"
 #include "src/match/op_msgs.h"
+#include "src/match/vote_notice.h"
 
 namespace arena::server {
 
@@ -101,8 +102,8 @@ void VoteBox::Call(BaseNetworkGameManager& m, NetConnection& caller, std::string
     calledAt[caller.Id()] = now;
     Emit(fmt::format("event=vote state=started {} caller={} voters={}", What(), Token(vote.callerName),
                      Voters(m).size()));
-    SendNotice(m, fmt::format("vote: {} (called by {}); say /yes or /no within {:.0f} s", Says(),
-                              vote.callerName, voteSeconds));
+    SendNotice(m, fmt::format("{}{}{}{}){}{:.0f} s", VoteNotice::kOpened, Says(), VoteNotice::kCaller,
+                              vote.callerName, VoteNotice::kAnswer, voteSeconds));
     Decide(m, false);
 }
 
@@ -130,8 +131,9 @@ void VoteBox::Decide(BaseNetworkGameManager& m, bool timeUp) {
     vote.running = false;
     Emit(fmt::format("event=vote state={} {} yes={} no={} voters={}", passed ? "passed" : "failed", What(),
                      yes, no, voters.size()));
-    SendNotice(m, fmt::format("vote {}: {} ({} yes, {} no of {})", passed ? "passed" : "failed", Says(), yes,
-                              no, voters.size()));
+    SendNotice(m,
+               fmt::format("{}{} ({} yes, {} no of {})", passed ? VoteNotice::kPassed : VoteNotice::kFailed,
+                           Says(), yes, no, voters.size()));
     if (!passed) return;
     if (vote.kick) {
         if (NetConnection* target = m.FindConnection(vote.target)) {

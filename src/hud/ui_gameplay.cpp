@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/app/application.h"
 #include "engine/base/format.h"
@@ -28,6 +29,8 @@
 #include "src/hud/ui_network_game_scores.h"
 #include "src/hud/ui_pickup_weapon.h"
 #include "src/hud/ui_random_attributes.h"
+#include "src/match/chatter_entity.h"
+#include "src/match/vote_notice.h"
 #include "src/ui/ui_black_fade.h"
 
 namespace arena {
@@ -68,6 +71,12 @@ void UIGameplay::Describe(Fields<UIGameplay>& f) {
     f("randomAttributesContainer", &UIGameplay::randomAttributesContainer);
     f("spectatingUi", &UIGameplay::spectatingUi);
     f("matchCountDownContainer", &UIGameplay::matchCountDownContainer);
+    f("noticeUi", &UIGameplay::noticeUi);
+    f("textNotice", &UIGameplay::textNotice);
+    f("noticeVisibleDuration", &UIGameplay::noticeVisibleDuration);
+    f("voteUi", &UIGameplay::voteUi);
+    f("textVoteQuestion", &UIGameplay::textVoteQuestion);
+    f("textVoteTimeLeft", &UIGameplay::textVoteTimeLeft);
     f("interstitialAppId", &UIGameplay::interstitialAppId);
     f("interstitialAdUnitId", &UIGameplay::interstitialAdUnitId);
 }
@@ -83,6 +92,8 @@ ARENA_CALLS(UIGameplay) {
     calls("FadeIn", &UIGameplay::FadeIn);
     calls("FadeOut", &UIGameplay::FadeOut);
     calls("ToggleScoreBoard", &UIGameplay::ToggleScoreBoard);
+    calls("VoteYes", &UIGameplay::VoteYes);
+    calls("VoteNo", &UIGameplay::VoteNo);
 }
 
 std::string MatchClockText(float secondsLeft) {
@@ -94,6 +105,11 @@ std::string MatchClockText(float secondsLeft) {
 
 CharacterEntity* UIGameplay::LocalCharacter() {
     return dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+}
+
+void UIGameplay::OnCreate() {
+    BaseNetworkGameManager::onClientNotice().Add(
+        Life(), [this](const std::string& text) { receivedNotices.push_back(text); });
 }
 
 void UIGameplay::OnEnable() {
@@ -117,6 +133,7 @@ void UIGameplay::OnFrame() {
     CharacterEntity* character = LocalCharacter();
     const NetManager* net = NetManager::Singleton();
     hud::SetActive(spectatingUi, character == nullptr && net != nullptr && net->IsClientConnected());
+    UpdateNotices();
     if (character == nullptr) return;
     UpdateOwnState(*character);
     UpdateAttributeOffers(*character);
@@ -214,6 +231,47 @@ void UIGameplay::UpdateMatch(CharacterEntity& character) {
         nextMatchAt >= 0
             ? "Next match in " + text::FormatN0(std::ceil(std::max(0.0, nextMatchAt - Time::UnscaledTime())))
             : std::string("Waiting for the next match"));
+}
+
+void UIGameplay::UpdateNotices() {
+    const double now = Time::UnscaledTime();
+    for (const std::string& text : receivedNotices) {
+        const std::optional<VoteNotice> vote = VoteNotice::Read(text);
+        if (vote && vote->opened) {
+            // The panel asks it; the line keeps the notice it shows.
+            voteOpen = true;
+            voteEndsAt = now + vote->seconds;
+            voteCaller = vote->caller;
+            voteAnswer.clear();
+            if (Text* question = textVoteQuestion.Get())
+                hud::SetFittedText(*question, "Vote: " + vote->question);
+            continue;
+        }
+        if (vote) voteOpen = false;
+        noticeEndsAt = now + noticeVisibleDuration;
+        if (Text* line = textNotice.Get()) hud::SetFittedText(*line, text);
+    }
+    receivedNotices.clear();
+    // The result is due at the vote's end; a little later the panel goes without it.
+    constexpr double kResultGrace = 2;
+    if (voteOpen && now > voteEndsAt + kResultGrace) voteOpen = false;
+    hud::SetActive(noticeUi, now < noticeEndsAt);
+    hud::SetActive(voteUi, voteOpen && ChatterEntity::Local() != nullptr);
+    if (!voteOpen) return;
+    // A long caller's name is what gets cut.
+    std::string line = text::FormatN0(std::ceil(std::max(0.0, voteEndsAt - now))) + " s left";
+    if (!voteAnswer.empty()) line += ", you said " + voteAnswer;
+    if (!voteCaller.empty()) line += " - called by " + voteCaller;
+    if (line == voteLine) return;
+    voteLine = line;
+    if (Text* left = textVoteTimeLeft.Get()) hud::SetFittedText(*left, line);
+}
+
+void UIGameplay::Vote(bool yes) {
+    ChatterEntity* chatter = ChatterEntity::Local();
+    if (!voteOpen || chatter == nullptr) return;
+    chatter->CmdSendChat(yes ? "/yes" : "/no");
+    voteAnswer = yes ? "yes" : "no";
 }
 
 void UIGameplay::ToggleScoreBoard() {

@@ -3,9 +3,9 @@
 // experience, stat points, hit points, armour, reload progress, the match clock and the end of
 // the match; while the player is dead, the respawn panel with its countdown and the ad-paid
 // respawn. It lists the weapon slots and the pickups in reach as buttons, offers attributes for
-// stat points, and hosts the kill feed and the score tables. The rule's client set-up clones it;
-// the game network manager and the local character find it by type (GameplayHud). Its buttons
-// call the public operations below by authored calls.
+// stat points, and hosts the kill feed, the score tables, the server's notices and an open vote.
+// The rule's client set-up clones it; the game network manager and the local character find it
+// by type (GameplayHud). Its buttons call the public operations below by authored calls.
 
 #include <memory>
 #include <string>
@@ -77,6 +77,14 @@ public:
     /// of a battle royale watches until the next match).
     Ref<SceneObject> spectatingUi;
     Ref<SceneObject> matchCountDownContainer;  ///< the clock's plate: hidden while it reads nothing
+    // The server's notices (an operator's say, the steps of a players' vote) under the clock, and
+    // the open vote with its answer buttons (each part skipped when empty).
+    Ref<SceneObject> noticeUi;        ///< the notice line's plate, shown while a notice lasts
+    Ref<Text> textNotice;             ///< the newest notice, cut to its rectangle
+    float noticeVisibleDuration = 6;  ///< seconds a notice stays shown; a newer one replaces it
+    Ref<SceneObject> voteUi;          ///< shown while a players' vote is open and this player plays
+    Ref<Text> textVoteQuestion;       ///< "Vote: kick Ann"
+    Ref<Text> textVoteTimeLeft;       ///< "12 s left", the answer given, the caller
     /// Unscaled time the next match starts, when this process knows it (the host that runs the
     /// cycle sets it); below 0: not known, the panel says it waits.
     double nextMatchAt = -1;
@@ -100,6 +108,9 @@ public:
     void FadeOut() override;
     /// Shows or hides the full score board (the Tab key, the score button).
     void ToggleScoreBoard();
+    /// Answers the open vote through the local player's chatter, as the chat line would say it.
+    void VoteYes() { Vote(true); }
+    void VoteNo() { Vote(false); }
 
     /// The local player's character, or null (spectating, a dedicated server).
     static CharacterEntity* LocalCharacter();
@@ -107,6 +118,7 @@ public:
     bool CanRandomAttributes() const { return canRandomAttributes; }
 
 protected:
+    void OnCreate() override;
     void OnEnable() override;
     void OnFrame() override;
 
@@ -121,6 +133,9 @@ private:
     void UpdateMatch(CharacterEntity& character);
     void UpdateAttributeOffers(CharacterEntity& character);
     void StopHost();
+    void Vote(bool yes);
+    /// Takes the notices received since the last frame and ages the shown ones.
+    void UpdateNotices();
 
     bool isNetworkActiveDirty = false;
     bool isRespawnShown = false;
@@ -132,6 +147,13 @@ private:
     std::unique_ptr<AdNetworkInterstitial> interstitial;  ///< made when the HUD is enabled
     RoutineHandle randomAttributesRoutine;
     std::vector<NetworkGameScore> lastRankings;
+    std::vector<std::string> receivedNotices;  ///< since the last frame (the handler only records)
+    double noticeEndsAt = 0;                   ///< unscaled time the shown notice goes
+    bool voteOpen = false;
+    double voteEndsAt = 0;  ///< unscaled time the open vote's own clock runs out
+    std::string voteCaller;
+    std::string voteAnswer;
+    std::string voteLine;  ///< the time-left line last shown
 };
 
 /// "m:ss" of a positive time left (125 s read 2:05), empty otherwise.

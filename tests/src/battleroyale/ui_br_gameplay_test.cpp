@@ -262,8 +262,10 @@ TEST_F(ShippedBRHudTest, PartsStayOnScreenAndApartFromTheGeneralHudsFromPhoneToW
     for (const char* name : parts) Part(*root, name).SetActive(true);  // everything at once
     // The general HUD's parts that share the screen with these in a battle royale (its clock
     // stays hidden in a mode without a match time; its pickups show only once landed).
-    const char* generalParts[] = {"ownState", "emoticons", "spectating", "killFeed", "weaponSlots"};
-    Part(*general, "hud/content/spectating").SetActive(true);
+    const char* generalParts[] = {"ownState",    "emoticons", "spectating", "killFeed",
+                                  "weaponSlots", "notice",    "vote"};
+    for (const char* name : {"spectating", "notice", "vote"})
+        Part(*general, std::string("hud/content/") + name).SetActive(true);
     for (const Vector2 screen :
          {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
         Canvas::SetScreenSize(screen);

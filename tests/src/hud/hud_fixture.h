@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "src/combat/gameplay_manager.h"
 #include "src/hud/ui_gameplay.h"
+#include "src/match/op_msgs.h"
 #include "tests/src/combat/match_test.h"
 
 namespace arena::testing {
@@ -94,6 +95,14 @@ protected:
         Step();
         Input::SetKey(key, false);
         Step();
+    }
+
+    /// Sends `text` as a server notice to every ready client, the host's own among them.
+    void Notice(const std::string& text) {
+        OpMsgServerNotice notice;
+        notice.text = text;
+        host->SendToReady(static_cast<MessageId>(OpMsgServerNotice::kOpId), notice);
+        Step(2);
     }
 
     static void Step(int frames = 1) { FrameLoop::StepFrames(frames, 1.0f / 50); }

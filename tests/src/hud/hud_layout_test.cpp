@@ -11,6 +11,7 @@
 #include "src/combat/pickup_entity.h"
 #include "src/data/character_attributes.h"
 #include "src/hud/ui_pause_panel.h"
+#include "src/match/chatter_entity.h"
 #include "tests/src/hud/hud_fixture.h"
 
 namespace arena::testing {
@@ -121,10 +122,29 @@ protected:
         for (int i = 0; i < 4; ++i) hud->KillNotify("Commander1", "Commander" + std::to_string(i), "Rifle");
         hud->KillNotify(std::string(64, 'W'), "Commander4", "Rifle");
         PressKey(KeyCode::Return);  // the chat line
+        // The notice line and a vote of the longest names a join allows, both open.
+        const std::string name(64, 'W');
+        Notice("vote: kick " + name + " (called by " + name + "); say /yes or /no within 30 s");
+        Notice("attention " + std::string(246, 'W'));
+    }
+
+    /// The touch controls' areas and buttons on the screen as it is now.
+    std::vector<Element> TouchControls() {
+        SceneObject* controls = World::Get().Clone(*db.FindTemplate("MobileControls"));
+        Step();
+        std::vector<Element> out;
+        for (const Transform* child : controls->GetTransform().Children())
+            out.push_back(
+                {&child->Object(), child->Object().GetComponent<RectTransform>()->ScreenRect(), false});
+        EXPECT_GT(out.size(), 3u) << "no touch controls to compare with";
+        World::Get().Destroy(controls);
+        Step();
+        return out;
     }
 };
 
 TEST_F(HudLayoutTest, NothingOverlapsOrIsCutAtPhoneAndDesktopSizes) {
+    characterTemplate->AddComponent<ChatterEntity>();  // a player who can answer a vote
     StartMatch([&](GameplayManager& g) {
         for (int i = 0; i < 3; ++i) {
             auto* a = Item<CharacterAttributes>("Attribute" + std::to_string(i));
@@ -139,6 +159,8 @@ TEST_F(HudLayoutTest, NothingOverlapsOrIsCutAtPhoneAndDesktopSizes) {
     ASSERT_TRUE(Shown("attributes"));
     ASSERT_TRUE(Shown("pickup2"));
     ASSERT_TRUE(Shown("chatEntry"));
+    ASSERT_TRUE(Shown("notice"));
+    ASSERT_TRUE(Shown("vote"));
     for (const Vector2 screen :
          {Vector2{800, 480}, Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{2400, 1080}}) {
         Canvas::SetScreenSize(screen);
@@ -162,6 +184,13 @@ TEST_F(HudLayoutTest, NothingOverlapsOrIsCutAtPhoneAndDesktopSizes) {
         Step();
         ASSERT_TRUE(Shown("pauseButton"));
         ExpectLaidOutCleanly(screen, "mobile");
+        // A thumb reaches the vote's buttons: of a finger's size, and where no touch area takes it.
+        for (const char* name : {"voteYes", "voteNo"}) {
+            const Rect button = Part<RectTransform>(name)->ScreenRect();
+            EXPECT_GE(button.height, 56 * screen.y / 720 - 0.5f) << name;
+            for (const Element& touch : TouchControls())
+                EXPECT_FALSE(button.Overlaps(touch.rect)) << name << " under " << touch.object->Name();
+        }
     }
     Application::SetMobilePlatform(false);
     player->SetHp(0);

@@ -17,6 +17,7 @@
 #include "src/hud/ui_pause_panel.h"
 #include "src/hud/ui_pickup_weapon.h"
 #include "src/hud/ui_random_attribute.h"
+#include "src/match/chatter_entity.h"
 #include "src/rewards/local_test_ad_service.h"
 #include "src/rewards/monetization_ads.h"
 #include "tests/src/hud/hud_fixture.h"
@@ -252,6 +253,88 @@ TEST_F(HudTest, AKillOnTheServerReachesTheFeedThroughTheSpine) {
                                  .GetComponent<UIKillNotifyEntry>()
                                  ->fullKillText->GetText();
     EXPECT_EQ(line.rfind("Target was killed by ", 0), 0u) << line;
+}
+
+TEST_F(HudTest, AServerNoticeShowsUnderTheClockForItsTimeTheNewestReplacingItAndALongOneCut) {
+    StartMatch();
+    EXPECT_FALSE(Shown("notice"));
+    Notice("the server restarts in 5 minutes");
+    ASSERT_TRUE(Shown("notice"));
+    EXPECT_EQ(TextOf("noticeText"), "the server restarts in 5 minutes");
+    EXPECT_EQ(Part("killFeed")->GetTransform().ChildCount(), 0) << "not a kill";
+    RunFor(4);
+    Notice("vote: none runs");
+    EXPECT_EQ(TextOf("noticeText"), "vote: none runs");
+    RunFor(4);
+    EXPECT_TRUE(Shown("notice")) << "the newer notice has its own time";
+    RunFor(2.1f);
+    EXPECT_FALSE(Shown("notice"));
+
+    // As long as an operator may say it (256 bytes).
+    const std::string said = "attention " + std::string(246, 'W');
+    Notice(said);
+    const std::string shown = TextOf("noticeText");
+    EXPECT_TRUE(shown.ends_with("\u2026")) << shown;
+    EXPECT_LT(shown.size(), said.size());
+    EXPECT_EQ(said.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << "the start is kept";
+}
+
+class HudVoteTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        characterTemplate->AddComponent<ChatterEntity>();
+        // The server's vote box would take these; here they are only heard.
+        ChatterEntity::serverLineHook() = [this](ChatterEntity&, const std::string& line) {
+            said.push_back(line);
+            return true;
+        };
+        StartMatch();
+    }
+    std::vector<std::string> said;
+};
+
+TEST_F(HudVoteTest, AVoteNoticeOpensThePanelItsButtonsAnswerThroughTheChatterAndTheResultClosesIt) {
+    ASSERT_NE(ChatterEntity::Local(), nullptr);
+    EXPECT_FALSE(Shown("vote"));
+    Notice("vote: kick Ann (called by Bo); say /yes or /no within 30 s");
+    ASSERT_TRUE(Shown("vote"));
+    EXPECT_EQ(TextOf("voteQuestion"), "Vote: kick Ann");
+    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left - called by Bo");
+    EXPECT_FALSE(Shown("notice")) << "the panel asks it";
+    RunFor(10);
+    EXPECT_EQ(TextOf("voteTimeLeft"), "20 s left - called by Bo");
+
+    Click("voteYes");
+    ASSERT_TRUE(StepUntil([&] { return !said.empty(); }, 1)) << "the button sent nothing";
+    EXPECT_EQ(said, std::vector<std::string>{"/yes"});
+    EXPECT_EQ(TextOf("voteTimeLeft"), "20 s left, you said yes - called by Bo");
+    Click("voteNo");  // a change of mind counts too
+    ASSERT_TRUE(StepUntil([&] { return said.size() == 2; }, 1));
+    EXPECT_EQ(said.back(), "/no");
+
+    Notice("vote passed: kick Ann (2 yes, 0 no of 2)");
+    EXPECT_FALSE(Shown("vote"));
+    ASSERT_TRUE(Shown("notice"));
+    EXPECT_EQ(TextOf("noticeText"), "vote passed: kick Ann (2 yes, 0 no of 2)");
+    hud->VoteYes();
+    Step(3);
+    EXPECT_EQ(said.size(), 2u) << "no answer once the vote is over";
+}
+
+TEST_F(HudVoteTest, APanelWhoseResultNeverCameClosesAfterItsTimeAndAFailedVoteClosesItToo) {
+    Notice("vote: next Deathmatch on TestArena (called by Bo); say /yes or /no within 3 s");
+    ASSERT_TRUE(Shown("vote"));
+    RunFor(3);
+    EXPECT_TRUE(Shown("vote")) << "the result is due";
+    RunFor(2.1f);
+    EXPECT_FALSE(Shown("vote"));
+
+    Notice("vote: kick Ann (called by Bo); say /yes or /no within 30 s");
+    ASSERT_TRUE(Shown("vote"));
+    EXPECT_EQ(TextOf("voteTimeLeft"), "30 s left - called by Bo") << "a new vote starts unanswered";
+    Notice("vote failed: kick Ann (1 yes, 2 no of 3)");
+    EXPECT_FALSE(Shown("vote"));
 }
 
 TEST(KillText, FormatTakesTheThreeNamesAndLeavesOtherBracesAndNamesAlone) {

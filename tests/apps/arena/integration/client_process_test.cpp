@@ -1,7 +1,8 @@
 // The desktop client between processes, under a private virtual display: it joins arena-server's
 // match and plays it through the keyboard-and-mouse path (the built-in player pushes device
 // events), plays one on the touch controls, hosts a match of its own, goes from its menu into a
-// match and back (a script of clicks), and refuses bad flags and rules the catalog does not hold.
+// match and back (a script of clicks), answers a players' vote with its HUD's Yes button, and
+// refuses bad flags and rules the catalog does not hold.
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,34 @@ TEST_F(ClientProcesses, ReplaysARecordedMatchToItsEnd) {
     ASSERT_TRUE(replay.WaitFor("replay", {"scene=TestArena", "rule=Deathmatch", "cut=no"}, 10));
     EXPECT_TRUE(replay.WaitFor("match_ended", {"rule=Deathmatch"}, 15)) << "the recording plays to the end";
     EXPECT_FALSE(replay.Has("joined")) << "a replay has no player of its own";
+}
+
+TEST_F(ClientProcesses, APlayerAnswersAVoteWithTheHudsYesButtonAndItPasses) {
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch"});
+    ASSERT_TRUE(server.Has("server_started"));
+    const std::filesystem::path script = logs.Path() / "vote-yes.txt";
+    std::ofstream(script) << "click voteYes\nwait 2\n";
+    ChildProcess& carol =
+        StartClient("carol", {"--connect", "127.0.0.1:" + port, "--name", "carol", "--script",
+                              script.string(), "--duration", "40", "--size", "800x480"});
+    const auto headless = [&](const std::string& name, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--connect", "127.0.0.1:" + port, "--name", name, "--behaviour", "wander",
+                                   "--duration", "40"});
+        Start(name, AppProgram("arena-headless"), args);
+    };
+    headless("bob", {"--vote-answer", "no"});
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=carol"}, 20));
+    ASSERT_TRUE(server.WaitFor("player_added", {"name=bob"}, 15));
+    // Alice calls it (her yes), bob says no: the vote needs carol's yes.
+    headless("alice", {"--vote", "next Deathmatch TestArena"});
+    const auto started = server.WaitFor("vote", {"state=started", "kind=next", "caller=alice"}, 15);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(ChildProcess::Field(*started, "voters"), "3");
+    EXPECT_TRUE(carol.WaitFor("script", {"action=click", "target=voteYes"}, 15))
+        << "the panel showed its button";
+    const auto passed = server.WaitFor("vote", {"state=passed", "kind=next"}, 10);
+    ASSERT_TRUE(passed) << "carol's yes reached the vote";
+    EXPECT_EQ(ChildProcess::Field(*passed, "yes"), "2") << "alice's and carol's";
 }
 
 TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
