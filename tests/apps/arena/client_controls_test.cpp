@@ -1,6 +1,7 @@
 // The --mobile client's touch controls: the shipped layout on every phone size (corners kept,
 // nothing overlapping or cut, thumb-sized buttons, the centre left to the world and the HUD's
-// panels), put on their own canvas by ClientControls; and the weapon switch's slot order.
+// panels), put on their own canvas by ClientControls and out of the way of the HUD's panels; keys
+// typed into the chat line; and the weapon switch's slot order.
 
 #include "apps/arena/client_controls.h"
 
@@ -25,6 +26,8 @@
 #include "src/input/mobile_pinch_area.h"
 #include "src/input/ui_circle.h"
 #include "src/input/ui_touch_area.h"
+#include "src/ui/ui_chat.h"
+#include "tests/src/hud/hud_fixture.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::client {
@@ -139,6 +142,77 @@ TEST_F(ClientControlsTest, APhoneGetsTheControlsOnTheirOwnCanvasAndACameraThatKe
 TEST_F(ClientControlsTest, TheDesktopGetsNoTouchControls) {
     EXPECT_EQ(StartControls(false), nullptr);
     EXPECT_TRUE(World::Get().FindAllOfType<UICircle>().empty());
+}
+
+// A host in a deathmatch with the shipped HUD and the client's controls; on a phone, the touch
+// controls over the HUD.
+class PhoneHudTest : public testing::HudTest {
+protected:
+    virtual bool Mobile() const { return true; }
+    void SetUp() override {
+        HudTest::SetUp();
+        Application::SetMobilePlatform(Mobile());
+        ASSERT_TRUE(AssetDatabase::Get().Load(testing::SourceDir() / "assets"));
+        controls = SceneObject::Create("Client")->AddComponent<ClientControls>();
+        StartMatch([](GameplayManager& g) { g.respawnDuration = 1; });
+    }
+    bool TouchShown() const {
+        const SceneObject* touch = controls->mobileControls.Get();
+        return touch != nullptr && touch->ActiveInHierarchy();
+    }
+    /// A finger down and up on the middle of the part, a frame each.
+    void Tap(const std::string& name) {
+        const Vector2 at = Part<RectTransform>(name)->ScreenRect().Center();
+        Input::WriteTouch(1, at, TouchPhase::Began);
+        Step();
+        Input::WriteTouch(1, at, TouchPhase::Ended);
+        Step();
+    }
+    ClientControls* controls = nullptr;
+};
+
+TEST_F(PhoneHudTest, TheControlsStepAsideForThePanelsSoTheirButtonsTakeTheTaps) {
+    ASSERT_NE(controls->mobileControls.Get(), nullptr);
+    EXPECT_TRUE(TouchShown()) << "a living character to steer";
+    player->SetHp(0);
+    RunFor(1.2f);
+    ASSERT_TRUE(Shown("respawnButton"));
+    EXPECT_FALSE(TouchShown()) << "nothing to steer while dead";
+    Tap("respawnButton");
+    ASSERT_TRUE(testing::StepUntil([&] { return player->Hp() > 0; }, 1))
+        << "the tap did not reach the respawn button";
+    Step();
+    EXPECT_TRUE(TouchShown());
+
+    Tap("pauseButton");
+    ASSERT_TRUE(Shown("pause"));
+    EXPECT_FALSE(TouchShown()) << "the pause panel's buttons take the middle";
+    Tap("pauseResume");
+    EXPECT_FALSE(Shown("pause"));
+    Step();
+    EXPECT_TRUE(TouchShown());
+}
+
+class DesktopHudTest : public PhoneHudTest {
+protected:
+    bool Mobile() const override { return false; }
+};
+
+TEST_F(DesktopHudTest, SpaceTypedIntoTheChatLineDoesNotRespawn) {
+    player->SetHp(0);
+    RunFor(1.2f);
+    ASSERT_TRUE(Shown("respawnButton"));
+    PressKey(KeyCode::Return);
+    ASSERT_TRUE(EventSystem::IsTextInputFocused()) << "Enter opens the chat line";
+    PressKey(KeyCode::Space);
+    Step(5);
+    EXPECT_LE(player->Hp(), 0) << "Space typed into the chat line respawned";
+    Part<UIChat>("chat")->HideEnterChatField();
+    Step();
+    ASSERT_FALSE(EventSystem::IsTextInputFocused());
+    PressKey(KeyCode::Space);
+    EXPECT_TRUE(testing::StepUntil([&] { return player->Hp() > 0; }, 1))
+        << "Space respawns outside the chat line";
 }
 
 TEST(NextWeaponSlot, TheNextLoadedSlotRoundTheList) {
