@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -170,7 +171,10 @@ bool ClientAutoplay::RideSpawner(CharacterEntity& me, double now) {
     // The battle-royale HUD's drop key; the server may refuse a press, so it is pressed again.
     if (brain.Think(me, seen, now, nullptr).drop && now - dropPressedAt >= kDropRepeat) {
         dropPressedAt = now;
-        Tap(SDL_SCANCODE_F);
+        if (Application::IsMobilePlatform())
+            TapDropButton();
+        else
+            Tap(SDL_SCANCODE_F);
     }
     return true;
 }
