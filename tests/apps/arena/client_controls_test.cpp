@@ -20,6 +20,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/combat/character_entity.h"
+#include "src/data/character_attributes.h"
 #include "src/input/follow_camera_controls.h"
 #include "src/input/mobile_input_button.h"
 #include "src/input/mobile_movement_joystick.h"
@@ -154,7 +155,14 @@ protected:
         Application::SetMobilePlatform(Mobile());
         ASSERT_TRUE(AssetDatabase::Get().Load(testing::SourceDir() / "assets"));
         controls = SceneObject::Create("Client")->AddComponent<ClientControls>();
-        StartMatch([](GameplayManager& g) { g.respawnDuration = 1; });
+        StartMatch([&](GameplayManager& g) {
+            g.respawnDuration = 1;
+            for (int i = 0; i < 3; ++i) {
+                auto* a = Item<CharacterAttributes>("Attribute" + std::to_string(i));
+                a->randomWeight = 1;
+                g.availableAttributes.push_back(a);
+            }
+        });
     }
     bool TouchShown() const {
         const SceneObject* touch = controls->mobileControls.Get();
@@ -191,6 +199,30 @@ TEST_F(PhoneHudTest, TheControlsStepAsideForThePanelsSoTheirButtonsTakeTheTaps) 
     EXPECT_FALSE(Shown("pause"));
     Step();
     EXPECT_TRUE(TouchShown());
+}
+
+TEST_F(PhoneHudTest, TheAttributeCardsTakeTheirTapsBesideTheMovementStick) {
+    player->statPoint = 1;
+    RunFor(1.1f);
+    ASSERT_TRUE(Shown("attributes"));
+    ASSERT_TRUE(TouchShown()) << "the cards come while the player fights";
+    for (const Vector2 screen : {Vector2{800, 480}, Vector2{1280, 720}, Vector2{2400, 1080}})
+        for (int i = 0; i < 3; ++i) {
+            Canvas::SetScreenSize(screen);
+            Step();
+            const std::string card = "attribute" + std::to_string(i);
+            SceneObject* hit = EventSystem::Raycast(Part<RectTransform>(card)->ScreenRect().Center());
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(hit->GetTransform().Root(), hud->GetTransform().Root())
+                << card << " is under " << hit->Name() << " at " << screen.x << "x" << screen.y;
+            const Rect c = Part<RectTransform>(card)->ScreenRect();
+            const Rect ring = controls->mobileControls.Get()
+                                  ->GetComponentsInChildren<MobileMovementJoystick>()[0]
+                                  ->movementBackground.Get()
+                                  ->ScreenRect();
+            EXPECT_FALSE(c.x < ring.XMax() && c.XMax() > ring.x && c.y < ring.YMax() && c.YMax() > ring.y)
+                << card << " covers the movement stick's ring at " << screen.x << "x" << screen.y;
+        }
 }
 
 class DesktopHudTest : public PhoneHudTest {
