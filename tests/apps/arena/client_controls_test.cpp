@@ -5,14 +5,17 @@
 
 #include "apps/arena/client_controls.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "apps/arena/client_autoplay.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
@@ -223,6 +226,41 @@ TEST_F(PhoneHudTest, TheAttributeCardsTakeTheirTapsBesideTheMovementStick) {
             EXPECT_FALSE(c.x < ring.XMax() && c.XMax() > ring.x && c.y < ring.YMax() && c.YMax() > ring.y)
                 << card << " covers the movement stick's ring at " << screen.x << "x" << screen.y;
         }
+}
+
+TEST_F(PhoneHudTest, TheBuiltInPlayerLiftsItsThumbsWhenTheCharacterIsGone) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SceneObject* eye = SceneObject::Create("camera");
+    eye->GetTransform().SetPosition({0, 12, -10});
+    player->targetCamera.Reset(eye->AddComponent<Camera>());
+    CharacterEntity* enemy = SpawnCharacter(*host, [](CharacterEntity& c) { c.playerName = "Target"; });
+    host->RegisterCharacter(enemy);
+    Step(2);
+    enemy->SetHp(100);
+    enemy->TempTransform().SetPosition(player->TempTransform().Position() + Vector3{0, 0, 20});
+    controls->Object().AddComponent<ClientAutoplay>();
+    // Finger events the autoplay pushed into SDL's queue (no window reads them here).
+    const auto fingers = [] {
+        std::vector<std::pair<Uint32, SDL_FingerID>> out;
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION) == 1)
+            out.emplace_back(e.type, e.tfinger.fingerId);
+        return out;
+    };
+    bool moving = false;
+    for (int i = 0; i < 20 && !moving; ++i) {
+        Step();
+        for (const auto& [type, id] : fingers()) moving |= type == SDL_FINGERDOWN;
+    }
+    ASSERT_TRUE(moving) << "a thumb on the movement stick, walking to the target";
+    World::Get().Destroy(&player->Object());  // back to the menu: no local character
+    Step(2);
+    ASSERT_EQ(BaseNetworkGameCharacter::Local(), nullptr);
+    bool lifted = false;
+    for (const auto& [type, id] : fingers()) lifted |= type == SDL_FINGERUP;
+    EXPECT_TRUE(lifted) << "a thumb left on the glass holds the stick into the next match";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 class DesktopHudTest : public PhoneHudTest {
