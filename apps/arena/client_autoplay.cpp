@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "apps/arena/sdl_events.h"
+#include "engine/app/application.h"
 #include "engine/base/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -145,7 +146,10 @@ bool ClientAutoplay::RideSpawner(CharacterEntity& me, double now) {
     // The battle-royale HUD's drop key; the server may refuse a press, so it is pressed again.
     if (brain.Think(me, seen, now, nullptr).drop && now - dropPressedAt >= kDropRepeat) {
         dropPressedAt = now;
-        Tap(SDL_SCANCODE_F);
+        if (Application::IsMobilePlatform())
+            TapDropButton();
+        else
+            Tap(SDL_SCANCODE_F);
     }
     return true;
 }

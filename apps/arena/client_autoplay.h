@@ -7,7 +7,8 @@
 // spawner once the brain chooses to) into SDL's queue, which SdlInput then reads as it reads a
 // real keyboard and mouse. With --mobile it plays the touch controls instead,
 // by the finger events a touch screen sends (client_autoplay_touch.cpp): one finger on the
-// movement stick, one on the aim stick while it fires, taps on Reload, and on Jump to respawn.
+// movement stick, one on the aim stick while it fires, taps on Reload, on the respawn panel's
+// button to respawn and on the DROP button to leave the spawner.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 namespace arena {
 class Camera;
 class CharacterEntity;
+class RectTransform;
 }
 
 namespace arena::client {
@@ -78,6 +80,11 @@ private:
     void LiftFinger(Finger& finger, int64_t fingerId);
     /// Taps the on-screen button of `keyName` (down now, up the next frame).
     void TapButton(const char* keyName);
+    /// Taps the middle of `rect` (nothing when empty, or while a tap is still down); with `line`,
+    /// prints "event=tap button=<line>".
+    void TapAt(const RectTransform* rect, const char* line = nullptr);
+    /// The battle-royale HUD's DROP button.
+    void TapDropButton();
     double deadSince = -1;
     double dropPressedAt = -1e9;  ///< real seconds of the last drop key press
     CharacterBrain brain;

@@ -1,8 +1,10 @@
 // ClientAutoplay on a phone (--mobile): the brain's intents played through the on-screen touch
-// controls, as the SDL finger events a touch screen sends, so the run takes the path a person's
-// thumbs take: SdlInput, the event system, the sticks and buttons, the simulated axes.
+// controls and the HUD's buttons, as the SDL finger events a touch screen sends, so the run takes
+// the path a person's thumbs take: SdlInput, the event system, the sticks and buttons, the
+// simulated axes.
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <string>
 
@@ -12,9 +14,13 @@
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/world.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "src/battleroyale/ui_br_gameplay.h"
+#include "src/client/event_line.h"
 #include "src/combat/character_entity.h"
+#include "src/hud/ui_gameplay.h"
 #include "src/input/mobile_input_button.h"
 #include "src/input/mobile_movement_joystick.h"
 
@@ -41,6 +47,15 @@ void PushFinger(Uint32 type, SDL_FingerID id, Vector2 screen) {
     SDL_PushEvent(&e);
 }
 
+/// The first live button under `container`: the respawn panel's own one comes before the ad's.
+const RectTransform* FindButton(const SceneObject* container) {
+    if (container == nullptr || !container->ActiveInHierarchy()) return nullptr;
+    for (const Button* button : container->GetComponentsInChildren<Button>())
+        if (button->IsActiveAndEnabled() && button->IsInteractable())
+            return button->GetComponent<RectTransform>();
+    return nullptr;
+}
+
 MobileMovementJoystick* FindStick(const char* axisXName) {
     for (MobileMovementJoystick* stick : World::Get().FindAllOfType<MobileMovementJoystick>())
         if (stick->axisXName == axisXName && stick->IsActiveAndEnabled()) return stick;
@@ -56,18 +71,28 @@ bool ClientAutoplay::PlayByTouch(CharacterEntity* me, double now) {
         tapFinger.down = false;
     }
     tapFinger.pressedThisFrame = false;
-    if (me == nullptr) return true;
-    if (me->hp <= 0) {
+    if (me == nullptr || me->hp <= 0) {
+        // Back in the menu, or dead: no thumb stays on the glass.
         LiftFinger(moveFinger, kMoveFinger);
         LiftFinger(aimFinger, kAimFinger);
+    }
+    if (me == nullptr) return true;
+    if (me->hp <= 0) {
         if (deadSince < 0) deadSince = now;
         if (now - deadSince >= respawnDelay) {
-            TapButton("Jump");
+            // The touch controls step aside for the respawn panel, whose button respawns.
+            const UIGameplay* hud = World::Get().FindFirstOfType<UIGameplay>();
+            TapAt(FindButton(hud != nullptr ? hud->respawnButtonContainer.Get() : nullptr), "respawn");
             deadSince = now;
         }
         return true;
     }
     deadSince = -1;
+    if (RideSpawner(*me, now)) {
+        LiftFinger(moveFinger, kMoveFinger);
+        LiftFinger(aimFinger, kAimFinger);
+        return true;
+    }
     const Perception seen = CharacterBrain::NearestEnemy(*me);
     const Camera* camera = me->targetCamera.Get();
     if (seen.enemy == nullptr || camera == nullptr) {
@@ -120,16 +145,25 @@ void ClientAutoplay::LiftFinger(Finger& finger, int64_t fingerId) {
 }
 
 void ClientAutoplay::TapButton(const char* keyName) {
-    if (tapFinger.down) return;
-    for (MobileInputButton* button : World::Get().FindAllOfType<MobileInputButton>()) {
-        const auto* rect = button->GetComponent<RectTransform>();
-        if (button->keyName != keyName || rect == nullptr || !button->IsActiveAndEnabled()) continue;
-        tapFinger.origin = rect->ScreenRect().Center();
-        tapFinger.down = true;
-        tapFinger.pressedThisFrame = true;
-        PushFinger(SDL_FINGERDOWN, kTapFinger, tapFinger.origin);
-        return;
-    }
+    for (MobileInputButton* button : World::Get().FindAllOfType<MobileInputButton>())
+        if (button->keyName == keyName && button->IsActiveAndEnabled()) {
+            TapAt(button->GetComponent<RectTransform>());
+            return;
+        }
+}
+
+void ClientAutoplay::TapAt(const RectTransform* rect, const char* line) {
+    if (tapFinger.down || rect == nullptr) return;
+    if (line != nullptr) Emit(fmt::format("event=tap button={}", line));
+    tapFinger.origin = rect->ScreenRect().Center();
+    tapFinger.down = true;
+    tapFinger.pressedThisFrame = true;
+    PushFinger(SDL_FINGERDOWN, kTapFinger, tapFinger.origin);
+}
+
+void ClientAutoplay::TapDropButton() {
+    const UIBRGameplay* hud = World::Get().FindFirstOfType<UIBRGameplay>();
+    TapAt(FindButton(hud != nullptr ? hud->uiSpawn.Get() : nullptr), "drop");
 }
 
 }  // namespace arena::client

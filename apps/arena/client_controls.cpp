@@ -6,8 +6,11 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/event_system.h"
 #include "src/combat/character_entity.h"
 #include "src/combat/pickup_entity.h"
+#include "src/hud/ui_gameplay.h"
+#include "src/hud/ui_pause_panel.h"
 #include "src/input/follow_camera_controls.h"
 #include "src/input/input_manager.h"
 
@@ -20,6 +23,16 @@ namespace {
 constexpr const char* kMobileControlsTemplate = "MobileControls";
 
 }  // namespace
+
+bool HudPanelOpen() {
+    if (const UIGameplay* hud = World::Get().FindFirstOfType<UIGameplay>())
+        for (const Ref<SceneObject>* panel :
+             {&hud->respawnUiContainer, &hud->matchEndUi, &hud->scoreBoardContainer})
+            if (const SceneObject* o = panel->Get(); o != nullptr && o->ActiveInHierarchy()) return true;
+    for (UIPausePanel* pause : World::Get().FindAllOfType<UIPausePanel>())
+        if (pause->IsVisible()) return true;
+    return false;
+}
 
 int NextWeaponSlot(const CharacterEntity& character) {
     const int count = static_cast<int>(character.equippedWeapons.Count());
@@ -53,10 +66,13 @@ void ClientControls::OnFrame() {
     for (FollowCameraControls* camera : World::Get().FindAllOfType<FollowCameraControls>())
         camera->updateRotation = orbit;
     auto* me = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    // Shown only with a character to steer: not over a menu, nor while joining or watching.
-    if (SceneObject* touch = mobileControls.Get(); touch != nullptr && touch->ActiveSelf() != (me != nullptr))
-        touch->SetActive(me != nullptr);
-    if (me == nullptr) return;
+    // Shown only with a living character to steer: not over a menu, nor while joining, watching
+    // or dead, and never over a panel, whose buttons the pinch area would take the taps of.
+    const bool steer = me != nullptr && me->hp > 0 && !HudPanelOpen();
+    if (SceneObject* touch = mobileControls.Get(); touch != nullptr && touch->ActiveSelf() != steer)
+        touch->SetActive(steer);
+    // Space and E typed into the chat line are text.
+    if (me == nullptr || EventSystem::IsTextInputFocused()) return;
     if (me->hp <= 0) {
         if (InputManager::GetButtonDown("Jump") || InputManager::GetButtonDown("Fire1"))
             me->CmdRespawn(false);

@@ -77,7 +77,10 @@ const FlagTable<ClientOptions> kFlags = {
          .Length(1, SIZE_MAX)
          .What("a file name"),
      Into(&ClientOptions::screenshot)},
-    {FlagSpec::Int("--frames", "N", 1, 100000, "frames before the screenshot (1-100000, default 60)"),
+    {FlagSpec::Int(
+         "--frames", "N", 1, 100000,
+         "frames before the screenshot (1-100000, default 60), or before --benchmark's\nmeasured ones "
+         "(default 120)"),
      Into(&ClientOptions::frames)},
     {FlagSpec::Switch("--benchmark", "print frame-time percentiles over 600 frames, then exit"),
      Into(&ClientOptions::benchmark)},
@@ -131,8 +134,8 @@ bool ParseClientOptions(const std::vector<std::string>& args, ClientOptions& opt
         error = "--screenshot and --benchmark cannot go together";
         return false;
     }
-    if (options.frames != 0 && options.screenshot.empty()) {
-        error = "--frames counts the frames before --screenshot FILE";
+    if (options.frames != 0 && options.screenshot.empty() && !options.benchmark) {
+        error = "--frames counts the frames before --screenshot FILE or --benchmark's measured ones";
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/world.h"
 #include "src/battleroyale/battle_royale_network_game_rule.h"
+#include "src/battleroyale/br_character_entity_extra.h"
 #include "src/client/client_join.h"
 #include "src/client/replay_server.h"
 #include "src/combat/character_entity.h"
@@ -246,6 +247,11 @@ void ClientSession::FollowLocalCharacter() {
         Emit(fmt::format("event=died name={}", Token(playerName)));
     }
     alive = nowAlive;
+    const auto* extra = me->GetComponent<BRCharacterEntityExtra>();
+    if (const bool nowDropped = extra != nullptr && extra->isSpawned.Get(); nowDropped != dropped) {
+        dropped = nowDropped;
+        if (dropped) Emit(fmt::format("event=dropped name={}", Token(playerName)));
+    }
 }
 
 void ClientSession::End(int code) {

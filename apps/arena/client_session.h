@@ -67,6 +67,7 @@ private:
     bool connected = false;
     bool joined = false;
     bool alive = false;
+    bool dropped = false;  ///< the local character has left a battle royale's spawner
     bool matchEnded = false;
     bool ended = false;
     double nextMatchAt = -1;  ///< host: unscaled time the next match starts; below 0: none due

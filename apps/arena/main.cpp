@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     if (options.benchmark) {
         // The match runs as it would; each measured frame is one full frame of the loop, drawn.
         const FrameTimes t = MeasureFrameTimes(
-            *window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); }, kBenchmarkWarmUpFrames);
+            *window, *renderer, kBenchmarkFrames, [](int) { FrameLoop::RunFrame(); },
+            options.frames > 0 ? options.frames : kBenchmarkWarmUpFrames);
         Emit(
             fmt::format("event=benchmark frames={} mean_ms={:.2f} p50_ms={:.2f} p90_ms={:.2f} p99_ms={:.2f} "
                         "max_ms={:.2f} size={}x{} gl={}",

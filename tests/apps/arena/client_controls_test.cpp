@@ -1,17 +1,21 @@
 // The --mobile client's touch controls: the shipped layout on every phone size (corners kept,
 // nothing overlapping or cut, thumb-sized buttons, the centre left to the world and the HUD's
-// panels), put on their own canvas by ClientControls; and the weapon switch's slot order.
+// panels), put on their own canvas by ClientControls and out of the way of the HUD's panels; keys
+// typed into the chat line; and the weapon switch's slot order.
 
 #include "apps/arena/client_controls.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "apps/arena/client_autoplay.h"
 #include "engine/app/application.h"
 #include "engine/app/frame_loop.h"
 #include "engine/assets/asset_database.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
@@ -19,12 +23,15 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "src/combat/character_entity.h"
+#include "src/data/character_attributes.h"
 #include "src/input/follow_camera_controls.h"
 #include "src/input/mobile_input_button.h"
 #include "src/input/mobile_movement_joystick.h"
 #include "src/input/mobile_pinch_area.h"
 #include "src/input/ui_circle.h"
 #include "src/input/ui_touch_area.h"
+#include "src/ui/ui_chat.h"
+#include "tests/src/hud/hud_fixture.h"
 #include "tests/support/engine_test.h"
 
 namespace arena::client {
@@ -139,6 +146,143 @@ TEST_F(ClientControlsTest, APhoneGetsTheControlsOnTheirOwnCanvasAndACameraThatKe
 TEST_F(ClientControlsTest, TheDesktopGetsNoTouchControls) {
     EXPECT_EQ(StartControls(false), nullptr);
     EXPECT_TRUE(World::Get().FindAllOfType<UICircle>().empty());
+}
+
+// A host in a deathmatch with the shipped HUD and the client's controls; on a phone, the touch
+// controls over the HUD.
+class PhoneHudTest : public testing::HudTest {
+protected:
+    virtual bool Mobile() const { return true; }
+    void SetUp() override {
+        HudTest::SetUp();
+        Application::SetMobilePlatform(Mobile());
+        ASSERT_TRUE(AssetDatabase::Get().Load(testing::SourceDir() / "assets"));
+        controls = SceneObject::Create("Client")->AddComponent<ClientControls>();
+        StartMatch([&](GameplayManager& g) {
+            g.respawnDuration = 1;
+            for (int i = 0; i < 3; ++i) {
+                auto* a = Item<CharacterAttributes>("Attribute" + std::to_string(i));
+                a->randomWeight = 1;
+                g.availableAttributes.push_back(a);
+            }
+        });
+    }
+    bool TouchShown() const {
+        const SceneObject* touch = controls->mobileControls.Get();
+        return touch != nullptr && touch->ActiveInHierarchy();
+    }
+    /// A finger down and up on the middle of the part, a frame each.
+    void Tap(const std::string& name) {
+        const Vector2 at = Part<RectTransform>(name)->ScreenRect().Center();
+        Input::WriteTouch(1, at, TouchPhase::Began);
+        Step();
+        Input::WriteTouch(1, at, TouchPhase::Ended);
+        Step();
+    }
+    ClientControls* controls = nullptr;
+};
+
+TEST_F(PhoneHudTest, TheControlsStepAsideForThePanelsSoTheirButtonsTakeTheTaps) {
+    ASSERT_NE(controls->mobileControls.Get(), nullptr);
+    EXPECT_TRUE(TouchShown()) << "a living character to steer";
+    player->SetHp(0);
+    RunFor(1.2f);
+    ASSERT_TRUE(Shown("respawnButton"));
+    EXPECT_FALSE(TouchShown()) << "nothing to steer while dead";
+    Tap("respawnButton");
+    ASSERT_TRUE(testing::StepUntil([&] { return player->Hp() > 0; }, 1))
+        << "the tap did not reach the respawn button";
+    Step();
+    EXPECT_TRUE(TouchShown());
+
+    Tap("pauseButton");
+    ASSERT_TRUE(Shown("pause"));
+    EXPECT_FALSE(TouchShown()) << "the pause panel's buttons take the middle";
+    Tap("pauseResume");
+    EXPECT_FALSE(Shown("pause"));
+    Step();
+    EXPECT_TRUE(TouchShown());
+}
+
+TEST_F(PhoneHudTest, TheAttributeCardsTakeTheirTapsBesideTheMovementStick) {
+    player->statPoint = 1;
+    RunFor(1.1f);
+    ASSERT_TRUE(Shown("attributes"));
+    ASSERT_TRUE(TouchShown()) << "the cards come while the player fights";
+    for (const Vector2 screen : {Vector2{800, 480}, Vector2{1280, 720}, Vector2{2400, 1080}})
+        for (int i = 0; i < 3; ++i) {
+            Canvas::SetScreenSize(screen);
+            Step();
+            const std::string card = "attribute" + std::to_string(i);
+            SceneObject* hit = EventSystem::Raycast(Part<RectTransform>(card)->ScreenRect().Center());
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(hit->GetTransform().Root(), hud->GetTransform().Root())
+                << card << " is under " << hit->Name() << " at " << screen.x << "x" << screen.y;
+            const Rect c = Part<RectTransform>(card)->ScreenRect();
+            const Rect ring = controls->mobileControls.Get()
+                                  ->GetComponentsInChildren<MobileMovementJoystick>()[0]
+                                  ->movementBackground.Get()
+                                  ->ScreenRect();
+            EXPECT_FALSE(c.x < ring.XMax() && c.XMax() > ring.x && c.y < ring.YMax() && c.YMax() > ring.y)
+                << card << " covers the movement stick's ring at " << screen.x << "x" << screen.y;
+        }
+}
+
+TEST_F(PhoneHudTest, TheBuiltInPlayerLiftsItsThumbsWhenTheCharacterIsGone) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SceneObject* eye = SceneObject::Create("camera");
+    eye->GetTransform().SetPosition({0, 12, -10});
+    player->targetCamera.Reset(eye->AddComponent<Camera>());
+    CharacterEntity* enemy = SpawnCharacter(*host, [](CharacterEntity& c) { c.playerName = "Target"; });
+    host->RegisterCharacter(enemy);
+    Step(2);
+    enemy->SetHp(100);
+    enemy->TempTransform().SetPosition(player->TempTransform().Position() + Vector3{0, 0, 20});
+    controls->Object().AddComponent<ClientAutoplay>();
+    // Finger events the autoplay pushed into SDL's queue (no window reads them here).
+    const auto fingers = [] {
+        std::vector<std::pair<Uint32, SDL_FingerID>> out;
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION) == 1)
+            out.emplace_back(e.type, e.tfinger.fingerId);
+        return out;
+    };
+    bool moving = false;
+    for (int i = 0; i < 20 && !moving; ++i) {
+        Step();
+        for (const auto& [type, id] : fingers()) moving |= type == SDL_FINGERDOWN;
+    }
+    ASSERT_TRUE(moving) << "a thumb on the movement stick, walking to the target";
+    World::Get().Destroy(&player->Object());  // back to the menu: no local character
+    Step(2);
+    ASSERT_EQ(BaseNetworkGameCharacter::Local(), nullptr);
+    bool lifted = false;
+    for (const auto& [type, id] : fingers()) lifted |= type == SDL_FINGERUP;
+    EXPECT_TRUE(lifted) << "a thumb left on the glass holds the stick into the next match";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+class DesktopHudTest : public PhoneHudTest {
+protected:
+    bool Mobile() const override { return false; }
+};
+
+TEST_F(DesktopHudTest, SpaceTypedIntoTheChatLineDoesNotRespawn) {
+    player->SetHp(0);
+    RunFor(1.2f);
+    ASSERT_TRUE(Shown("respawnButton"));
+    PressKey(KeyCode::Return);
+    ASSERT_TRUE(EventSystem::IsTextInputFocused()) << "Enter opens the chat line";
+    PressKey(KeyCode::Space);
+    Step(5);
+    EXPECT_LE(player->Hp(), 0) << "Space typed into the chat line respawned";
+    Part<UIChat>("chat")->HideEnterChatField();
+    Step();
+    ASSERT_FALSE(EventSystem::IsTextInputFocused());
+    PressKey(KeyCode::Space);
+    EXPECT_TRUE(testing::StepUntil([&] { return player->Hp() > 0; }, 1))
+        << "Space respawns outside the chat line";
 }
 
 TEST(NextWeaponSlot, TheNextLoadedSlotRoundTheList) {

@@ -33,15 +33,17 @@ TEST(ClientOptions, ReadsWhereToPlayTheHostsMatchAndTheOneShotRuns) {
     EXPECT_EQ(noPort.port, 0) << "the boot scene's port";
 
     ClientOptions h;
-    ASSERT_TRUE(ParseClientOptions(WithProgram({"--host", "--rule", "BattleRoyale", "--bots", "0",
-                                                "--match-time", "90", "--benchmark", "--size", "640x360"}),
-                                   h, error))
+    ASSERT_TRUE(
+        ParseClientOptions(WithProgram({"--host", "--rule", "BattleRoyale", "--bots", "0", "--match-time",
+                                        "90", "--benchmark", "--frames", "900", "--size", "640x360"}),
+                           h, error))
         << error;
     EXPECT_TRUE(h.hostGame);
     EXPECT_EQ(h.rule, "BattleRoyale");
     EXPECT_EQ(h.bots, 0);
     EXPECT_DOUBLE_EQ(h.matchTime, 90);
     EXPECT_TRUE(h.benchmark);
+    EXPECT_EQ(h.frames, 900) << "the frames before the measured ones";
     EXPECT_EQ(h.width, 640);
     EXPECT_EQ(h.height, 360);
 }

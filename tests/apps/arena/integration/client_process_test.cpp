@@ -1,13 +1,19 @@
 // The desktop client between processes, under a private virtual display: it joins arena-server's
 // match and plays it through the keyboard-and-mouse path (the built-in player pushes device
-// events), plays one on the touch controls, hosts a match of its own, goes from its menu into a
-// match and back (a script of clicks), answers a players' vote with its HUD's Yes button, and
-// refuses bad flags and rules the catalog does not hold.
+// events), plays one on the touch controls (dying and respawning through the panel), drops from a
+// battle royale's spawner by key and by the DROP button, chats with Enter, hosts a match of its
+// own, goes from its menu into a match and back (a script of clicks), answers a players' vote with
+// its HUD's Yes button, and refuses bad flags and rules the catalog does not hold.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/engine/platform/sdl/xvfb_display.h"
 #include "tests/integration/process_fixture.h"
@@ -57,6 +63,62 @@ TEST_F(ClientProcesses, PlaysAMatchOnTheTouchControlsWithTwoFingers) {
     ASSERT_TRUE(phone.WaitFor("spawned", {"name=erin"}, 20));
     // Bots keep to their corners, away from the spawn: a kill needs the walk and the shots.
     EXPECT_TRUE(phone.WaitFor("killed", {}, 50)) << "erin walks to a bot and shoots it by touch";
+}
+
+TEST_F(ClientProcesses, OnTheTouchControlsAPlayerDiesAndRespawnsThroughThePanel) {
+    // Twenty hard bots kill the phone player within seconds; with the touch controls out of the
+    // way, the respawn panel's button is the only thing a finger can respawn by.
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "20", "--rule-config",
+                                        "BotSkill=hard", "--duration", "100"});
+    ASSERT_TRUE(server.Has("server_started"));
+    ChildProcess& phone =
+        StartClient("phone", {"--connect", "127.0.0.1:" + port, "--name", "erin", "--mobile", "--autoplay",
+                              "--duration", "90", "--size", "960x540"});
+    ASSERT_TRUE(phone.WaitFor("spawned", {"name=erin"}, 20));
+    ASSERT_TRUE(phone.WaitFor("died", {"name=erin"}, 60));
+    ASSERT_TRUE(phone.WaitFor("tap", {"button=respawn"}, 10));
+    const auto spawns = [&] {
+        phone.Pump();
+        return std::count_if(phone.Lines().begin(), phone.Lines().end(), [](const std::string& line) {
+            return line.starts_with("event=spawned name=erin");
+        });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (spawns() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(spawns(), 2) << "the tap on the respawn button brought erin back";
+}
+
+TEST_F(ClientProcesses, ABattleRoyalePlayerDropsFromTheSpawnerByKeyAndByTheButton) {
+    for (const bool mobile : {false, true}) {
+        const std::string label = mobile ? "phone" : "desk";
+        std::vector<std::string> args{"--host",     "--port", "0",      "--rule", "BattleRoyale",
+                                      "--bots",     "3",      "--name", "erin",   "--autoplay",
+                                      "--duration", "60",     "--size", "960x540"};
+        if (mobile) args.push_back("--mobile");
+        ChildProcess& player = StartClient(label, args);
+        ASSERT_TRUE(player.WaitFor("joined", {"name=erin"}, 20)) << label;
+        if (mobile) EXPECT_TRUE(player.WaitFor("tap", {"button=drop"}, 40)) << "the DROP button";
+        EXPECT_TRUE(player.WaitFor("dropped", {"name=erin"}, 40)) << label;
+        EXPECT_EQ(ReadFile(player.StderrFile()).find("everyone aboard drops"), std::string::npos)
+            << label << ": dropped by the flight's end, not by the player";
+        kill(player.Pid(), SIGTERM);
+        (void)player.WaitExit(10);
+    }
+}
+
+TEST_F(ClientProcesses, EnterOpensTheChatLineAndSendsWhatIsTyped) {
+    // A vote call is a chat line the server answers with an event line of its own.
+    ChildProcess& server = StartServer({"-gameRule", "Deathmatch", "-gameBotCount", "0", "--duration", "40"});
+    ASSERT_TRUE(server.Has("server_started"));
+    const std::filesystem::path script = logs.Path() / "chat-steps.txt";
+    std::ofstream(script) << "wait 4\nkey return\ntype /vote next Deathmatch\nkey return\n";
+    ChildProcess& desk = StartClient("desk", {"--connect", "127.0.0.1:" + port, "--name", "carol", "--script",
+                                              script.string(), "--duration", "30", "--size", "800x480"});
+    ASSERT_TRUE(desk.WaitFor("spawned", {"name=carol"}, 20));
+    ASSERT_TRUE(desk.WaitFor("script_done", {}, 20));
+    EXPECT_TRUE(server.WaitFor("vote", {"state=started", "caller=carol"}, 10))
+        << "the line reached the server";
 }
 
 TEST_F(ClientProcesses, HostsAMatchWithBotsAndWritesAScreenshot) {
