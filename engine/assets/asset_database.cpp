@@ -98,7 +98,9 @@ std::vector<fs::path> ListJson(const fs::path& root, const std::string& dir, boo
     for (auto it = fs::recursive_directory_iterator(root / dir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec) || !IsJson(it->path())) continue;
-        fs::path rel = fs::relative(it->path(), root, ec);
+        // Lexical: the iterator's paths start with `root` as given. fs::relative would resolve
+        // every component's links on both sides, a dozen readlink calls per file at start-up.
+        fs::path rel = it->path().lexically_relative(root);
         if (!recursive && it.depth() > 0)
             errors.push_back(rel.generic_string() + ": not loaded: only files directly in " + dir +
                              "/ are read");
@@ -206,7 +208,7 @@ void AssetDatabase::IndexFiles() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) found.push_back(fs::relative(it->path(), folder, ec));
+        if (it->is_regular_file(ec)) found.push_back(it->path().lexically_relative(folder));
     std::sort(found.begin(), found.end());
     for (const fs::path& rel : found) {
         fs::path withoutExtension = rel.parent_path() / rel.stem();
