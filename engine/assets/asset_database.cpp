@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <optional>
-#include <set>
-#include <sstream>
 
 #include "engine/assets/asset_file_resolver.h"
 #include "engine/assets/object_tree_builder.h"
@@ -54,28 +52,102 @@ bool IsJson(const fs::path& p) {
     return Lower(p.extension().string()) == ".json";
 }
 
-// Reads and parses a file; problems go to the file's context. Duplicate keys count as malformed:
-// the parser would silently keep only one of them.
+// Builds the tree as Json::parse does and notes each key that appears twice in one object: the
+// parser would silently keep only one of them. The object itself answers whether a key is already
+// there (asset objects are small), cheaper than the callback parser with a set of keys per object.
+class TreeBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit TreeBuilder(Json& root) : root(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(number_integer_t v) { return Put(v); }
+    bool number_unsigned(number_unsigned_t v) { return Put(v); }
+    bool number_float(number_float_t v, const string_t&) { return Put(v); }
+    bool string(string_t& v) { return Put(std::move(v)); }
+    bool binary(binary_t& v) { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(string_t& k) {
+        auto [it, added] = stack.back()->get_ref<Json::object_t&>().emplace(k, nullptr);
+        if (!added) duplicates.push_back(k);
+        slot = &it->second;
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        throw e;
+    }
+
+    std::vector<std::string> duplicates;
+
+private:
+    Json* Place(Json&& v) {
+        if (stack.empty()) return &(root = std::move(v));
+        if (Json& top = *stack.back(); top.is_array()) {
+            auto& items = top.get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        return &(*slot = std::move(v));
+    }
+    bool Put(Json&& v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(Json::value_t type) {
+        stack.push_back(Place(Json(type)));
+        return true;
+    }
+    bool Close() {
+        stack.pop_back();
+        return true;
+    }
+
+    Json& root;
+    std::vector<Json*> stack;  ///< the open objects and arrays; each outlives the ones above it
+    Json* slot = nullptr;      ///< the value of the key just read
+};
+
+// The whole file in one read.
+bool ReadWhole(const fs::path& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    out.resize(ec ? 0 : static_cast<size_t>(size));
+    size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+    // A file that grew since its size was read: the rest as it comes.
+    for (char more[4096]; got == out.size();) {
+        const size_t n = std::fread(more, 1, sizeof more, f);
+        if (n == 0) break;
+        out.append(more, n);
+        got += n;
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    out.resize(got);
+    return ok;
+}
+
+// Reads and parses a file; problems go to the file's context. Duplicate keys count as malformed.
 bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    std::string text;
+    if (!ReadWhole(path, text)) {
         ctx.Error("cannot read the file");
         return false;
     }
-    std::vector<std::set<std::string>> keys;
-    std::vector<std::string> duplicates;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start) keys.emplace_back();
-        if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-        if (event == Json::parse_event_t::key && !keys.empty() &&
-            !keys.back().insert(parsed.get<std::string>()).second)
-            duplicates.push_back(parsed.get<std::string>());
-        return true;
-    };
+    TreeBuilder builder(out);
     try {
-        out = Json::parse(text.str(), callback);
+        Json::sax_parse(text, &builder);
     } catch (const Json::exception& e) {
         std::string message = e.what();
         // "[json.exception.parse_error.101] parse error at line 3, ..." -> "parse error at line 3, ..."
@@ -84,8 +156,8 @@ bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
         ctx.Error("malformed JSON: " + message);
         return false;
     }
-    for (const auto& key : duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
-    return duplicates.empty();
+    for (const auto& key : builder.duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
+    return builder.duplicates.empty();
 }
 
 // The .json files under `dir`, sorted by relative path. Without `recursive`, files in subfolders
