@@ -34,6 +34,7 @@ struct AssetDatabase::FileLoad {
     std::string file;  ///< relative to the assets folder, shown in errors
     std::string stem;  ///< file name without extension: default asset name, template or scene id
     Json json;
+    std::string text;  ///< a scene's file as read: its tree is built again from it for each build
     bool parsed = false;
     ReadContext ctx;  // deferred "#" fix-ups keep references to it: FileLoad never moves
     AssetFileResolver resolver;
@@ -138,13 +139,8 @@ bool ReadWhole(const fs::path& path, std::string& out) {
     return ok;
 }
 
-// Reads and parses a file; problems go to the file's context. Duplicate keys count as malformed.
-bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
-    std::string text;
-    if (!ReadWhole(path, text)) {
-        ctx.Error("cannot read the file");
-        return false;
-    }
+// Parses a file's text; problems go to the file's context. Duplicate keys count as malformed.
+bool ParseText(const std::string& text, ReadContext& ctx, Json& out) {
     TreeBuilder builder(out);
     try {
         Json::sax_parse(text, &builder);
@@ -158,6 +154,14 @@ bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
     }
     for (const auto& key : builder.duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
     return builder.duplicates.empty();
+}
+
+bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out, std::string& text) {
+    if (!ReadWhole(path, text)) {
+        ctx.Error("cannot read the file");
+        return false;
+    }
+    return ParseText(text, ctx, out);
 }
 
 // The .json files under `dir`, sorted by relative path. Without `recursive`, files in subfolders
@@ -236,7 +240,8 @@ bool AssetDatabase::Load(const fs::path& assetsFolder) {
         std::vector<std::unique_ptr<FileLoad>> loads;
         for (const fs::path& rel : ListJson(folder, dir, recursive, errors)) {
             auto f = std::make_unique<FileLoad>(*this, rel.generic_string(), rel.stem().string());
-            f->parsed = ParseFile(folder / rel, f->ctx, f->json);
+            f->parsed = ParseFile(folder / rel, f->ctx, f->json, f->text);
+            if (dir != "scenes") f->text = std::string();
             loads.push_back(std::move(f));
         }
         return loads;
@@ -405,7 +410,9 @@ void AssetDatabase::AddScene(FileLoad& f) {
         return;
     }
     if (!ok) return;
-    scenes.emplace(f.stem, SceneSource{f.file, std::move(f.json)});
+    // The text, not the tree: a tree takes several times its text's bytes, and most scenes of a
+    // program are never built (the server's menu, the other rule's map).
+    scenes.emplace(f.stem, SceneSource{f.file, std::move(f.text)});
     sceneNames.push_back(f.stem);
     SceneManager::RegisterScene(f.stem,
                                 [this, alive = std::weak_ptr<LifeToken>(life)](const std::string& name) {
@@ -432,9 +439,12 @@ AssetDatabase::SceneBuild AssetDatabase::BuildScene(std::string_view name, bool 
     AssetFileResolver resolver(*this);
     ctx.resolver = &resolver;
     ObjectTreeBuilder builder(ctx, resolver);
+    Json json;
+    // Parsed and checked once at load: the text cannot fail here.
+    ParseText(scene.text, ctx, json);
     {
         ReadContext::Scope s(ctx, "objects");
-        const Json& objects = scene.json["objects"];
+        const Json& objects = json["objects"];
         for (size_t i = 0; i < objects.size(); ++i) {
             ReadContext::Scope item(ctx, "[" + std::to_string(i) + "]");
             if (SceneObject* root = builder.BuildSceneRoot(objects[i])) out.roots.push_back(root);
