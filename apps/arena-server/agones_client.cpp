@@ -1,9 +1,8 @@
 #include "apps/arena-server/agones_client.h"
 
-#include <httplib.h>
-
 #include <cstdlib>
 
+#include "apps/arena-server/http_post.h"
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
 #include "engine/base/parse.h"
@@ -12,7 +11,7 @@ namespace arena::server {
 namespace {
 
 // The SDK endpoint is a sidecar on the same machine: it answers at once or not at all.
-constexpr time_t kTimeoutSeconds = 2;
+constexpr std::chrono::milliseconds kTimeout{2000};
 
 }  // namespace
 
@@ -72,15 +71,11 @@ void AgonesClient::Run() {
 }
 
 bool AgonesClient::Post(const char* path) {
-    httplib::Client http("127.0.0.1", port);
-    http.set_connection_timeout(kTimeoutSeconds);
-    http.set_read_timeout(kTimeoutSeconds);
-    http.set_write_timeout(kTimeoutSeconds);
-    const httplib::Result result = http.Post(path, "{}", "application/json");
-    const bool ok = result && result->status == 200;
+    const HttpPostResult result = HttpPost(port, path, "{}", "application/json", kTimeout);
+    const bool ok = result.status == 200;
     if (ok && failing) Log::Info("[agones] SDK at 127.0.0.1:{} answers again", port);
     if (!ok && !failing) {
-        const std::string why = result ? "status " + std::to_string(result->status) : httplib::to_string(result.error());
+        const std::string why = result.status != 0 ? "status " + std::to_string(result.status) : result.error;
         Log::Warning("[agones] POST {} to the SDK at 127.0.0.1:{} failed ({}); the match goes on", path, port, why);
     }
     failing = !ok;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <optional>
-#include <set>
-#include <sstream>
 
 #include "engine/assets/asset_file_resolver.h"
 #include "engine/assets/object_tree_builder.h"
@@ -36,6 +34,7 @@ struct AssetDatabase::FileLoad {
     std::string file;  ///< relative to the assets folder, shown in errors
     std::string stem;  ///< file name without extension: default asset name, template or scene id
     Json json;
+    std::string text;  ///< a scene's file as read: its tree is built again from it for each build
     bool parsed = false;
     ReadContext ctx;  // deferred "#" fix-ups keep references to it: FileLoad never moves
     AssetFileResolver resolver;
@@ -54,28 +53,97 @@ bool IsJson(const fs::path& p) {
     return Lower(p.extension().string()) == ".json";
 }
 
-// Reads and parses a file; problems go to the file's context. Duplicate keys count as malformed:
-// the parser would silently keep only one of them.
-bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        ctx.Error("cannot read the file");
-        return false;
-    }
-    std::vector<std::set<std::string>> keys;
-    std::vector<std::string> duplicates;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start) keys.emplace_back();
-        if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-        if (event == Json::parse_event_t::key && !keys.empty() &&
-            !keys.back().insert(parsed.get<std::string>()).second)
-            duplicates.push_back(parsed.get<std::string>());
+// Builds the tree as Json::parse does and notes each key that appears twice in one object: the
+// parser would silently keep only one of them. The object itself answers whether a key is already
+// there (asset objects are small), cheaper than the callback parser with a set of keys per object.
+class TreeBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit TreeBuilder(Json& root) : root(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(number_integer_t v) { return Put(v); }
+    bool number_unsigned(number_unsigned_t v) { return Put(v); }
+    bool number_float(number_float_t v, const string_t&) { return Put(v); }
+    bool string(string_t& v) { return Put(std::move(v)); }
+    bool binary(binary_t& v) { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(string_t& k) {
+        auto [it, added] = stack.back()->get_ref<Json::object_t&>().emplace(k, nullptr);
+        if (!added) duplicates.push_back(k);
+        slot = &it->second;
         return true;
-    };
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        throw e;
+    }
+
+    std::vector<std::string> duplicates;
+
+private:
+    Json* Place(Json&& v) {
+        if (stack.empty()) return &(root = std::move(v));
+        if (Json& top = *stack.back(); top.is_array()) {
+            auto& items = top.get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        return &(*slot = std::move(v));
+    }
+    bool Put(Json&& v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(Json::value_t type) {
+        stack.push_back(Place(Json(type)));
+        return true;
+    }
+    bool Close() {
+        stack.pop_back();
+        return true;
+    }
+
+    Json& root;
+    std::vector<Json*> stack;  ///< the open objects and arrays; each outlives the ones above it
+    Json* slot = nullptr;      ///< the value of the key just read
+};
+
+// The whole file in one read.
+bool ReadWhole(const fs::path& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    out.resize(ec ? 0 : static_cast<size_t>(size));
+    size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+    // A file that grew since its size was read: the rest as it comes.
+    for (char more[4096]; got == out.size();) {
+        const size_t n = std::fread(more, 1, sizeof more, f);
+        if (n == 0) break;
+        out.append(more, n);
+        got += n;
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    out.resize(got);
+    return ok;
+}
+
+// Parses a file's text; problems go to the file's context. Duplicate keys count as malformed.
+bool ParseText(const std::string& text, ReadContext& ctx, Json& out) {
+    TreeBuilder builder(out);
     try {
-        out = Json::parse(text.str(), callback);
+        Json::sax_parse(text, &builder);
     } catch (const Json::exception& e) {
         std::string message = e.what();
         // "[json.exception.parse_error.101] parse error at line 3, ..." -> "parse error at line 3, ..."
@@ -84,8 +152,16 @@ bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out) {
         ctx.Error("malformed JSON: " + message);
         return false;
     }
-    for (const auto& key : duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
-    return duplicates.empty();
+    for (const auto& key : builder.duplicates) ctx.Error("malformed JSON: duplicate key '" + key + "'");
+    return builder.duplicates.empty();
+}
+
+bool ParseFile(const fs::path& path, ReadContext& ctx, Json& out, std::string& text) {
+    if (!ReadWhole(path, text)) {
+        ctx.Error("cannot read the file");
+        return false;
+    }
+    return ParseText(text, ctx, out);
 }
 
 // The .json files under `dir`, sorted by relative path. Without `recursive`, files in subfolders
@@ -98,7 +174,9 @@ std::vector<fs::path> ListJson(const fs::path& root, const std::string& dir, boo
     for (auto it = fs::recursive_directory_iterator(root / dir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec) || !IsJson(it->path())) continue;
-        fs::path rel = fs::relative(it->path(), root, ec);
+        // Lexical: the iterator's paths start with `root` as given. fs::relative would resolve
+        // every component's links on both sides, a dozen readlink calls per file at start-up.
+        fs::path rel = it->path().lexically_relative(root);
         if (!recursive && it.depth() > 0)
             errors.push_back(rel.generic_string() + ": not loaded: only files directly in " + dir +
                              "/ are read");
@@ -162,7 +240,8 @@ bool AssetDatabase::Load(const fs::path& assetsFolder) {
         std::vector<std::unique_ptr<FileLoad>> loads;
         for (const fs::path& rel : ListJson(folder, dir, recursive, errors)) {
             auto f = std::make_unique<FileLoad>(*this, rel.generic_string(), rel.stem().string());
-            f->parsed = ParseFile(folder / rel, f->ctx, f->json);
+            f->parsed = ParseFile(folder / rel, f->ctx, f->json, f->text);
+            if (dir != "scenes") f->text = std::string();
             loads.push_back(std::move(f));
         }
         return loads;
@@ -206,7 +285,7 @@ void AssetDatabase::IndexFiles() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) found.push_back(fs::relative(it->path(), folder, ec));
+        if (it->is_regular_file(ec)) found.push_back(it->path().lexically_relative(folder));
     std::sort(found.begin(), found.end());
     for (const fs::path& rel : found) {
         fs::path withoutExtension = rel.parent_path() / rel.stem();
@@ -331,7 +410,9 @@ void AssetDatabase::AddScene(FileLoad& f) {
         return;
     }
     if (!ok) return;
-    scenes.emplace(f.stem, SceneSource{f.file, std::move(f.json)});
+    // The text, not the tree: a tree takes several times its text's bytes, and most scenes of a
+    // program are never built (the server's menu, the other rule's map).
+    scenes.emplace(f.stem, SceneSource{f.file, std::move(f.text)});
     sceneNames.push_back(f.stem);
     SceneManager::RegisterScene(f.stem,
                                 [this, alive = std::weak_ptr<LifeToken>(life)](const std::string& name) {
@@ -358,9 +439,12 @@ AssetDatabase::SceneBuild AssetDatabase::BuildScene(std::string_view name, bool 
     AssetFileResolver resolver(*this);
     ctx.resolver = &resolver;
     ObjectTreeBuilder builder(ctx, resolver);
+    Json json;
+    // Parsed and checked once at load: the text cannot fail here.
+    ParseText(scene.text, ctx, json);
     {
         ReadContext::Scope s(ctx, "objects");
-        const Json& objects = scene.json["objects"];
+        const Json& objects = json["objects"];
         for (size_t i = 0; i < objects.size(); ++i) {
             ReadContext::Scope item(ctx, "[" + std::to_string(i) + "]");
             if (SceneObject* root = builder.BuildSceneRoot(objects[i])) out.roots.push_back(root);

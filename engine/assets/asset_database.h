@@ -95,7 +95,7 @@ private:
     };
     struct SceneSource {
         std::string file;
-        Json json;
+        std::string text;  ///< parsed for each build
     };
 
     void IndexFiles();
