@@ -6,7 +6,6 @@
 #include "engine/base/time.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_server.h"
-#include "engine/net/local_connection_pair.h"
 #include "engine/net/net_behaviour.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_identity.h"
@@ -100,16 +99,13 @@ void NetManager::OnDestroy() {
 void NetManager::Shutdown() {
     // Quiet: no hooks and no scene loads, the manager itself is going.
     shuttingDown = true;
-    if (client) client->Stop();
-    if (server) server->Stop(DisconnectReason::ServerStopped);
-    RetireLocalPair();
+    transport.Shutdown();
     for (auto& [id, ref] : spawned)
         if (NetIdentity* identity = ref.Get()) identity->ClearNetworkState();
     spawned.clear();
     nextViewSlot = 0;
     freeViewSlots.clear();
     heldSceneObjects.clear();
-    connections.clear();
     serverActive = false;
     clientActive = false;
     shuttingDown = false;
@@ -141,11 +137,8 @@ bool NetManager::StartServerTransport(bool host) {
     // A host's own client takes one of the connections without an ENet slot.
     settings.maxConnections = std::max(0, host ? maxConnections - 1 : maxConnections);
     settings.timeoutSeconds = timeout;
-    if (!server) server = std::make_unique<EnetServer>();
-    server->events = ServerTransportEvents();
-    if (!server->Start(settings)) return false;
+    if (!transport.StartServer(settings, ServerTransportEvents())) return false;
     serverActive = true;
-    connections.clear();
     networkSceneName.clear();
     serverLoadingScene.clear();
     Log::Info("[NetManager] server started on port {}", Port());
@@ -176,31 +169,10 @@ TransportEvents NetManager::ServerTransportEvents() {
 
 bool NetManager::StartHost() {
     if (!StartServerTransport(true)) return false;
-    localPair = std::make_unique<LocalConnectionPair>();
-    // The pair's events check that it is still the current one: a pair stopped during its own
-    // Poll goes on delivering what it holds, and that must reach nobody.
-    LocalConnectionPair* pair = localPair.get();
-    auto current = [this, pair] { return localPair.get() == pair; };
-    pair->serverEvents.onConnected = [this, current](NetConnection& c) {
-        if (current()) ServerConnected(c);
-    };
-    pair->serverEvents.onReceived = [this, current](NetConnection& c, NetChannel,
-                                                    std::span<const uint8_t> b) {
-        if (current()) ServerReceived(c, b);
-    };
-    pair->serverEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason) {
-        if (current()) ServerDisconnected(c);
-    };
-    pair->clientEvents.onConnected = [this, current](NetConnection& c) {
-        if (current()) ClientConnected(c);
-    };
-    pair->clientEvents.onReceived = [this, current](NetConnection& c, NetChannel,
-                                                    std::span<const uint8_t> b) {
-        if (current()) ClientReceived(c, b);
-    };
-    pair->clientEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason r) {
-        if (current()) ClientDisconnected(c, r);
-    };
+    TransportEvents serverSide = ServerTransportEvents();
+    // The host's own client leaving is the server's Closed whatever the pair says.
+    serverSide.onDisconnected = [this](NetConnection& c, DisconnectReason) { ServerDisconnected(c); };
+    transport.OpenLocalPair(serverSide, ClientTransportEvents());
     ResetClientState();
     clientActive = true;
     Log::Info("[NetManager] host started on port {}", Port());
@@ -209,7 +181,17 @@ bool NetManager::StartHost() {
 }
 
 NetTraffic NetManager::ClientTraffic() const {
-    return client != nullptr ? client->Traffic() : NetTraffic{};
+    return transport.ClientTraffic();
+}
+
+TransportEvents NetManager::ClientTransportEvents() {
+    TransportEvents events;
+    events.onConnected = [this](NetConnection& c) { ClientConnected(c); };
+    events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
+        ClientReceived(c, b);
+    };
+    events.onDisconnected = [this](NetConnection& c, DisconnectReason r) { ClientDisconnected(c, r); };
+    return events;
 }
 
 bool NetManager::StartClient() {
@@ -225,20 +207,14 @@ bool NetManager::StartClient() {
         Log::Error("[NetManager] network port {} is not a UDP port to connect to", networkPort);
         return false;
     }
-    if (!client) client = std::make_unique<EnetClient>();
-    client->events.onConnected = [this](NetConnection& c) { ClientConnected(c); };
-    client->events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
-        ClientReceived(c, b);
-    };
-    client->events.onDisconnected = [this](NetConnection& c, DisconnectReason r) {
-        ClientDisconnected(c, r);
-    };
     EnetClientSettings settings;
     settings.connectTimeoutSeconds = connectTimeout;
     settings.timeoutSeconds = timeout;
-    if (!client->Connect(networkAddress, static_cast<uint16_t>(networkPort), settings)) return false;
+    if (!transport.StartClient(networkAddress, static_cast<uint16_t>(networkPort), settings,
+                               ClientTransportEvents()))
+        return false;
     ResetClientState();
-    clientReceivedTally.clear();
+    transport.ResetClientTally();
     clientActive = true;
     OnStartClient();
     return clientActive;
@@ -250,13 +226,13 @@ void NetManager::StopClient() {
     if (!clientActive) return;  // stopped again by the hook
     for (const Ref<NetIdentity>& ref : SpawnedSnapshot())
         if (NetIdentity* identity = ref.Get()) StopOnClient(*identity);
-    if (localPair) {
+    if (transport.HasLocalPair()) {
         // The server side loses its own client like any other.
-        NetConnection& serverSide = localPair->ServerSide();
-        if (connections.contains(serverSide.Id())) ServerDisconnected(serverSide);
-        RetireLocalPair();
+        NetConnection* serverSide = transport.LocalServerSide();
+        if (transport.HasConnection(serverSide->Id())) ServerDisconnected(*serverSide);
+        transport.RetireLocalPair();
     } else {
-        if (client) client->Stop();
+        transport.StopClient();
         for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
             NetIdentity* identity = ref.Get();
             if (identity == nullptr) continue;
@@ -270,7 +246,7 @@ void NetManager::StopClient() {
         }
         for (auto& [sceneId, ref] : heldSceneObjects) {
             if (NetIdentity* identity = ref.Get()) {
-                identity->awaitingSpawn = false;
+                identity->NetworkState().awaitingSpawn = false;
                 identity->Object().SetActive(true);
             }
         }
@@ -285,7 +261,7 @@ void NetManager::StopClient() {
 
 void NetManager::StopServer() {
     if (!serverActive) return;
-    if (clientActive && localPair) StopClient();
+    if (clientActive && transport.HasLocalPair()) StopClient();
     OnStopServer();
     if (!serverActive) return;
     for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
@@ -298,8 +274,7 @@ void NetManager::StopServer() {
     spawned.clear();
     nextViewSlot = 0;
     freeViewSlots.clear();
-    server->Stop(DisconnectReason::ServerStopped, stopDrainSeconds);
-    connections.clear();
+    transport.StopServer(DisconnectReason::ServerStopped, stopDrainSeconds);
     serverActive = false;
     networkSceneName.clear();
     serverLoadingScene.clear();
@@ -310,10 +285,6 @@ void NetManager::StopServer() {
 void NetManager::StopHost() {
     StopClient();
     StopServer();
-}
-
-void NetManager::RetireLocalPair() {
-    if (localPair) retiredPairs.push_back(std::move(localPair));
 }
 
 void NetManager::LoadOfflineScene() {
@@ -331,19 +302,19 @@ bool NetManager::IsClientConnected() const {
 }
 
 uint16_t NetManager::Port() const {
-    return serverActive && server ? server->Port() : 0;
+    return serverActive ? transport.Port() : 0;
 }
 
 int NetManager::ServerSocketHandle() const {
-    return serverActive && server ? server->SocketHandle() : -1;
+    return serverActive ? transport.SocketHandle() : -1;
 }
 
 std::string NetManager::ServerBindAddress() const {
-    return serverActive && server ? server->BoundAddress() : std::string();
+    return serverActive ? transport.BoundAddress() : std::string();
 }
 
 NetTraffic NetManager::ServerTraffic() const {
-    NetTraffic traffic = server ? server->Traffic() : NetTraffic{};
+    NetTraffic traffic = transport.ServerTraffic();
     traffic.refusedPoses = refusedPosesTotal;
     return traffic;
 }
@@ -356,25 +327,19 @@ int NetManager::PlayerCount() const {
 }
 
 std::vector<NetConnection*> NetManager::Connections() const {
-    std::vector<NetConnection*> out;
-    out.reserve(connections.size());
-    for (const auto& [id, c] : connections) out.push_back(c);
-    return out;
+    return transport.Connections();
 }
 
 NetConnection* NetManager::FindConnection(NetConnectionId id) const {
-    const auto found = connections.find(id);
-    return found == connections.end() ? nullptr : found->second;
+    return transport.FindConnection(id);
 }
 
 NetConnection* NetManager::ClientConnection() const {
-    if (!clientActive) return nullptr;
-    if (localPair) return &localPair->ClientSide();
-    return client ? client->Connection() : nullptr;
+    return clientActive ? transport.ClientSide() : nullptr;
 }
 
 bool NetManager::IsLocalConnection(const NetConnection& connection) const {
-    return localPair && &localPair->ServerSide() == &connection;
+    return transport.IsLocalConnection(connection);
 }
 
 bool NetManager::RegisterTemplate(const TemplateRef<SceneObject>& templ) {
@@ -433,47 +398,34 @@ bool NetManager::CheckGameMessageId(MessageId id) const {
 }
 
 void NetManager::RegisterServerHandler(MessageId id, MessageHandlers::Handler handler) {
-    if (CheckGameMessageId(id)) serverHandlers.Register(id, std::move(handler));
+    if (CheckGameMessageId(id)) transport.ServerHandlers().Register(id, std::move(handler));
 }
 
 void NetManager::RegisterClientHandler(MessageId id, MessageHandlers::Handler handler) {
-    if (CheckGameMessageId(id)) clientHandlers.Register(id, std::move(handler));
+    if (CheckGameMessageId(id)) transport.ClientHandlers().Register(id, std::move(handler));
 }
 
 void NetManager::UnregisterServerHandler(MessageId id) {
-    if (CheckGameMessageId(id)) serverHandlers.Unregister(id);
+    if (CheckGameMessageId(id)) transport.ServerHandlers().Unregister(id);
 }
 
 void NetManager::UnregisterClientHandler(MessageId id) {
-    if (CheckGameMessageId(id)) clientHandlers.Unregister(id);
-}
-
-bool NetManager::CheckMessageSize(MessageId id) const {
-    if (messageWriter.Size() <= MaxMessageSize) return true;
-    Log::Error("[NetManager] message {} is {} bytes, over the largest message of {} bytes; not sent", id,
-               messageWriter.Size(), MaxMessageSize);
-    return false;
+    if (CheckGameMessageId(id)) transport.ClientHandlers().Unregister(id);
 }
 
 bool NetManager::SendToClient(NetConnection& connection, MessageId id, const NetMessage& message,
                               NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return false;
-    return connection.Send(channel, messageWriter);
+    return transport.WriteChecked(id, message) && connection.Send(channel, transport.MessageWriter());
 }
 
 int NetManager::SendToReady(MessageId id, const NetMessage& message, NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return 0;
-    return SendToReadyClients(messageWriter.Bytes(), channel, true);
+    if (!transport.WriteChecked(id, message)) return 0;
+    return transport.SendToReady(transport.MessageWriter().Bytes(), channel, true);
 }
 
 int NetManager::SendToAll(MessageId id, const NetMessage& message, NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return 0;
-    int count = 0;
-    for (NetConnection* c : Connections()) count += c->Send(channel, messageWriter) ? 1 : 0;
-    return count;
+    if (!transport.WriteChecked(id, message)) return 0;
+    return transport.SendToAll(transport.MessageWriter().Bytes(), channel);
 }
 
 bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChannel channel) {
@@ -482,17 +434,11 @@ bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChanne
         Log::Warning("[NetManager] message {} not sent: no client is connected", id);
         return false;
     }
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return false;
-    return c->Send(channel, messageWriter);
+    return transport.WriteChecked(id, message) && c->Send(channel, transport.MessageWriter());
 }
 
 void NetManager::NetworkReceive() {
-    retiredPairs.clear();
-    if (server) server->Poll();
-    if (localPair) localPair->Poll();
-    if (client) client->Poll();
-    retiredPairs.clear();
+    transport.Poll();
     if (serverActive) GuardConnections();
 }
 
@@ -504,10 +450,8 @@ void NetManager::NetworkSend() {
             ReplicationPass();
         }
         SendQueuedPoses();
-        server->Flush();
     }
-    if (client && !localPair) client->Flush();
-    retiredPairs.clear();
+    transport.Flush(serverActive);
 }
 
 void NetManager::HandleSceneLoaded(const std::string& sceneName) {

@@ -25,6 +25,7 @@
 #include "engine/net/net_server_connection_state.h"
 #include "engine/net/net_spawn_registry.h"
 #include "engine/net/net_traffic.h"
+#include "engine/net/net_transport_hub.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 #include "engine/wire/net_id.h"
@@ -41,9 +42,6 @@
 
 namespace arena {
 
-class EnetClient;
-class EnetServer;
-class LocalConnectionPair;
 class NetIdentity;
 class NetBehaviour;
 struct TransformMessage;
@@ -131,7 +129,7 @@ public:
     NetTraffic ServerTraffic() const;
 
     /// Open server connections, the host's own client included.
-    int ConnectionCount() const { return static_cast<int>(connections.size()); }
+    int ConnectionCount() const { return transport.ConnectionCount(); }
     /// Live player objects over every server connection.
     int PlayerCount() const;
     /// The server's open connections in the order they came (valid for the calling function only).
@@ -141,11 +139,10 @@ public:
     NetConnection* ClientConnection() const;
     /// Client: messages and bytes (id and body) received per message id since the client started,
     /// for traffic figures; and the UDP bytes its socket received (0 on a host's own client).
-    struct ReceivedTally {
-        uint64_t messages = 0;
-        uint64_t bytes = 0;
-    };
-    const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const { return clientReceivedTally; }
+    using ReceivedTally = NetTransportHub::ReceivedTally;
+    const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const {
+        return transport.ClientReceivedTally();
+    }
     /// The ENet client's totals so far (zero when it never connected); a host's own client has none.
     NetTraffic ClientTraffic() const;
     /// The server end of the host's own client.
@@ -205,11 +202,11 @@ public:
     void RegisterClientHandler(MessageId id, MessageHandlers::Handler handler);
     template <typename T, typename Fn>
     void RegisterServerMessage(MessageId id, Fn handler) {
-        if (CheckGameMessageId(id)) serverHandlers.RegisterMessage<T>(id, std::move(handler));
+        if (CheckGameMessageId(id)) transport.ServerHandlers().RegisterMessage<T>(id, std::move(handler));
     }
     template <typename T, typename Fn>
     void RegisterClientMessage(MessageId id, Fn handler) {
-        if (CheckGameMessageId(id)) clientHandlers.RegisterMessage<T>(id, std::move(handler));
+        if (CheckGameMessageId(id)) transport.ClientHandlers().RegisterMessage<T>(id, std::move(handler));
     }
     void UnregisterServerHandler(MessageId id);
     void UnregisterClientHandler(MessageId id);
@@ -288,17 +285,18 @@ private:
     NetWriter& CallWriter() final { return callWriter; }
     int SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
                           NetChannel channel) final;
-    NetWriter& ListChangeWriter() final { return messageWriter; }
+    NetWriter& ListChangeWriter() final { return transport.MessageWriter(); }
     void SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) final;
-    NetWriter& PoseMessageWriter() final { return messageWriter; }
+    NetWriter& PoseMessageWriter() final { return transport.MessageWriter(); }
     NetServerClock& ServerClock() final { return serverClock; }
     void CountRefusedPose() final { ++refusedPosesTotal; }
 
     bool StartServerTransport(bool host);
+    /// What the client's transport (ENet or a host's pair) tells the client side.
+    TransportEvents ClientTransportEvents();
     void Shutdown();
     void RegisterLayerHandlers();
     bool CheckGameMessageId(MessageId id) const;
-    void RetireLocalPair();
     void LoadOfflineScene();
     void HandleSceneLoaded(const std::string& sceneName);
     void AssignSceneIds(const std::string& sceneName);
@@ -313,8 +311,6 @@ private:
     void SendSceneName(NetConnection& connection);
     /// Drops connections that did not say ready in time and reports held-back log lines.
     void GuardConnections();
-    /// False (with an error line) when the message in messageWriter is too big to send.
-    bool CheckMessageSize(MessageId id) const;
     void SpawnSceneObjects();
     void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
     void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
@@ -323,16 +319,12 @@ private:
     void ReplicationPass();
     /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
     uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
-    /// Queues one packet for every ready connection but `except` (and, unless asked, the host's own
-    /// client, which shares the server's objects); returns the count.
-    int SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,
-                           NetConnectionId except = 0);
     void StartOnHostClient(NetIdentity& identity);
 
     // Relevance (net_manager_relevance.cpp).
     /// The connection's client should have the object (asks the relevance hook).
     bool IsRelevant(const NetIdentity& identity, const NetConnection& connection) const;
-    /// Like SendToReadyClients, but only to the clients that have the object.
+    /// Like NetTransportHub::SendToReady, but only to the clients that have the object.
     int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
                       bool includeLocal, NetConnectionId except = 0);
     void SendDestroyTo(NetConnection& connection, const NetIdentity& identity);
@@ -367,23 +359,13 @@ private:
     /// The spawned objects as handles, for loops that run hooks (which may spawn or unspawn).
     std::vector<Ref<NetIdentity>> SpawnedSnapshot() const;
 
-    std::unique_ptr<EnetServer> server;
-    std::unique_ptr<EnetClient> client;
-    std::map<MessageId, ReceivedTally> clientReceivedTally;
-    std::unique_ptr<LocalConnectionPair> localPair;
-    // A pair stopped from inside its own Poll lives until that Poll has returned.
-    std::vector<std::unique_ptr<LocalConnectionPair>> retiredPairs;
+    /// Connections, handlers, sending and tallies: everything below the objects.
+    NetTransportHub transport;
     bool serverActive = false;
     bool clientActive = false;
     bool shuttingDown = false;
     bool duplicate = false;  ///< onePerProcess and another manager was there first
 
-    /// Open connections by id (= arrival order). A transport keeps each one alive from its
-    /// onConnected until its onDisconnected has returned, and ServerDisconnected erases it there;
-    /// a transport stopped without those events (EnetServer::Stop) is cleared with it.
-    std::map<NetConnectionId, NetConnection*> connections;
-    MessageHandlers serverHandlers;
-    MessageHandlers clientHandlers;
     /// Spawned objects (server) or the client's copies, by id; a host's are shared by both sides.
     std::map<arena::NetId, Ref<NetIdentity>> spawned;
     /// Pure client: scene objects held back until the server spawns them, by scene id.
@@ -410,7 +392,6 @@ private:
     NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
-    NetWriter messageWriter;  ///< game and layer messages
     NetWriter callWriter;     ///< commands and calls (NetBehaviour)
     NetWriter stateWriter;    ///< state update packets
     NetWriter objectWriter;   ///< one object's blocks

@@ -31,17 +31,7 @@ void NetManager::ClientConnected(NetConnection& connection) {
 
 void NetManager::ClientReceived(NetConnection& connection, std::span<const uint8_t> packet) {
     if (!clientActive || !connection.IsConnected()) return;
-    if (packet.size() >= 2) {
-        ReceivedTally& tally = clientReceivedTally[static_cast<MessageId>(packet[0] | (packet[1] << 8))];
-        ++tally.messages;
-        tally.bytes += packet.size();
-    }
-    const DispatchResult result = clientHandlers.Dispatch(connection, packet);
-    if (!result.Ok() && connection.IsConnected()) {
-        Log::Warning("[NetManager] leaving the server at {}: bad message (id {})", connection.Address(),
-                     result.id);
-        connection.Disconnect(DisconnectReason::BadMessage);
-    }
+    transport.DispatchClient(connection, packet);
 }
 
 void NetManager::ClientDisconnected(NetConnection& connection, DisconnectReason reason) {
@@ -113,7 +103,7 @@ void NetManager::HoldClientSceneObjects() {
         if (!identity->IsSceneObject() || identity->IsSpawned()) continue;
         // Inactive until the server spawns it: the server may have removed it already.
         heldSceneObjects[identity->sceneId] = Ref<NetIdentity>(identity);
-        identity->awaitingSpawn = true;
+        identity->NetworkState().awaitingSpawn = true;
         identity->Object().SetActive(false);
     }
 }
@@ -126,9 +116,9 @@ bool NetManager::ClientReady() {
     }
     if (connection->isReady) return true;
     connection->isReady = true;
-    WriteMessage(messageWriter, LayerMessageId::Ready,
+    WriteMessage(transport.MessageWriter(), LayerMessageId::Ready,
                  [&](NetWriter& w) { SceneNameMessage{networkSceneName}.Write(w); });
-    return connection->Send(NetChannel::Reliable, messageWriter);
+    return connection->Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
 bool NetManager::ClientAddPlayer(int16_t playerControllerId, const NetMessage* extraMessage) {
@@ -144,17 +134,18 @@ bool NetManager::ClientAddPlayer(int16_t playerControllerId, const NetMessage* e
     }
     blockWriter.Reset();
     if (extraMessage) extraMessage->Serialize(blockWriter);
-    WriteMessage(messageWriter, LayerMessageId::AddPlayer, [&](NetWriter& w) {
+    WriteMessage(transport.MessageWriter(), LayerMessageId::AddPlayer, [&](NetWriter& w) {
         AddPlayerMessage{playerControllerId, blockWriter.Bytes()}.Write(w);
     });
-    return connection->Send(NetChannel::Reliable, messageWriter);
+    return connection->Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
 std::vector<NetIdentity*> NetManager::LocalPlayers() const {
     std::vector<NetIdentity*> out;
     for (const auto& [id, ref] : spawned) {
         NetIdentity* identity = ref.Get();
-        if (identity != nullptr && identity->isLocalPlayer && !identity->Object().IsDestroying())
+        if (identity != nullptr && identity->NetworkState().isLocalPlayer &&
+            !identity->Object().IsDestroying())
             out.push_back(identity);
     }
     return out;
@@ -176,7 +167,7 @@ void NetManager::ClientHandleSpawn(NetReader& reader) {
             }
             identity = held->second.Get();
             heldSceneObjects.erase(held);
-            identity->awaitingSpawn = false;
+            identity->NetworkState().awaitingSpawn = false;
             activate = true;
         } else {
             SceneObject* templ = FindTemplate(header.templateOrSceneId);
@@ -193,24 +184,24 @@ void NetManager::ClientHandleSpawn(NetReader& reader) {
             identity = copy->GetComponent<NetIdentity>();
         }
         identity->CollectBehaviours();
-        identity->netId = header.netId;
-        identity->manager.Reset(this);
+        identity->NetworkState().netId = header.netId;
+        identity->NetworkState().manager.Reset(this);
         spawned[header.netId] = Ref<NetIdentity>(identity);
     }
     SceneObject& object = identity->Object();
     if (isNew) object.GetTransform().SetPositionAndRotation(header.position, header.rotation);
-    const bool wasLocalPlayer = identity->isLocalPlayer;
-    identity->isClient = true;
-    identity->hasAuthority = (header.flags & SpawnFlags::Owned) != 0;
-    identity->isLocalPlayer = (header.flags & SpawnFlags::LocalPlayer) != 0;
-    identity->playerControllerId = header.playerControllerId;
-    if (header.blockCount != identity->behaviours.size()) {
+    const bool wasLocalPlayer = identity->NetworkState().isLocalPlayer;
+    identity->NetworkState().isClient = true;
+    identity->NetworkState().hasAuthority = (header.flags & SpawnFlags::Owned) != 0;
+    identity->NetworkState().isLocalPlayer = (header.flags & SpawnFlags::LocalPlayer) != 0;
+    identity->NetworkState().playerControllerId = header.playerControllerId;
+    if (header.blockCount != identity->Behaviours().size()) {
         reader.Fail("spawn does not match the object's behaviours");
     }
-    for (size_t i = 0; i < identity->behaviours.size() && reader.Ok(); ++i) {
+    for (size_t i = 0; i < identity->Behaviours().size() && reader.Ok(); ++i) {
         const uint32_t length = reader.ReadPackedUInt32();
         NetReader block(reader.ReadBytes(length));
-        NetBehaviour* behaviour = identity->behaviours[i].Get();
+        NetBehaviour* behaviour = identity->Behaviours()[i].Get();
         if (!reader.Ok() || behaviour == nullptr) break;
         behaviour->ReadState(block, true);
         if (!block.Ok()) reader.Fail(block.Error());
@@ -223,11 +214,11 @@ void NetManager::ClientHandleSpawn(NetReader& reader) {
         return;
     }
     if (activate) object.SetActive(true);
-    for (const auto& b : identity->behaviours) {
+    for (const auto& b : identity->Behaviours()) {
         NetBehaviour* behaviour = b.Get();
         if (behaviour == nullptr) continue;
-        if (isNew) behaviour->OnStartClient();
-        if (identity->isLocalPlayer && !wasLocalPlayer) behaviour->OnStartLocalPlayer();
+        if (isNew) behaviour->RunStartClient();
+        if (identity->NetworkState().isLocalPlayer && !wasLocalPlayer) behaviour->RunStartLocalPlayer();
     }
 }
 
@@ -246,7 +237,7 @@ void NetManager::ClientHandleDestroy(NetReader& reader) {
     if (sceneObject) {
         // Held again, so a later spawn of the same scene object finds it.
         heldSceneObjects[identity->sceneId] = Ref<NetIdentity>(identity);
-        identity->awaitingSpawn = true;
+        identity->NetworkState().awaitingSpawn = true;
         identity->Object().SetActive(false);
     } else {
         World::Get().Destroy(&identity->Object());
@@ -280,7 +271,7 @@ void NetManager::ClientHandleCall(NetReader& reader, NetCallKind kind) {
     const NetCallInfo* call = NetCallRegistry::Find(header.callId);
     if (call == nullptr || call->kind != kind) return reader.Fail("unknown call id");
     NetIdentity* identity = FindObject(header.netId);
-    if (identity == nullptr || !identity->isClient) {
+    if (identity == nullptr || !identity->NetworkState().isClient) {
         Log::Info("[NetManager] {} {} for unknown object {}; ignored", NetCallKindName(kind), call->name,
                   header.netId);
         return;
@@ -299,19 +290,20 @@ void NetManager::ClientHandleListChange(NetReader& reader) {
         return;
     }
     NetBehaviour* behaviour = BehaviourAt(*identity, header.behaviourIndex);
-    if (behaviour == nullptr || header.listIndex >= behaviour->lists.size())
+    if (behaviour == nullptr || header.listIndex >= behaviour->SyncedLists().size())
         return reader.Fail("list index out of range");
-    if (!behaviour->lists[header.listIndex]->ApplyChange(static_cast<SyncedListOp>(header.op), reader) &&
+    if (!behaviour->SyncedLists()[header.listIndex]->ApplyChange(static_cast<SyncedListOp>(header.op),
+                                                                 reader) &&
         reader.Ok())
         reader.Fail("list change does not fit the list");
 }
 
 void NetManager::StopOnClient(NetIdentity& identity) {
-    if (!identity.isClient) return;
-    identity.isClient = false;
-    identity.isLocalPlayer = false;
-    for (const auto& b : identity.behaviours)
-        if (NetBehaviour* behaviour = b.Get()) behaviour->OnStopClient();
+    if (!identity.NetworkState().isClient) return;
+    identity.NetworkState().isClient = false;
+    identity.NetworkState().isLocalPlayer = false;
+    for (const auto& b : identity.Behaviours())
+        if (NetBehaviour* behaviour = b.Get()) behaviour->RunStopClient();
 }
 
 }  // namespace arena

@@ -18,14 +18,15 @@ constexpr size_t MaxStateUpdateBytes = 16 * 1024;
 }  // namespace
 
 bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
-    if (IsLocalConnection(connection)) return connection.isReady && identity.isClient;
+    if (IsLocalConnection(connection)) return connection.isReady && identity.NetworkState().isClient;
     const auto* state = connection.State<NetServerConnectionState>();
-    return state != nullptr && state->visible.Has(identity.viewSlot);
+    return state != nullptr && state->visible.Has(identity.NetworkState().viewSlot);
 }
 
 bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
     // Its owner needs the object to command it; managers are everyone's.
-    if (!relevance || identity.alwaysRelevant || identity.ownerConnection == connection.Id()) return true;
+    if (!relevance || identity.alwaysRelevant || identity.NetworkState().ownerConnection == connection.Id())
+        return true;
     if (const auto* state = connection.State<NetServerConnectionState>();
         state != nullptr && state->seesEverything)
         return true;
@@ -35,7 +36,7 @@ bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& co
 int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
                               bool includeLocal, NetConnectionId except) {
     int count = 0;
-    for (const auto& [id, c] : connections) {
+    for (const auto& [id, c] : transport.ConnectionMap()) {
         if (id == except || !c->isReady) continue;
         if (IsLocalConnection(*c) ? !includeLocal : !IsVisibleTo(identity, *c)) continue;
         count += c->Send(channel, packet) ? 1 : 0;
@@ -60,7 +61,7 @@ void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& 
     poseWriter.Reset();
     pose.Write(poseWriter);
     untimedPoseWriter.Reset();
-    for (const auto& [id, c] : connections) {
+    for (const auto& [id, c] : transport.ConnectionMap()) {
         if (id == except || !c->isReady || IsLocalConnection(*c) || !IsVisibleTo(identity, *c)) continue;
         auto* state = c->State<NetServerConnectionState>();
         if (state == nullptr) continue;
@@ -96,9 +97,11 @@ void NetManager::SendQueuedPoses() {
 
 void NetManager::SendDestroyTo(NetConnection& connection, const NetIdentity& identity) {
     auto* state = connection.State<NetServerConnectionState>();
-    if (state == nullptr || !state->visible.Remove(identity.viewSlot) || !connection.isReady) return;
-    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(identity.netId); });
-    connection.Send(NetChannel::Reliable, messageWriter);
+    if (state == nullptr || !state->visible.Remove(identity.NetworkState().viewSlot) || !connection.isReady)
+        return;
+    WriteMessage(transport.MessageWriter(), LayerMessageId::Destroy,
+                 [&](NetWriter& w) { w.WriteNetId(identity.NetworkState().netId); });
+    connection.Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
 uint32_t NetManager::TakeViewSlot() {
@@ -109,13 +112,14 @@ uint32_t NetManager::TakeViewSlot() {
 }
 
 void NetManager::ReturnViewSlot(NetIdentity& identity) {
-    if (identity.viewSlot == NetViewSet::NoSlot) return;
+    if (identity.NetworkState().viewSlot == NetViewSet::NoSlot) return;
     // Whoever was not told of the destroy (the connection went first) forgets the object too, so
     // the next object given the slot starts unseen everywhere.
     for (NetConnection* c : Connections())
-        if (auto* state = c->State<NetServerConnectionState>()) state->visible.Remove(identity.viewSlot);
-    freeViewSlots.push_back(identity.viewSlot);
-    identity.viewSlot = NetViewSet::NoSlot;
+        if (auto* state = c->State<NetServerConnectionState>())
+            state->visible.Remove(identity.NetworkState().viewSlot);
+    freeViewSlots.push_back(identity.NetworkState().viewSlot);
+    identity.NetworkState().viewSlot = NetViewSet::NoSlot;
 }
 
 void NetManager::RelevantReplicationPass() {
@@ -134,7 +138,7 @@ void NetManager::RelevantReplicationPass() {
     all.Reset();
     for (auto& [netId, ref] : spawned) {
         NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer) continue;
+        if (identity == nullptr || !identity->NetworkState().isServer) continue;
         const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
         if (blocks == 0) continue;
         const size_t begin = all.Size();
@@ -152,10 +156,10 @@ void NetManager::RelevantReplicationPass() {
         std::vector<arena::NetId> fresh;  // few: only what came into view this pass
         for (auto& [netId, ref] : spawned) {
             NetIdentity* identity = ref.Get();
-            if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
-            const bool has = state->visible.Has(identity->viewSlot);
-            const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
-                               state->seesEverything ||
+            if (identity == nullptr || !identity->NetworkState().isServer || !c->IsConnected()) continue;
+            const bool has = state->visible.Has(identity->NetworkState().viewSlot);
+            const bool wants = identity->alwaysRelevant ||
+                               identity->NetworkState().ownerConnection == c->Id() || state->seesEverything ||
                                relevance(NetRelevanceQuery{*this, *identity, *c, has});
             if (wants && !has) {
                 stateWriter.Reset();
@@ -170,8 +174,8 @@ void NetManager::RelevantReplicationPass() {
         stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
         const std::span<const uint8_t> bytes = all.Bytes();
         for (const Delta& d : deltas) {
-            const arena::NetId netId = d.identity->netId;
-            if (!state->visible.Has(d.identity->viewSlot) ||
+            const arena::NetId netId = d.identity->NetworkState().netId;
+            if (!state->visible.Has(d.identity->NetworkState().viewSlot) ||
                 std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
                 continue;
             stateWriter.WriteBytes(bytes.subspan(d.begin, d.end - d.begin));

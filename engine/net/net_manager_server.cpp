@@ -29,33 +29,33 @@ const std::vector<PlayerController>& NoPlayers() {
 }  // namespace
 
 void NetManager::RegisterLayerHandlers() {
-    serverHandlers.Register(LayerMessageId::Ready,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleReady(c, r); });
-    serverHandlers.Register(LayerMessageId::AddPlayer,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleAddPlayer(c, r); });
-    serverHandlers.Register(LayerMessageId::Command,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleCommand(c, r); });
-    serverHandlers.Register(LayerMessageId::Transform, [this](NetConnection& c, NetReader& r) {
+    transport.ServerHandlers().Register(LayerMessageId::Ready,
+                                        [this](NetConnection& c, NetReader& r) { ServerHandleReady(c, r); });
+    transport.ServerHandlers().Register(
+        LayerMessageId::AddPlayer, [this](NetConnection& c, NetReader& r) { ServerHandleAddPlayer(c, r); });
+    transport.ServerHandlers().Register(
+        LayerMessageId::Command, [this](NetConnection& c, NetReader& r) { ServerHandleCommand(c, r); });
+    transport.ServerHandlers().Register(LayerMessageId::Transform, [this](NetConnection& c, NetReader& r) {
         NetTransform::HandleServerMessage(*this, c, r);
     });
 
-    clientHandlers.Register(LayerMessageId::SceneChange,
-                            [this](NetConnection&, NetReader& r) { ClientHandleSceneChange(r); });
-    clientHandlers.Register(LayerMessageId::Spawn,
-                            [this](NetConnection&, NetReader& r) { ClientHandleSpawn(r); });
-    clientHandlers.Register(LayerMessageId::Destroy,
-                            [this](NetConnection&, NetReader& r) { ClientHandleDestroy(r); });
-    clientHandlers.Register(LayerMessageId::StateUpdate,
-                            [this](NetConnection&, NetReader& r) { ClientHandleStateUpdate(r); });
-    clientHandlers.Register(LayerMessageId::ClientCall, [this](NetConnection&, NetReader& r) {
+    transport.ClientHandlers().Register(LayerMessageId::SceneChange,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleSceneChange(r); });
+    transport.ClientHandlers().Register(LayerMessageId::Spawn,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleSpawn(r); });
+    transport.ClientHandlers().Register(LayerMessageId::Destroy,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleDestroy(r); });
+    transport.ClientHandlers().Register(LayerMessageId::StateUpdate,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleStateUpdate(r); });
+    transport.ClientHandlers().Register(LayerMessageId::ClientCall, [this](NetConnection&, NetReader& r) {
         ClientHandleCall(r, NetCallKind::ClientCall);
     });
-    clientHandlers.Register(LayerMessageId::TargetCall, [this](NetConnection&, NetReader& r) {
+    transport.ClientHandlers().Register(LayerMessageId::TargetCall, [this](NetConnection&, NetReader& r) {
         ClientHandleCall(r, NetCallKind::TargetCall);
     });
-    clientHandlers.Register(LayerMessageId::ListChange,
-                            [this](NetConnection&, NetReader& r) { ClientHandleListChange(r); });
-    clientHandlers.Register(LayerMessageId::Transform, [this](NetConnection&, NetReader& r) {
+    transport.ClientHandlers().Register(LayerMessageId::ListChange,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleListChange(r); });
+    transport.ClientHandlers().Register(LayerMessageId::Transform, [this](NetConnection&, NetReader& r) {
         NetTransform::HandleClientMessage(*this, r);
     });
 }
@@ -70,7 +70,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerBusy);
         return;
     }
-    connections[connection.Id()] = &connection;
+    transport.AddConnection(connection);
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();
     state->seesEverything = connection.IsObserver();
@@ -84,16 +84,11 @@ void NetManager::ServerConnected(NetConnection& connection) {
 
 void NetManager::ServerReceived(NetConnection& connection, std::span<const uint8_t> packet) {
     if (!serverActive || !connection.IsConnected()) return;
-    const DispatchResult result = serverHandlers.Dispatch(connection, packet);
-    if (!result.Ok() && connection.IsConnected()) {
-        Log::Warning("[NetManager] disconnecting client connection {} ({}): bad message (id {})",
-                     connection.Id(), connection.Address(), result.id);
-        connection.Disconnect(DisconnectReason::BadMessage);
-    }
+    transport.DispatchServer(connection, packet);
 }
 
 void NetManager::ServerDisconnected(NetConnection& connection, DisconnectReason reason) {
-    if (connections.erase(connection.Id()) == 0) return;
+    if (!transport.RemoveConnection(connection)) return;
     if (auto* state = connection.State<NetServerConnectionState>()) {
         state->endReason = reason;
         if (const int held = state->guard.TakeSuppressed(Time::UnscaledTime(), true))
@@ -105,9 +100,9 @@ void NetManager::ServerDisconnected(NetConnection& connection, DisconnectReason 
     // What it owned and is left falls back to the server.
     for (auto& [id, ref] : spawned) {
         NetIdentity* identity = ref.Get();
-        if (identity != nullptr && identity->ownerConnection == connection.Id()) {
-            identity->ownerConnection = 0;
-            identity->hasAuthority = true;
+        if (identity != nullptr && identity->NetworkState().ownerConnection == connection.Id()) {
+            identity->NetworkState().ownerConnection = 0;
+            identity->NetworkState().hasAuthority = true;
         }
     }
 }
@@ -153,9 +148,9 @@ void NetManager::GuardConnections() {
 void NetManager::SendSceneName(NetConnection& connection) {
     if (auto* state = connection.State<NetServerConnectionState>())
         state->guard.waitingForReadySince = Time::UnscaledTime();
-    WriteMessage(messageWriter, LayerMessageId::SceneChange,
+    WriteMessage(transport.MessageWriter(), LayerMessageId::SceneChange,
                  [&](NetWriter& w) { SceneNameMessage{networkSceneName}.Write(w); });
-    connection.Send(NetChannel::Reliable, messageWriter);
+    connection.Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
 void NetManager::ServerHandleReady(NetConnection& connection, NetReader& reader) {
@@ -185,7 +180,7 @@ void NetManager::SetClientReady(NetConnection& connection) {
     if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Clear();
     for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
         NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer || !connection.IsConnected()) continue;
+        if (identity == nullptr || !identity->NetworkState().isServer || !connection.IsConnected()) continue;
         if (IsLocalConnection(connection)) {
             StartOnHostClient(*identity);
         } else if (IsRelevant(*identity, connection)) {
@@ -249,7 +244,7 @@ void NetManager::ServerHandleCommand(NetConnection& connection, NetReader& reade
     const NetCallInfo* call = NetCallRegistry::Find(header.callId);
     if (call == nullptr || call->kind != NetCallKind::Command) return reader.Fail("unknown command id");
     NetIdentity* identity = FindObject(header.netId);
-    if (identity == nullptr || !identity->isServer) {
+    if (identity == nullptr || !identity->NetworkState().isServer) {
         // Also a command sent just before the object went: not a fault, but limited.
         LogFromConnection(connection, LogLevel::Info,
                           fmt::format("[NetManager] command {} from connection {} for unknown object {}; ignored",
@@ -258,7 +253,7 @@ void NetManager::ServerHandleCommand(NetConnection& connection, NetReader& reade
     }
     NetBehaviour* behaviour = BehaviourAt(*identity, header.behaviourIndex);
     if (behaviour == nullptr) return reader.Fail("behaviour index out of range");
-    if (identity->ownerConnection != connection.Id()) {
+    if (identity->NetworkState().ownerConnection != connection.Id()) {
         LogFromConnection(connection, LogLevel::Warning,
                           fmt::format("[NetManager] dropped command {} on object {} from connection {}: it does "
                                       "not own the object",
@@ -281,7 +276,8 @@ bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
         return false;
     }
     if (identity->IsSpawned()) {
-        Log::Warning("[NetManager] '{}' is already spawned as {}", object->Name(), identity->netId);
+        Log::Warning("[NetManager] '{}' is already spawned as {}", object->Name(),
+                     identity->NetworkState().netId);
         return false;
     }
     if (identity->templateId == 0 && identity->sceneId == 0) {
@@ -290,21 +286,21 @@ bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
         return false;
     }
     identity->CollectBehaviours();
-    if (identity->behaviours.size() > 255) {
+    if (identity->Behaviours().size() > 255) {
         Log::Error("[NetManager] cannot spawn '{}': more than 255 NetBehaviours", object->Name());
         return false;
     }
-    identity->netId = nextNetId++;
-    identity->viewSlot = TakeViewSlot();
-    identity->manager.Reset(this);
-    identity->isServer = true;
-    identity->ownerConnection = owner ? owner->Id() : 0;
-    identity->hasAuthority = owner == nullptr;
-    identity->spawning = true;
-    spawned[identity->netId] = Ref<NetIdentity>(identity);
-    for (const auto& b : identity->behaviours)
-        if (NetBehaviour* behaviour = b.Get()) behaviour->OnStartServer();
-    identity->spawning = false;
+    identity->NetworkState().netId = nextNetId++;
+    identity->NetworkState().viewSlot = TakeViewSlot();
+    identity->NetworkState().manager.Reset(this);
+    identity->NetworkState().isServer = true;
+    identity->NetworkState().ownerConnection = owner ? owner->Id() : 0;
+    identity->NetworkState().hasAuthority = owner == nullptr;
+    identity->NetworkState().spawning = true;
+    spawned[identity->NetworkState().netId] = Ref<NetIdentity>(identity);
+    for (const auto& b : identity->Behaviours())
+        if (NetBehaviour* behaviour = b.Get()) behaviour->RunStartServer();
+    identity->NetworkState().spawning = false;
     if (!identity->IsSpawned()) return false;  // unspawned by a hook
 
     objectWriter.Reset();
@@ -317,13 +313,13 @@ bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
             SendSpawn(*c, *identity, objectWriter.Bytes());
     }
     // Everyone who sees the object has its whole state now.
-    for (const auto& b : identity->behaviours)
+    for (const auto& b : identity->Behaviours())
         if (NetBehaviour* behaviour = b.Get()) behaviour->ClearDirtyBits();
     return true;
 }
 
 void NetManager::WriteInitialBlocks(NetIdentity& identity, NetWriter& out) {
-    for (const auto& b : identity.behaviours) {
+    for (const auto& b : identity.Behaviours()) {
         blockWriter.Reset();
         if (NetBehaviour* behaviour = b.Get()) behaviour->WriteState(blockWriter, true);
         out.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
@@ -334,51 +330,56 @@ void NetManager::WriteInitialBlocks(NetIdentity& identity, NetWriter& out) {
 void NetManager::SendSpawn(NetConnection& connection, NetIdentity& identity,
                            std::span<const uint8_t> blocks) {
     SpawnHeader header;
-    header.netId = identity.netId;
-    const bool owned = identity.ownerConnection == connection.Id();
+    header.netId = identity.NetworkState().netId;
+    const bool owned = identity.NetworkState().ownerConnection == connection.Id();
     header.flags = (owned ? SpawnFlags::Owned : 0) |
-                   (owned && identity.playerControllerId >= 0 ? SpawnFlags::LocalPlayer : 0) |
+                   (owned && identity.NetworkState().playerControllerId >= 0 ? SpawnFlags::LocalPlayer : 0) |
                    (identity.IsSceneObject() ? SpawnFlags::SceneObject : 0);
     header.templateOrSceneId = identity.IsSceneObject() ? identity.sceneId : identity.templateId;
     const Transform& t = identity.Object().GetTransform();
     header.position = t.Position();
     header.rotation = t.Rotation();
-    header.playerControllerId = identity.playerControllerId;
-    header.blockCount = static_cast<uint8_t>(identity.behaviours.size());
-    WriteMessage(messageWriter, LayerMessageId::Spawn, [&](NetWriter& w) {
+    header.playerControllerId = identity.NetworkState().playerControllerId;
+    header.blockCount = static_cast<uint8_t>(identity.Behaviours().size());
+    WriteMessage(transport.MessageWriter(), LayerMessageId::Spawn, [&](NetWriter& w) {
         header.Write(w);
         w.WriteBytes(blocks);
     });
-    if (connection.Send(NetChannel::Reliable, messageWriter))
-        if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Add(identity.viewSlot);
+    if (connection.Send(NetChannel::Reliable, transport.MessageWriter()))
+        if (auto* state = connection.State<NetServerConnectionState>())
+            state->visible.Add(identity.NetworkState().viewSlot);
 }
 
 void NetManager::StartOnHostClient(NetIdentity& identity) {
     // The host's own client sees the server's object itself: only the client-side start runs.
-    const bool owned = localPair && identity.ownerConnection == localPair->ServerSide().Id();
-    const bool becomesLocalPlayer = owned && identity.playerControllerId >= 0 && !identity.isLocalPlayer;
-    const bool starts = !identity.isClient;
-    identity.isClient = true;
-    if (owned) identity.hasAuthority = true;
-    if (becomesLocalPlayer) identity.isLocalPlayer = true;
-    for (const auto& b : identity.behaviours) {
+    const bool owned = transport.HasLocalPair() &&
+                       identity.NetworkState().ownerConnection == transport.LocalServerSide()->Id();
+    const bool becomesLocalPlayer =
+        owned && identity.NetworkState().playerControllerId >= 0 && !identity.NetworkState().isLocalPlayer;
+    const bool starts = !identity.NetworkState().isClient;
+    identity.NetworkState().isClient = true;
+    if (owned) identity.NetworkState().hasAuthority = true;
+    if (becomesLocalPlayer) identity.NetworkState().isLocalPlayer = true;
+    for (const auto& b : identity.Behaviours()) {
         NetBehaviour* behaviour = b.Get();
         if (behaviour == nullptr) continue;
-        if (starts) behaviour->OnStartClient();
-        if (becomesLocalPlayer) behaviour->OnStartLocalPlayer();
+        if (starts) behaviour->RunStartClient();
+        if (becomesLocalPlayer) behaviour->RunStartLocalPlayer();
     }
 }
 
 void NetManager::Unspawn(SceneObject* object) {
     NetIdentity* identity = object ? object->GetComponent<NetIdentity>() : nullptr;
-    if (identity == nullptr || !identity->isServer || identity->manager.Get() != this) return;
+    if (identity == nullptr || !identity->NetworkState().isServer ||
+        identity->NetworkState().manager.Get() != this)
+        return;
     SendDestroy(*identity);
     for (NetConnection* c : Connections()) {
         auto* state = c->State<NetServerConnectionState>();
         if (state == nullptr) continue;
         std::erase_if(state->players, [&](const PlayerController& p) { return p.object.Get() == object; });
     }
-    spawned.erase(identity->netId);
+    spawned.erase(identity->NetworkState().netId);
     ReturnViewSlot(*identity);
     identity->ClearNetworkState();
 }
@@ -390,18 +391,18 @@ void NetManager::Destroy(SceneObject* object) {
 void NetManager::SendDestroy(NetIdentity& identity) {
     for (NetConnection* c : Connections())
         if (!IsLocalConnection(*c)) SendDestroyTo(*c, identity);
-    if (identity.isClient) StopOnClient(identity);
+    if (identity.NetworkState().isClient) StopOnClient(identity);
 }
 
 void NetManager::IdentityDestroyed(NetIdentity& identity) {
-    if (identity.isServer && serverActive) {
+    if (identity.NetworkState().isServer && serverActive) {
         SendDestroy(identity);
-    } else if (identity.isClient) {
+    } else if (identity.NetworkState().isClient) {
         StopOnClient(identity);
     }
-    const auto found = spawned.find(identity.netId);
+    const auto found = spawned.find(identity.NetworkState().netId);
     if (found != spawned.end() && found->second.Get() == &identity) spawned.erase(found);
-    if (identity.isServer) ReturnViewSlot(identity);
+    if (identity.NetworkState().isServer) ReturnViewSlot(identity);
     if (identity.sceneId != 0) {
         const auto held = heldSceneObjects.find(identity.sceneId);
         if (held != heldSceneObjects.end() && held->second.Get() == &identity) heldSceneObjects.erase(held);
@@ -439,13 +440,13 @@ bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* 
         }
     }
     std::erase_if(state->players, [](const PlayerController& p) { return !p.object; });
-    identity->playerControllerId = playerControllerId;
+    identity->NetworkState().playerControllerId = playerControllerId;
     if (!identity->IsSpawned()) {
         if (!Spawn(player, &connection)) return false;
     } else {
         // Already networked: hand it over and tell everyone who sees it (clients update their copy).
-        identity->ownerConnection = connection.Id();
-        identity->hasAuthority = false;
+        identity->NetworkState().ownerConnection = connection.Id();
+        identity->NetworkState().hasAuthority = false;
         objectWriter.Reset();
         WriteInitialBlocks(*identity, objectWriter);
         for (NetConnection* c : Connections()) {
@@ -487,22 +488,12 @@ const std::vector<PlayerController>& NetManager::PlayerControllers(const NetConn
     return state ? state->players : NoPlayers();
 }
 
-int NetManager::SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,
-                                   NetConnectionId except) {
-    int count = 0;
-    for (const auto& [id, c] : connections) {
-        if (id == except || !c->isReady || (!includeLocal && IsLocalConnection(*c))) continue;
-        count += c->Send(channel, packet) ? 1 : 0;
-    }
-    return count;
-}
-
 uint8_t NetManager::WriteChangedBlocks(NetIdentity& identity, bool anyViewer) {
     objectWriter.Reset();
     uint8_t blocks = 0;
-    for (size_t i = 0; i < identity.behaviours.size(); ++i) {
-        NetBehaviour* behaviour = identity.behaviours[i].Get();
-        if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
+    for (size_t i = 0; i < identity.Behaviours().size(); ++i) {
+        NetBehaviour* behaviour = identity.Behaviours()[i].Get();
+        if (behaviour == nullptr || behaviour->DirtyBits() == 0) continue;
         // Nobody to tell: the change is part of the initial state a later spawn sends.
         if (!anyViewer) {
             behaviour->ClearDirtyBits();
@@ -536,7 +527,7 @@ void NetManager::ReplicationPass() {
     stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
     for (auto& [netId, ref] : spawned) {
         NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer) continue;
+        if (identity == nullptr || !identity->NetworkState().isServer) continue;
         const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
         if (blocks == 0) continue;
         stateWriter.WriteNetId(netId);
