@@ -1,7 +1,7 @@
 #pragma once
 // NetIdentity: makes an object replicated. The server gives it a NetId when it is spawned; clients
 // create their copy from the template id, or find the scene's own copy by scene id. The flags say
-// how this process sees the object and are set by the NetManager only.
+// how this process sees the object and are set by NetReplication only.
 
 #include "engine/net/transport.h"
 #include "engine/scene/scene_component.h"
@@ -15,8 +15,8 @@ namespace arena {
 class NetBehaviour;
 class NetManager;
 
-/// How this process sees a networked object. Written by the replication side of the manager only
-/// (spawn, ownership, the client's copy, view slots); everyone else reads NetIdentity's getters.
+/// How this process sees a networked object. Written by NetReplication only (spawn, ownership,
+/// the client's copy, view slots); everyone else reads NetIdentity's getters.
 struct NetIdentityState {
     arena::NetId netId = EmptyNetId;
     bool isServer = false;

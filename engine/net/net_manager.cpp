@@ -41,7 +41,7 @@ void NetManager::Describe(Fields<NetManager>& f) {
 
 ARENA_REGISTER(NetManager)
 
-NetManager::NetManager() {
+NetManager::NetManager() : replication(*this, transport) {
     RegisterLayerHandlers();
 }
 
@@ -100,12 +100,7 @@ void NetManager::Shutdown() {
     // Quiet: no hooks and no scene loads, the manager itself is going.
     shuttingDown = true;
     transport.Shutdown();
-    for (auto& [id, ref] : spawned)
-        if (NetIdentity* identity = ref.Get()) identity->ClearNetworkState();
-    spawned.clear();
-    nextViewSlot = 0;
-    freeViewSlots.clear();
-    heldSceneObjects.clear();
+    replication.Clear();
     serverActive = false;
     clientActive = false;
     shuttingDown = false;
@@ -152,7 +147,7 @@ bool NetManager::StartServerTransport(bool host) {
             Log::Error("[NetManager] online scene '{}' is not known; serving the current scene", onlineScene);
         networkSceneName = onlineScene == active ? onlineScene : std::string();
         AssignSceneIds(active);
-        SpawnSceneObjects();
+        replication.SpawnSceneObjects();
     }
     return serverActive;
 }
@@ -224,8 +219,7 @@ void NetManager::StopClient() {
     if (!clientActive) return;
     OnStopClient();
     if (!clientActive) return;  // stopped again by the hook
-    for (const Ref<NetIdentity>& ref : SpawnedSnapshot())
-        if (NetIdentity* identity = ref.Get()) StopOnClient(*identity);
+    replication.StopClientSide();
     if (transport.HasLocalPair()) {
         // The server side loses its own client like any other.
         NetConnection* serverSide = transport.LocalServerSide();
@@ -233,25 +227,7 @@ void NetManager::StopClient() {
         transport.RetireLocalPair();
     } else {
         transport.StopClient();
-        for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
-            NetIdentity* identity = ref.Get();
-            if (identity == nullptr) continue;
-            if (identity->IsSceneObject()) {
-                identity->ClearNetworkState();
-                identity->Object().SetActive(true);
-            } else {
-                World::Get().Destroy(&identity->Object());
-                identity->ClearNetworkState();
-            }
-        }
-        for (auto& [sceneId, ref] : heldSceneObjects) {
-            if (NetIdentity* identity = ref.Get()) {
-                identity->NetworkState().awaitingSpawn = false;
-                identity->Object().SetActive(true);
-            }
-        }
-        spawned.clear();
-        heldSceneObjects.clear();
+        replication.DropClientCopies();
     }
     clientActive = false;
     ResetClientState();
@@ -264,16 +240,7 @@ void NetManager::StopServer() {
     if (clientActive && transport.HasLocalPair()) StopClient();
     OnStopServer();
     if (!serverActive) return;
-    for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
-        NetIdentity* identity = ref.Get();
-        if (identity == nullptr) continue;
-        const bool sceneObject = identity->IsSceneObject();
-        identity->ClearNetworkState();
-        if (!sceneObject) World::Get().Destroy(&identity->Object());
-    }
-    spawned.clear();
-    nextViewSlot = 0;
-    freeViewSlots.clear();
+    replication.StopServing();
     transport.StopServer(DisconnectReason::ServerStopped, stopDrainSeconds);
     serverActive = false;
     networkSceneName.clear();
@@ -315,7 +282,7 @@ std::string NetManager::ServerBindAddress() const {
 
 NetTraffic NetManager::ServerTraffic() const {
     NetTraffic traffic = transport.ServerTraffic();
-    traffic.refusedPoses = refusedPosesTotal;
+    traffic.refusedPoses = replication.RefusedPoses();
     return traffic;
 }
 
@@ -347,47 +314,36 @@ bool NetManager::RegisterTemplate(const TemplateRef<SceneObject>& templ) {
 }
 
 bool NetManager::RegisterTemplate(const std::string& name, SceneObject* templ) {
-    if (templ == nullptr || !templ->IsTemplate() || name.empty()) {
-        Log::Error("[NetManager] '{}' is not a template and cannot be registered for spawning", name);
-        return false;
-    }
-    auto* identity = templ->GetComponent<NetIdentity>();
-    if (identity == nullptr) {
-        Log::Error("[NetManager] template '{}' has no NetIdentity and cannot be spawned", name);
-        return false;
-    }
-    const uint32_t id = NetNameHash(name);
-    const auto found = templates.find(id);
-    if (found != templates.end() && found->second.name != name) {
-        Log::Error("[NetManager] templates '{}' and '{}' have the same id {}; rename one", found->second.name,
-                   name, id);
-        return false;
-    }
-    identity->templateId = id;
-    templates[id] = {name, Ref<SceneObject>(templ)};
-    return true;
+    return replication.RegisterTemplate(name, templ);
 }
 
 SceneObject* NetManager::FindTemplate(uint32_t templateId) const {
-    const auto found = templates.find(templateId);
-    return found == templates.end() ? nullptr : found->second.root.Get();
+    return replication.FindTemplate(templateId);
 }
 
 NetIdentity* NetManager::FindObject(arena::NetId netId) const {
-    const auto found = spawned.find(netId);
-    return found == spawned.end() ? nullptr : found->second.Get();
+    return replication.FindObject(netId);
 }
 
-std::vector<Ref<NetIdentity>> NetManager::SpawnedSnapshot() const {
-    std::vector<Ref<NetIdentity>> out;
-    out.reserve(spawned.size());
-    for (const auto& [id, ref] : spawned) out.push_back(ref);
-    return out;
+bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
+    return replication.Spawn(object, owner);
 }
 
-NetBehaviour* NetManager::BehaviourAt(NetIdentity& identity, uint8_t index) const {
-    const auto& list = identity.Behaviours();
-    return index < list.size() ? list[index].Get() : nullptr;
+void NetManager::Unspawn(SceneObject* object) {
+    replication.Unspawn(object);
+}
+
+bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* player,
+                                        int16_t playerControllerId) {
+    return replication.AddPlayerForConnection(connection, player, playerControllerId);
+}
+
+bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
+    return replication.IsVisibleTo(identity, connection);
+}
+
+std::vector<NetIdentity*> NetManager::LocalPlayers() const {
+    return replication.LocalPlayers();
 }
 
 bool NetManager::CheckGameMessageId(MessageId id) const {
@@ -447,9 +403,9 @@ void NetManager::NetworkSend() {
         const double now = Time::UnscaledTime();
         if (now - lastReplicationTime >= sendInterval - 1e-6) {
             lastReplicationTime = now;
-            ReplicationPass();
+            replication.ReplicationPass();
         }
-        SendQueuedPoses();
+        replication.SendQueuedPoses();
     }
     transport.Flush(serverActive);
 }
@@ -458,13 +414,13 @@ void NetManager::HandleSceneLoaded(const std::string& sceneName) {
     if (serverActive && sceneName == serverLoadingScene) {
         serverLoadingScene.clear();
         AssignSceneIds(sceneName);
-        SpawnSceneObjects();
+        replication.SpawnSceneObjects();
         for (NetConnection* c : Connections()) SendSceneName(*c);
         OnServerSceneChanged(sceneName);
     } else if (clientActive && !serverActive && sceneName == clientLoadingScene) {
         clientLoadingScene.clear();
         AssignSceneIds(sceneName);
-        HoldClientSceneObjects();
+        replication.HoldClientSceneObjects();
         FinishClientSceneChange(true);
     }
 }

@@ -21,6 +21,7 @@
 #include "engine/net/net_list_change_sink.h"
 #include "engine/net/net_pose_channel.h"
 #include "engine/net/net_relevance.h"
+#include "engine/net/net_replication.h"
 #include "engine/net/net_server_clock.h"
 #include "engine/net/net_server_connection_state.h"
 #include "engine/net/net_spawn_registry.h"
@@ -46,14 +47,11 @@ class NetIdentity;
 class NetBehaviour;
 struct TransformMessage;
 
-/// The parts of the manager a replicated object talks to are the narrow interfaces it implements
-/// (calls, list changes, the spawn table, poses), reached through the accessors below.
-class NetManager : public SceneComponent,
-                   public EngineSystem,
-                   private NetCallRouter,
-                   private NetListChangeSink,
-                   private NetSpawnRegistry,
-                   private NetPoseChannel {
+/// The session: start and stop, scenes, the handshake and the connection guard, over two halves
+/// it owns — a NetTransportHub (transports, connections, handlers, sending) and a NetReplication
+/// (objects, state, calls, relevance, poses). A replicated object talks to the replication half
+/// through the narrow interfaces handed out by the accessors below.
+class NetManager : public SceneComponent, public EngineSystem {
     ARENA_OBJECT(NetManager, SceneComponent)
 public:
     std::string networkAddress = "127.0.0.1";  ///< the server a client connects to (IPv4 or host name)
@@ -167,7 +165,7 @@ public:
     void Destroy(SceneObject* object);
     /// The spawned object (server) or the client's copy with this id; null when none.
     NetIdentity* FindObject(arena::NetId netId) const;
-    size_t SpawnedCount() const { return spawned.size(); }
+    size_t SpawnedCount() const { return replication.SpawnedCount(); }
 
     /// Server: makes `player` (spawned or not) the connection's player object under the id (0-31).
     bool AddPlayerForConnection(NetConnection& connection, SceneObject* player, int16_t playerControllerId);
@@ -234,13 +232,13 @@ public:
     void NetworkSend() override;
 
     /// What a NetBehaviour sends its calls through.
-    NetCallRouter& CallRouter() { return *this; }
+    NetCallRouter& CallRouter() { return replication.CallRouter(); }
     /// Where a SyncedStructList's changes go.
-    NetListChangeSink& ListChangeSink() { return *this; }
+    NetListChangeSink& ListChangeSink() { return replication.ListChangeSink(); }
     /// The spawn table a NetIdentity leaves when destroyed.
-    NetSpawnRegistry& SpawnRegistry() { return *this; }
+    NetSpawnRegistry& SpawnRegistry() { return replication.SpawnRegistry(); }
     /// What a NetTransform queues its poses through.
-    NetPoseChannel& PoseChannel() { return *this; }
+    NetPoseChannel& PoseChannel() { return replication.PoseChannel(); }
 
 protected:
     virtual void OnStartServer() {}
@@ -281,16 +279,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    // NetCallRouter, NetListChangeSink, NetPoseChannel.
-    NetWriter& CallWriter() final { return callWriter; }
-    int SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
-                          NetChannel channel) final;
-    NetWriter& ListChangeWriter() final { return transport.MessageWriter(); }
-    void SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) final;
-    NetWriter& PoseMessageWriter() final { return transport.MessageWriter(); }
-    NetServerClock& ServerClock() final { return serverClock; }
-    void CountRefusedPose() final { ++refusedPosesTotal; }
-
     bool StartServerTransport(bool host);
     /// What the client's transport (ENet or a host's pair) tells the client side.
     TransportEvents ClientTransportEvents();
@@ -307,38 +295,9 @@ private:
     void ServerDisconnected(NetConnection& connection, DisconnectReason reason = DisconnectReason::Closed);
     void ServerHandleReady(NetConnection& connection, NetReader& reader);
     void ServerHandleAddPlayer(NetConnection& connection, NetReader& reader);
-    void ServerHandleCommand(NetConnection& connection, NetReader& reader);
     void SendSceneName(NetConnection& connection);
     /// Drops connections that did not say ready in time and reports held-back log lines.
     void GuardConnections();
-    void SpawnSceneObjects();
-    void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
-    void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
-    void SendDestroy(NetIdentity& identity);
-    void IdentityDestroyed(NetIdentity& identity) final;
-    void ReplicationPass();
-    /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
-    uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
-    void StartOnHostClient(NetIdentity& identity);
-
-    // Relevance (net_manager_relevance.cpp).
-    /// The connection's client should have the object (asks the relevance hook).
-    bool IsRelevant(const NetIdentity& identity, const NetConnection& connection) const;
-    /// Like NetTransportHub::SendToReady, but only to the clients that have the object.
-    int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
-                      bool includeLocal, NetConnectionId except = 0);
-    void SendDestroyTo(NetConnection& connection, const NetIdentity& identity);
-    /// Server: a view slot for an object being spawned, and back once it is gone from every client.
-    uint32_t TakeViewSlot();
-    void ReturnViewSlot(NetIdentity& identity);
-    /// Server: adds the pose to this frame's Transform message of every ready client that has the
-    /// object (but `except`); SendQueuedPoses sends them, one a client.
-    void QueuePose(const NetIdentity& identity, const TransformMessage& pose,
-                   NetConnectionId except = 0) final;
-    void SendQueuedPoses();
-    /// The replication pass when a relevance hook is set: spawns and destroys what changed
-    /// relevance, then sends each client the state of the objects it has.
-    void RelevantReplicationPass();
 
     // Client side (net_manager_client.cpp).
     void ClientConnected(NetConnection& connection);
@@ -346,36 +305,16 @@ private:
     void ClientDisconnected(NetConnection& connection, DisconnectReason reason);
     void ClientHandleSceneChange(NetReader& reader);
     void FinishClientSceneChange(bool loaded);
-    void HoldClientSceneObjects();
-    void ClientHandleSpawn(NetReader& reader);
-    void ClientHandleDestroy(NetReader& reader);
-    void ClientHandleStateUpdate(NetReader& reader);
-    void ClientHandleCall(NetReader& reader, NetCallKind kind);
-    void ClientHandleListChange(NetReader& reader);
-    void StopOnClient(NetIdentity& identity);
     void ResetClientState();
-
-    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const final;
-    /// The spawned objects as handles, for loops that run hooks (which may spawn or unspawn).
-    std::vector<Ref<NetIdentity>> SpawnedSnapshot() const;
 
     /// Connections, handlers, sending and tallies: everything below the objects.
     NetTransportHub transport;
+    /// Objects, state, calls, relevance and poses; sends through `transport`.
+    NetReplication replication;
     bool serverActive = false;
     bool clientActive = false;
     bool shuttingDown = false;
     bool duplicate = false;  ///< onePerProcess and another manager was there first
-
-    /// Spawned objects (server) or the client's copies, by id; a host's are shared by both sides.
-    std::map<arena::NetId, Ref<NetIdentity>> spawned;
-    /// Pure client: scene objects held back until the server spawns them, by scene id.
-    std::map<uint32_t, Ref<NetIdentity>> heldSceneObjects;
-    struct TemplateEntry {
-        std::string name;
-        Ref<SceneObject> root;
-    };
-    std::map<uint32_t, TemplateEntry> templates;
-    arena::NetId nextNetId = 1;
 
     std::string networkSceneName;
     std::string serverLoadingScene;
@@ -386,19 +325,9 @@ private:
     uint64_t sceneLoadsAtClientChange = 0;  ///< ... when the client last finished a scene change
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
-    uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone
-    uint32_t nextViewSlot = 0;       ///< the next view slot never handed out
-    std::vector<uint32_t> freeViewSlots;  ///< slots of objects gone, handed out again first
-    NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
-    NetWriter callWriter;     ///< commands and calls (NetBehaviour)
-    NetWriter stateWriter;    ///< state update packets
-    NetWriter objectWriter;   ///< one object's blocks
-    NetWriter blockWriter;    ///< one behaviour's block
-    NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
-    NetWriter poseWriter;     ///< one pose as QueuePose sends it
-    NetWriter untimedPoseWriter;  ///< ... without its time, for a message that states it already
+    NetWriter extraWriter;  ///< a ClientAddPlayer's extra message
 };
 
 }  // namespace arena
