@@ -130,9 +130,9 @@ struct HudMatch {
             player->PickableEntities.emplace_back(p);
         }
         player->statPoint = 3;
-        player->isReloading = true;
-        player->reloadDuration = 1e6f;
-        player->startReloadTime = static_cast<float>(Time::UnscaledTime());
+        player->AttackState().isReloading = true;
+        player->AttackState().reloadDuration = 1e6f;
+        player->AttackState().startReloadTime = static_cast<float>(Time::UnscaledTime());
         for (int i = 0; i < 5; ++i) hud->KillNotify("Player 1", "Player " + std::to_string(i + 2), "Rifle");
         FrameLoop::StepFrames(90, 1.0f / 60);  // the cards come a second after the start
         return true;

@@ -86,6 +86,16 @@ public:
     /// names it if the connection is dropped for them); a host's own player only logs.
     void RefuseCommand(std::string_view what, std::string_view line);
 
+    /// NetIdentity numbers its object's behaviours when the object is spawned or copied.
+    void AssignBehaviourIndex(int index) { behaviourIndex = index; }
+    /// A SyncedList's constructor registers the list with its component; its index on the wire.
+    uint8_t AddList(SyncedListBase* list);
+    /// The manager runs the start and stop hooks below through these, at the moments they name.
+    void RunStartServer() { OnStartServer(); }
+    void RunStartClient() { OnStartClient(); }
+    void RunStartLocalPlayer() { OnStartLocalPlayer(); }
+    void RunStopClient() { OnStopClient(); }
+
 protected:
     /// When the object is spawned on the server, before its spawn is sent (state set here is in it).
     virtual void OnStartServer() {}
@@ -127,16 +137,11 @@ protected:
     static void ReadSyncedState(Self& self, NetReader& reader, bool initial);
 
 private:
-    friend class NetManager;
-    friend class NetIdentity;
-    friend class SyncedListBase;
-
     /// The shared call writer with the call header written, or null (logged) when the call may
     /// not be sent from here.
     NetWriter* BeginCall(const NetCallInfo& call, NetConnection* target);
     void SendCall(const NetCallInfo& call, NetConnection* target);
     void ReportUnregisteredCall(NetCallKind kind) const;
-    uint8_t AddList(SyncedListBase* list);
 
     mutable Ref<NetIdentity> identity;
     uint32_t dirtyBits = 0;

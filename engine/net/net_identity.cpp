@@ -16,34 +16,20 @@ void NetIdentity::Describe(Fields<NetIdentity>& f) {
 ARENA_REGISTER(NetIdentity)
 
 NetConnection* NetIdentity::ConnectionToClient() const {
-    NetManager* m = manager.Get();
-    return m != nullptr && isServer ? m->FindConnection(ownerConnection) : nullptr;
+    NetManager* m = state.manager.Get();
+    return m != nullptr && state.isServer ? m->FindConnection(state.ownerConnection) : nullptr;
 }
 
 void NetIdentity::CollectBehaviours() {
     behaviours.clear();
     for (NetBehaviour* b : Object().GetComponents<NetBehaviour>()) {
-        b->behaviourIndex = static_cast<int>(behaviours.size());
+        b->AssignBehaviourIndex(static_cast<int>(behaviours.size()));
         behaviours.emplace_back(b);
     }
 }
 
-void NetIdentity::ClearNetworkState() {
-    netId = EmptyNetId;
-    isServer = false;
-    isClient = false;
-    isLocalPlayer = false;
-    hasAuthority = false;
-    spawning = false;
-    awaitingSpawn = false;
-    playerControllerId = -1;
-    ownerConnection = 0;
-    viewSlot = UINT32_MAX;
-    manager.Reset();
-}
-
 void NetIdentity::OnDestroy() {
-    if (NetManager* m = manager.Get()) m->SpawnRegistry().IdentityDestroyed(*this);
+    if (NetManager* m = state.manager.Get()) m->SpawnRegistry().IdentityDestroyed(*this);
 }
 
 }  // namespace arena

@@ -6,7 +6,6 @@
 #include "engine/base/time.h"
 #include "engine/net/enet_client.h"
 #include "engine/net/enet_server.h"
-#include "engine/net/local_connection_pair.h"
 #include "engine/net/net_behaviour.h"
 #include "engine/net/net_hash.h"
 #include "engine/net/net_identity.h"
@@ -42,7 +41,7 @@ void NetManager::Describe(Fields<NetManager>& f) {
 
 ARENA_REGISTER(NetManager)
 
-NetManager::NetManager() {
+NetManager::NetManager() : replication(*this, transport) {
     RegisterLayerHandlers();
 }
 
@@ -100,16 +99,8 @@ void NetManager::OnDestroy() {
 void NetManager::Shutdown() {
     // Quiet: no hooks and no scene loads, the manager itself is going.
     shuttingDown = true;
-    if (client) client->Stop();
-    if (server) server->Stop(DisconnectReason::ServerStopped);
-    RetireLocalPair();
-    for (auto& [id, ref] : spawned)
-        if (NetIdentity* identity = ref.Get()) identity->ClearNetworkState();
-    spawned.clear();
-    nextViewSlot = 0;
-    freeViewSlots.clear();
-    heldSceneObjects.clear();
-    connections.clear();
+    transport.Shutdown();
+    replication.Clear();
     serverActive = false;
     clientActive = false;
     shuttingDown = false;
@@ -141,11 +132,8 @@ bool NetManager::StartServerTransport(bool host) {
     // A host's own client takes one of the connections without an ENet slot.
     settings.maxConnections = std::max(0, host ? maxConnections - 1 : maxConnections);
     settings.timeoutSeconds = timeout;
-    if (!server) server = std::make_unique<EnetServer>();
-    server->events = ServerTransportEvents();
-    if (!server->Start(settings)) return false;
+    if (!transport.StartServer(settings, ServerTransportEvents())) return false;
     serverActive = true;
-    connections.clear();
     networkSceneName.clear();
     serverLoadingScene.clear();
     Log::Info("[NetManager] server started on port {}", Port());
@@ -159,7 +147,7 @@ bool NetManager::StartServerTransport(bool host) {
             Log::Error("[NetManager] online scene '{}' is not known; serving the current scene", onlineScene);
         networkSceneName = onlineScene == active ? onlineScene : std::string();
         AssignSceneIds(active);
-        SpawnSceneObjects();
+        replication.SpawnSceneObjects();
     }
     return serverActive;
 }
@@ -176,31 +164,10 @@ TransportEvents NetManager::ServerTransportEvents() {
 
 bool NetManager::StartHost() {
     if (!StartServerTransport(true)) return false;
-    localPair = std::make_unique<LocalConnectionPair>();
-    // The pair's events check that it is still the current one: a pair stopped during its own
-    // Poll goes on delivering what it holds, and that must reach nobody.
-    LocalConnectionPair* pair = localPair.get();
-    auto current = [this, pair] { return localPair.get() == pair; };
-    pair->serverEvents.onConnected = [this, current](NetConnection& c) {
-        if (current()) ServerConnected(c);
-    };
-    pair->serverEvents.onReceived = [this, current](NetConnection& c, NetChannel,
-                                                    std::span<const uint8_t> b) {
-        if (current()) ServerReceived(c, b);
-    };
-    pair->serverEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason) {
-        if (current()) ServerDisconnected(c);
-    };
-    pair->clientEvents.onConnected = [this, current](NetConnection& c) {
-        if (current()) ClientConnected(c);
-    };
-    pair->clientEvents.onReceived = [this, current](NetConnection& c, NetChannel,
-                                                    std::span<const uint8_t> b) {
-        if (current()) ClientReceived(c, b);
-    };
-    pair->clientEvents.onDisconnected = [this, current](NetConnection& c, DisconnectReason r) {
-        if (current()) ClientDisconnected(c, r);
-    };
+    TransportEvents serverSide = ServerTransportEvents();
+    // The host's own client leaving is the server's Closed whatever the pair says.
+    serverSide.onDisconnected = [this](NetConnection& c, DisconnectReason) { ServerDisconnected(c); };
+    transport.OpenLocalPair(serverSide, ClientTransportEvents());
     ResetClientState();
     clientActive = true;
     Log::Info("[NetManager] host started on port {}", Port());
@@ -209,7 +176,17 @@ bool NetManager::StartHost() {
 }
 
 NetTraffic NetManager::ClientTraffic() const {
-    return client != nullptr ? client->Traffic() : NetTraffic{};
+    return transport.ClientTraffic();
+}
+
+TransportEvents NetManager::ClientTransportEvents() {
+    TransportEvents events;
+    events.onConnected = [this](NetConnection& c) { ClientConnected(c); };
+    events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
+        ClientReceived(c, b);
+    };
+    events.onDisconnected = [this](NetConnection& c, DisconnectReason r) { ClientDisconnected(c, r); };
+    return events;
 }
 
 bool NetManager::StartClient() {
@@ -225,20 +202,14 @@ bool NetManager::StartClient() {
         Log::Error("[NetManager] network port {} is not a UDP port to connect to", networkPort);
         return false;
     }
-    if (!client) client = std::make_unique<EnetClient>();
-    client->events.onConnected = [this](NetConnection& c) { ClientConnected(c); };
-    client->events.onReceived = [this](NetConnection& c, NetChannel, std::span<const uint8_t> b) {
-        ClientReceived(c, b);
-    };
-    client->events.onDisconnected = [this](NetConnection& c, DisconnectReason r) {
-        ClientDisconnected(c, r);
-    };
     EnetClientSettings settings;
     settings.connectTimeoutSeconds = connectTimeout;
     settings.timeoutSeconds = timeout;
-    if (!client->Connect(networkAddress, static_cast<uint16_t>(networkPort), settings)) return false;
+    if (!transport.StartClient(networkAddress, static_cast<uint16_t>(networkPort), settings,
+                               ClientTransportEvents()))
+        return false;
     ResetClientState();
-    clientReceivedTally.clear();
+    transport.ResetClientTally();
     clientActive = true;
     OnStartClient();
     return clientActive;
@@ -248,34 +219,15 @@ void NetManager::StopClient() {
     if (!clientActive) return;
     OnStopClient();
     if (!clientActive) return;  // stopped again by the hook
-    for (const Ref<NetIdentity>& ref : SpawnedSnapshot())
-        if (NetIdentity* identity = ref.Get()) StopOnClient(*identity);
-    if (localPair) {
+    replication.StopClientSide();
+    if (transport.HasLocalPair()) {
         // The server side loses its own client like any other.
-        NetConnection& serverSide = localPair->ServerSide();
-        if (connections.contains(serverSide.Id())) ServerDisconnected(serverSide);
-        RetireLocalPair();
+        NetConnection* serverSide = transport.LocalServerSide();
+        if (transport.HasConnection(serverSide->Id())) ServerDisconnected(*serverSide);
+        transport.RetireLocalPair();
     } else {
-        if (client) client->Stop();
-        for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
-            NetIdentity* identity = ref.Get();
-            if (identity == nullptr) continue;
-            if (identity->IsSceneObject()) {
-                identity->ClearNetworkState();
-                identity->Object().SetActive(true);
-            } else {
-                World::Get().Destroy(&identity->Object());
-                identity->ClearNetworkState();
-            }
-        }
-        for (auto& [sceneId, ref] : heldSceneObjects) {
-            if (NetIdentity* identity = ref.Get()) {
-                identity->awaitingSpawn = false;
-                identity->Object().SetActive(true);
-            }
-        }
-        spawned.clear();
-        heldSceneObjects.clear();
+        transport.StopClient();
+        replication.DropClientCopies();
     }
     clientActive = false;
     ResetClientState();
@@ -285,21 +237,11 @@ void NetManager::StopClient() {
 
 void NetManager::StopServer() {
     if (!serverActive) return;
-    if (clientActive && localPair) StopClient();
+    if (clientActive && transport.HasLocalPair()) StopClient();
     OnStopServer();
     if (!serverActive) return;
-    for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
-        NetIdentity* identity = ref.Get();
-        if (identity == nullptr) continue;
-        const bool sceneObject = identity->IsSceneObject();
-        identity->ClearNetworkState();
-        if (!sceneObject) World::Get().Destroy(&identity->Object());
-    }
-    spawned.clear();
-    nextViewSlot = 0;
-    freeViewSlots.clear();
-    server->Stop(DisconnectReason::ServerStopped, stopDrainSeconds);
-    connections.clear();
+    replication.StopServing();
+    transport.StopServer(DisconnectReason::ServerStopped, stopDrainSeconds);
     serverActive = false;
     networkSceneName.clear();
     serverLoadingScene.clear();
@@ -310,10 +252,6 @@ void NetManager::StopServer() {
 void NetManager::StopHost() {
     StopClient();
     StopServer();
-}
-
-void NetManager::RetireLocalPair() {
-    if (localPair) retiredPairs.push_back(std::move(localPair));
 }
 
 void NetManager::LoadOfflineScene() {
@@ -331,20 +269,20 @@ bool NetManager::IsClientConnected() const {
 }
 
 uint16_t NetManager::Port() const {
-    return serverActive && server ? server->Port() : 0;
+    return serverActive ? transport.Port() : 0;
 }
 
 int NetManager::ServerSocketHandle() const {
-    return serverActive && server ? server->SocketHandle() : -1;
+    return serverActive ? transport.SocketHandle() : -1;
 }
 
 std::string NetManager::ServerBindAddress() const {
-    return serverActive && server ? server->BoundAddress() : std::string();
+    return serverActive ? transport.BoundAddress() : std::string();
 }
 
 NetTraffic NetManager::ServerTraffic() const {
-    NetTraffic traffic = server ? server->Traffic() : NetTraffic{};
-    traffic.refusedPoses = refusedPosesTotal;
+    NetTraffic traffic = transport.ServerTraffic();
+    traffic.refusedPoses = replication.RefusedPoses();
     return traffic;
 }
 
@@ -356,25 +294,19 @@ int NetManager::PlayerCount() const {
 }
 
 std::vector<NetConnection*> NetManager::Connections() const {
-    std::vector<NetConnection*> out;
-    out.reserve(connections.size());
-    for (const auto& [id, c] : connections) out.push_back(c);
-    return out;
+    return transport.Connections();
 }
 
 NetConnection* NetManager::FindConnection(NetConnectionId id) const {
-    const auto found = connections.find(id);
-    return found == connections.end() ? nullptr : found->second;
+    return transport.FindConnection(id);
 }
 
 NetConnection* NetManager::ClientConnection() const {
-    if (!clientActive) return nullptr;
-    if (localPair) return &localPair->ClientSide();
-    return client ? client->Connection() : nullptr;
+    return clientActive ? transport.ClientSide() : nullptr;
 }
 
 bool NetManager::IsLocalConnection(const NetConnection& connection) const {
-    return localPair && &localPair->ServerSide() == &connection;
+    return transport.IsLocalConnection(connection);
 }
 
 bool NetManager::RegisterTemplate(const TemplateRef<SceneObject>& templ) {
@@ -382,47 +314,36 @@ bool NetManager::RegisterTemplate(const TemplateRef<SceneObject>& templ) {
 }
 
 bool NetManager::RegisterTemplate(const std::string& name, SceneObject* templ) {
-    if (templ == nullptr || !templ->IsTemplate() || name.empty()) {
-        Log::Error("[NetManager] '{}' is not a template and cannot be registered for spawning", name);
-        return false;
-    }
-    auto* identity = templ->GetComponent<NetIdentity>();
-    if (identity == nullptr) {
-        Log::Error("[NetManager] template '{}' has no NetIdentity and cannot be spawned", name);
-        return false;
-    }
-    const uint32_t id = NetNameHash(name);
-    const auto found = templates.find(id);
-    if (found != templates.end() && found->second.name != name) {
-        Log::Error("[NetManager] templates '{}' and '{}' have the same id {}; rename one", found->second.name,
-                   name, id);
-        return false;
-    }
-    identity->templateId = id;
-    templates[id] = {name, Ref<SceneObject>(templ)};
-    return true;
+    return replication.RegisterTemplate(name, templ);
 }
 
 SceneObject* NetManager::FindTemplate(uint32_t templateId) const {
-    const auto found = templates.find(templateId);
-    return found == templates.end() ? nullptr : found->second.root.Get();
+    return replication.FindTemplate(templateId);
 }
 
 NetIdentity* NetManager::FindObject(arena::NetId netId) const {
-    const auto found = spawned.find(netId);
-    return found == spawned.end() ? nullptr : found->second.Get();
+    return replication.FindObject(netId);
 }
 
-std::vector<Ref<NetIdentity>> NetManager::SpawnedSnapshot() const {
-    std::vector<Ref<NetIdentity>> out;
-    out.reserve(spawned.size());
-    for (const auto& [id, ref] : spawned) out.push_back(ref);
-    return out;
+bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
+    return replication.Spawn(object, owner);
 }
 
-NetBehaviour* NetManager::BehaviourAt(NetIdentity& identity, uint8_t index) const {
-    const auto& list = identity.Behaviours();
-    return index < list.size() ? list[index].Get() : nullptr;
+void NetManager::Unspawn(SceneObject* object) {
+    replication.Unspawn(object);
+}
+
+bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* player,
+                                        int16_t playerControllerId) {
+    return replication.AddPlayerForConnection(connection, player, playerControllerId);
+}
+
+bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
+    return replication.IsVisibleTo(identity, connection);
+}
+
+std::vector<NetIdentity*> NetManager::LocalPlayers() const {
+    return replication.LocalPlayers();
 }
 
 bool NetManager::CheckGameMessageId(MessageId id) const {
@@ -433,47 +354,34 @@ bool NetManager::CheckGameMessageId(MessageId id) const {
 }
 
 void NetManager::RegisterServerHandler(MessageId id, MessageHandlers::Handler handler) {
-    if (CheckGameMessageId(id)) serverHandlers.Register(id, std::move(handler));
+    if (CheckGameMessageId(id)) transport.ServerHandlers().Register(id, std::move(handler));
 }
 
 void NetManager::RegisterClientHandler(MessageId id, MessageHandlers::Handler handler) {
-    if (CheckGameMessageId(id)) clientHandlers.Register(id, std::move(handler));
+    if (CheckGameMessageId(id)) transport.ClientHandlers().Register(id, std::move(handler));
 }
 
 void NetManager::UnregisterServerHandler(MessageId id) {
-    if (CheckGameMessageId(id)) serverHandlers.Unregister(id);
+    if (CheckGameMessageId(id)) transport.ServerHandlers().Unregister(id);
 }
 
 void NetManager::UnregisterClientHandler(MessageId id) {
-    if (CheckGameMessageId(id)) clientHandlers.Unregister(id);
-}
-
-bool NetManager::CheckMessageSize(MessageId id) const {
-    if (messageWriter.Size() <= MaxMessageSize) return true;
-    Log::Error("[NetManager] message {} is {} bytes, over the largest message of {} bytes; not sent", id,
-               messageWriter.Size(), MaxMessageSize);
-    return false;
+    if (CheckGameMessageId(id)) transport.ClientHandlers().Unregister(id);
 }
 
 bool NetManager::SendToClient(NetConnection& connection, MessageId id, const NetMessage& message,
                               NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return false;
-    return connection.Send(channel, messageWriter);
+    return transport.WriteChecked(id, message) && connection.Send(channel, transport.MessageWriter());
 }
 
 int NetManager::SendToReady(MessageId id, const NetMessage& message, NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return 0;
-    return SendToReadyClients(messageWriter.Bytes(), channel, true);
+    if (!transport.WriteChecked(id, message)) return 0;
+    return transport.SendToReady(transport.MessageWriter().Bytes(), channel, true);
 }
 
 int NetManager::SendToAll(MessageId id, const NetMessage& message, NetChannel channel) {
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return 0;
-    int count = 0;
-    for (NetConnection* c : Connections()) count += c->Send(channel, messageWriter) ? 1 : 0;
-    return count;
+    if (!transport.WriteChecked(id, message)) return 0;
+    return transport.SendToAll(transport.MessageWriter().Bytes(), channel);
 }
 
 bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChannel channel) {
@@ -482,17 +390,11 @@ bool NetManager::SendToServer(MessageId id, const NetMessage& message, NetChanne
         Log::Warning("[NetManager] message {} not sent: no client is connected", id);
         return false;
     }
-    WriteMessage(messageWriter, id, message);
-    if (!CheckMessageSize(id)) return false;
-    return c->Send(channel, messageWriter);
+    return transport.WriteChecked(id, message) && c->Send(channel, transport.MessageWriter());
 }
 
 void NetManager::NetworkReceive() {
-    retiredPairs.clear();
-    if (server) server->Poll();
-    if (localPair) localPair->Poll();
-    if (client) client->Poll();
-    retiredPairs.clear();
+    transport.Poll();
     if (serverActive) GuardConnections();
 }
 
@@ -501,26 +403,24 @@ void NetManager::NetworkSend() {
         const double now = Time::UnscaledTime();
         if (now - lastReplicationTime >= sendInterval - 1e-6) {
             lastReplicationTime = now;
-            ReplicationPass();
+            replication.ReplicationPass();
         }
-        SendQueuedPoses();
-        server->Flush();
+        replication.SendQueuedPoses();
     }
-    if (client && !localPair) client->Flush();
-    retiredPairs.clear();
+    transport.Flush(serverActive);
 }
 
 void NetManager::HandleSceneLoaded(const std::string& sceneName) {
     if (serverActive && sceneName == serverLoadingScene) {
         serverLoadingScene.clear();
         AssignSceneIds(sceneName);
-        SpawnSceneObjects();
+        replication.SpawnSceneObjects();
         for (NetConnection* c : Connections()) SendSceneName(*c);
         OnServerSceneChanged(sceneName);
     } else if (clientActive && !serverActive && sceneName == clientLoadingScene) {
         clientLoadingScene.clear();
         AssignSceneIds(sceneName);
-        HoldClientSceneObjects();
+        replication.HoldClientSceneObjects();
         FinishClientSceneChange(true);
     }
 }

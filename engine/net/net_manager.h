@@ -21,10 +21,12 @@
 #include "engine/net/net_list_change_sink.h"
 #include "engine/net/net_pose_channel.h"
 #include "engine/net/net_relevance.h"
+#include "engine/net/net_replication.h"
 #include "engine/net/net_server_clock.h"
 #include "engine/net/net_server_connection_state.h"
 #include "engine/net/net_spawn_registry.h"
 #include "engine/net/net_traffic.h"
+#include "engine/net/net_transport_hub.h"
 #include "engine/scene/scene_component.h"
 #include "engine/scene/template_ref.h"
 #include "engine/wire/net_id.h"
@@ -41,21 +43,15 @@
 
 namespace arena {
 
-class EnetClient;
-class EnetServer;
-class LocalConnectionPair;
 class NetIdentity;
 class NetBehaviour;
 struct TransformMessage;
 
-/// The parts of the manager a replicated object talks to are the narrow interfaces it implements
-/// (calls, list changes, the spawn table, poses), reached through the accessors below.
-class NetManager : public SceneComponent,
-                   public EngineSystem,
-                   private NetCallRouter,
-                   private NetListChangeSink,
-                   private NetSpawnRegistry,
-                   private NetPoseChannel {
+/// The session: start and stop, scenes, the handshake and the connection guard, over two halves
+/// it owns — a NetTransportHub (transports, connections, handlers, sending) and a NetReplication
+/// (objects, state, calls, relevance, poses). A replicated object talks to the replication half
+/// through the narrow interfaces handed out by the accessors below.
+class NetManager : public SceneComponent, public EngineSystem {
     ARENA_OBJECT(NetManager, SceneComponent)
 public:
     std::string networkAddress = "127.0.0.1";  ///< the server a client connects to (IPv4 or host name)
@@ -131,7 +127,7 @@ public:
     NetTraffic ServerTraffic() const;
 
     /// Open server connections, the host's own client included.
-    int ConnectionCount() const { return static_cast<int>(connections.size()); }
+    int ConnectionCount() const { return transport.ConnectionCount(); }
     /// Live player objects over every server connection.
     int PlayerCount() const;
     /// The server's open connections in the order they came (valid for the calling function only).
@@ -141,11 +137,10 @@ public:
     NetConnection* ClientConnection() const;
     /// Client: messages and bytes (id and body) received per message id since the client started,
     /// for traffic figures; and the UDP bytes its socket received (0 on a host's own client).
-    struct ReceivedTally {
-        uint64_t messages = 0;
-        uint64_t bytes = 0;
-    };
-    const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const { return clientReceivedTally; }
+    using ReceivedTally = NetTransportHub::ReceivedTally;
+    const std::map<MessageId, ReceivedTally>& ClientReceivedTally() const {
+        return transport.ClientReceivedTally();
+    }
     /// The ENet client's totals so far (zero when it never connected); a host's own client has none.
     NetTraffic ClientTraffic() const;
     /// The server end of the host's own client.
@@ -170,7 +165,7 @@ public:
     void Destroy(SceneObject* object);
     /// The spawned object (server) or the client's copy with this id; null when none.
     NetIdentity* FindObject(arena::NetId netId) const;
-    size_t SpawnedCount() const { return spawned.size(); }
+    size_t SpawnedCount() const { return replication.SpawnedCount(); }
 
     /// Server: makes `player` (spawned or not) the connection's player object under the id (0-31).
     bool AddPlayerForConnection(NetConnection& connection, SceneObject* player, int16_t playerControllerId);
@@ -205,11 +200,11 @@ public:
     void RegisterClientHandler(MessageId id, MessageHandlers::Handler handler);
     template <typename T, typename Fn>
     void RegisterServerMessage(MessageId id, Fn handler) {
-        if (CheckGameMessageId(id)) serverHandlers.RegisterMessage<T>(id, std::move(handler));
+        if (CheckGameMessageId(id)) transport.ServerHandlers().RegisterMessage<T>(id, std::move(handler));
     }
     template <typename T, typename Fn>
     void RegisterClientMessage(MessageId id, Fn handler) {
-        if (CheckGameMessageId(id)) clientHandlers.RegisterMessage<T>(id, std::move(handler));
+        if (CheckGameMessageId(id)) transport.ClientHandlers().RegisterMessage<T>(id, std::move(handler));
     }
     void UnregisterServerHandler(MessageId id);
     void UnregisterClientHandler(MessageId id);
@@ -237,13 +232,13 @@ public:
     void NetworkSend() override;
 
     /// What a NetBehaviour sends its calls through.
-    NetCallRouter& CallRouter() { return *this; }
+    NetCallRouter& CallRouter() { return replication.CallRouter(); }
     /// Where a SyncedStructList's changes go.
-    NetListChangeSink& ListChangeSink() { return *this; }
+    NetListChangeSink& ListChangeSink() { return replication.ListChangeSink(); }
     /// The spawn table a NetIdentity leaves when destroyed.
-    NetSpawnRegistry& SpawnRegistry() { return *this; }
+    NetSpawnRegistry& SpawnRegistry() { return replication.SpawnRegistry(); }
     /// What a NetTransform queues its poses through.
-    NetPoseChannel& PoseChannel() { return *this; }
+    NetPoseChannel& PoseChannel() { return replication.PoseChannel(); }
 
 protected:
     virtual void OnStartServer() {}
@@ -284,21 +279,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    // NetCallRouter, NetListChangeSink, NetPoseChannel.
-    NetWriter& CallWriter() final { return callWriter; }
-    int SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
-                          NetChannel channel) final;
-    NetWriter& ListChangeWriter() final { return messageWriter; }
-    void SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) final;
-    NetWriter& PoseMessageWriter() final { return messageWriter; }
-    NetServerClock& ServerClock() final { return serverClock; }
-    void CountRefusedPose() final { ++refusedPosesTotal; }
-
     bool StartServerTransport(bool host);
+    /// What the client's transport (ENet or a host's pair) tells the client side.
+    TransportEvents ClientTransportEvents();
     void Shutdown();
     void RegisterLayerHandlers();
     bool CheckGameMessageId(MessageId id) const;
-    void RetireLocalPair();
     void LoadOfflineScene();
     void HandleSceneLoaded(const std::string& sceneName);
     void AssignSceneIds(const std::string& sceneName);
@@ -309,44 +295,9 @@ private:
     void ServerDisconnected(NetConnection& connection, DisconnectReason reason = DisconnectReason::Closed);
     void ServerHandleReady(NetConnection& connection, NetReader& reader);
     void ServerHandleAddPlayer(NetConnection& connection, NetReader& reader);
-    void ServerHandleCommand(NetConnection& connection, NetReader& reader);
     void SendSceneName(NetConnection& connection);
     /// Drops connections that did not say ready in time and reports held-back log lines.
     void GuardConnections();
-    /// False (with an error line) when the message in messageWriter is too big to send.
-    bool CheckMessageSize(MessageId id) const;
-    void SpawnSceneObjects();
-    void WriteInitialBlocks(NetIdentity& identity, NetWriter& out);
-    void SendSpawn(NetConnection& connection, NetIdentity& identity, std::span<const uint8_t> blocks);
-    void SendDestroy(NetIdentity& identity);
-    void IdentityDestroyed(NetIdentity& identity) final;
-    void ReplicationPass();
-    /// Fills objectWriter with the object's changed blocks (clearing its dirty bits); their count.
-    uint8_t WriteChangedBlocks(NetIdentity& identity, bool anyViewer);
-    /// Queues one packet for every ready connection but `except` (and, unless asked, the host's own
-    /// client, which shares the server's objects); returns the count.
-    int SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,
-                           NetConnectionId except = 0);
-    void StartOnHostClient(NetIdentity& identity);
-
-    // Relevance (net_manager_relevance.cpp).
-    /// The connection's client should have the object (asks the relevance hook).
-    bool IsRelevant(const NetIdentity& identity, const NetConnection& connection) const;
-    /// Like SendToReadyClients, but only to the clients that have the object.
-    int SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
-                      bool includeLocal, NetConnectionId except = 0);
-    void SendDestroyTo(NetConnection& connection, const NetIdentity& identity);
-    /// Server: a view slot for an object being spawned, and back once it is gone from every client.
-    uint32_t TakeViewSlot();
-    void ReturnViewSlot(NetIdentity& identity);
-    /// Server: adds the pose to this frame's Transform message of every ready client that has the
-    /// object (but `except`); SendQueuedPoses sends them, one a client.
-    void QueuePose(const NetIdentity& identity, const TransformMessage& pose,
-                   NetConnectionId except = 0) final;
-    void SendQueuedPoses();
-    /// The replication pass when a relevance hook is set: spawns and destroys what changed
-    /// relevance, then sends each client the state of the objects it has.
-    void RelevantReplicationPass();
 
     // Client side (net_manager_client.cpp).
     void ClientConnected(NetConnection& connection);
@@ -354,46 +305,16 @@ private:
     void ClientDisconnected(NetConnection& connection, DisconnectReason reason);
     void ClientHandleSceneChange(NetReader& reader);
     void FinishClientSceneChange(bool loaded);
-    void HoldClientSceneObjects();
-    void ClientHandleSpawn(NetReader& reader);
-    void ClientHandleDestroy(NetReader& reader);
-    void ClientHandleStateUpdate(NetReader& reader);
-    void ClientHandleCall(NetReader& reader, NetCallKind kind);
-    void ClientHandleListChange(NetReader& reader);
-    void StopOnClient(NetIdentity& identity);
     void ResetClientState();
 
-    NetBehaviour* BehaviourAt(NetIdentity& identity, uint8_t index) const final;
-    /// The spawned objects as handles, for loops that run hooks (which may spawn or unspawn).
-    std::vector<Ref<NetIdentity>> SpawnedSnapshot() const;
-
-    std::unique_ptr<EnetServer> server;
-    std::unique_ptr<EnetClient> client;
-    std::map<MessageId, ReceivedTally> clientReceivedTally;
-    std::unique_ptr<LocalConnectionPair> localPair;
-    // A pair stopped from inside its own Poll lives until that Poll has returned.
-    std::vector<std::unique_ptr<LocalConnectionPair>> retiredPairs;
+    /// Connections, handlers, sending and tallies: everything below the objects.
+    NetTransportHub transport;
+    /// Objects, state, calls, relevance and poses; sends through `transport`.
+    NetReplication replication;
     bool serverActive = false;
     bool clientActive = false;
     bool shuttingDown = false;
     bool duplicate = false;  ///< onePerProcess and another manager was there first
-
-    /// Open connections by id (= arrival order). A transport keeps each one alive from its
-    /// onConnected until its onDisconnected has returned, and ServerDisconnected erases it there;
-    /// a transport stopped without those events (EnetServer::Stop) is cleared with it.
-    std::map<NetConnectionId, NetConnection*> connections;
-    MessageHandlers serverHandlers;
-    MessageHandlers clientHandlers;
-    /// Spawned objects (server) or the client's copies, by id; a host's are shared by both sides.
-    std::map<arena::NetId, Ref<NetIdentity>> spawned;
-    /// Pure client: scene objects held back until the server spawns them, by scene id.
-    std::map<uint32_t, Ref<NetIdentity>> heldSceneObjects;
-    struct TemplateEntry {
-        std::string name;
-        Ref<SceneObject> root;
-    };
-    std::map<uint32_t, TemplateEntry> templates;
-    arena::NetId nextNetId = 1;
 
     std::string networkSceneName;
     std::string serverLoadingScene;
@@ -404,20 +325,9 @@ private:
     uint64_t sceneLoadsAtClientChange = 0;  ///< ... when the client last finished a scene change
     bool clientTransportOpened = false;
     double lastReplicationTime = -1e9;
-    uint64_t refusedPosesTotal = 0;  ///< over every connection, also the ones gone
-    uint32_t nextViewSlot = 0;       ///< the next view slot never handed out
-    std::vector<uint32_t> freeViewSlots;  ///< slots of objects gone, handed out again first
-    NetServerClock serverClock;  ///< pure client: the server's time, from transform updates
     Subscription sceneLoadedSubscription;
 
-    NetWriter messageWriter;  ///< game and layer messages
-    NetWriter callWriter;     ///< commands and calls (NetBehaviour)
-    NetWriter stateWriter;    ///< state update packets
-    NetWriter objectWriter;   ///< one object's blocks
-    NetWriter blockWriter;    ///< one behaviour's block
-    NetWriter viewWriter;     ///< every object's changed blocks of a relevance pass
-    NetWriter poseWriter;     ///< one pose as QueuePose sends it
-    NetWriter untimedPoseWriter;  ///< ... without its time, for a message that states it already
+    NetWriter extraWriter;  ///< a ClientAddPlayer's extra message
 };
 
 }  // namespace arena

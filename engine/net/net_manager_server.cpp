@@ -1,5 +1,5 @@
-// The server side of NetManager: connections, the client messages it accepts, spawning, players
-// and the replication pass.
+// The server side of NetManager: connections, the layer's handlers, the ready and add-player
+// handshake, players per connection and the connection guard. Objects are NetReplication's.
 
 #include "engine/base/log.h"
 #include "engine/base/log_text.h"
@@ -18,9 +18,6 @@
 namespace arena {
 namespace {
 
-// A state update packet is closed once it passes this, so one packet never grows without bound.
-constexpr size_t MaxStateUpdateBytes = 16 * 1024;
-
 const std::vector<PlayerController>& NoPlayers() {
     static const std::vector<PlayerController> none;
     return none;
@@ -29,33 +26,35 @@ const std::vector<PlayerController>& NoPlayers() {
 }  // namespace
 
 void NetManager::RegisterLayerHandlers() {
-    serverHandlers.Register(LayerMessageId::Ready,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleReady(c, r); });
-    serverHandlers.Register(LayerMessageId::AddPlayer,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleAddPlayer(c, r); });
-    serverHandlers.Register(LayerMessageId::Command,
-                            [this](NetConnection& c, NetReader& r) { ServerHandleCommand(c, r); });
-    serverHandlers.Register(LayerMessageId::Transform, [this](NetConnection& c, NetReader& r) {
+    transport.ServerHandlers().Register(LayerMessageId::Ready,
+                                        [this](NetConnection& c, NetReader& r) { ServerHandleReady(c, r); });
+    transport.ServerHandlers().Register(
+        LayerMessageId::AddPlayer, [this](NetConnection& c, NetReader& r) { ServerHandleAddPlayer(c, r); });
+    transport.ServerHandlers().Register(
+        LayerMessageId::Command, [this](NetConnection& c, NetReader& r) { replication.HandleCommand(c, r); });
+    transport.ServerHandlers().Register(LayerMessageId::Transform, [this](NetConnection& c, NetReader& r) {
         NetTransform::HandleServerMessage(*this, c, r);
     });
 
-    clientHandlers.Register(LayerMessageId::SceneChange,
-                            [this](NetConnection&, NetReader& r) { ClientHandleSceneChange(r); });
-    clientHandlers.Register(LayerMessageId::Spawn,
-                            [this](NetConnection&, NetReader& r) { ClientHandleSpawn(r); });
-    clientHandlers.Register(LayerMessageId::Destroy,
-                            [this](NetConnection&, NetReader& r) { ClientHandleDestroy(r); });
-    clientHandlers.Register(LayerMessageId::StateUpdate,
-                            [this](NetConnection&, NetReader& r) { ClientHandleStateUpdate(r); });
-    clientHandlers.Register(LayerMessageId::ClientCall, [this](NetConnection&, NetReader& r) {
-        ClientHandleCall(r, NetCallKind::ClientCall);
+    transport.ClientHandlers().Register(LayerMessageId::SceneChange,
+                                        [this](NetConnection&, NetReader& r) { ClientHandleSceneChange(r); });
+    transport.ClientHandlers().Register(LayerMessageId::Spawn,
+                                        [this](NetConnection&, NetReader& r) { replication.HandleSpawn(r); });
+    transport.ClientHandlers().Register(
+        LayerMessageId::Destroy, [this](NetConnection&, NetReader& r) { replication.HandleDestroy(r); });
+    transport.ClientHandlers().Register(LayerMessageId::StateUpdate, [this](NetConnection&, NetReader& r) {
+        replication.HandleStateUpdate(r);
     });
-    clientHandlers.Register(LayerMessageId::TargetCall, [this](NetConnection&, NetReader& r) {
-        ClientHandleCall(r, NetCallKind::TargetCall);
+    transport.ClientHandlers().Register(LayerMessageId::ClientCall, [this](NetConnection&, NetReader& r) {
+        replication.HandleCall(r, NetCallKind::ClientCall);
     });
-    clientHandlers.Register(LayerMessageId::ListChange,
-                            [this](NetConnection&, NetReader& r) { ClientHandleListChange(r); });
-    clientHandlers.Register(LayerMessageId::Transform, [this](NetConnection&, NetReader& r) {
+    transport.ClientHandlers().Register(LayerMessageId::TargetCall, [this](NetConnection&, NetReader& r) {
+        replication.HandleCall(r, NetCallKind::TargetCall);
+    });
+    transport.ClientHandlers().Register(LayerMessageId::ListChange, [this](NetConnection&, NetReader& r) {
+        replication.HandleListChange(r);
+    });
+    transport.ClientHandlers().Register(LayerMessageId::Transform, [this](NetConnection&, NetReader& r) {
         NetTransform::HandleClientMessage(*this, r);
     });
 }
@@ -70,7 +69,7 @@ void NetManager::ServerConnected(NetConnection& connection) {
         connection.Disconnect(DisconnectReason::ServerBusy);
         return;
     }
-    connections[connection.Id()] = &connection;
+    transport.AddConnection(connection);
     auto state = std::make_unique<NetServerConnectionState>();
     state->guard.waitingForReadySince = Time::UnscaledTime();
     state->seesEverything = connection.IsObserver();
@@ -84,16 +83,11 @@ void NetManager::ServerConnected(NetConnection& connection) {
 
 void NetManager::ServerReceived(NetConnection& connection, std::span<const uint8_t> packet) {
     if (!serverActive || !connection.IsConnected()) return;
-    const DispatchResult result = serverHandlers.Dispatch(connection, packet);
-    if (!result.Ok() && connection.IsConnected()) {
-        Log::Warning("[NetManager] disconnecting client connection {} ({}): bad message (id {})",
-                     connection.Id(), connection.Address(), result.id);
-        connection.Disconnect(DisconnectReason::BadMessage);
-    }
+    transport.DispatchServer(connection, packet);
 }
 
 void NetManager::ServerDisconnected(NetConnection& connection, DisconnectReason reason) {
-    if (connections.erase(connection.Id()) == 0) return;
+    if (!transport.RemoveConnection(connection)) return;
     if (auto* state = connection.State<NetServerConnectionState>()) {
         state->endReason = reason;
         if (const int held = state->guard.TakeSuppressed(Time::UnscaledTime(), true))
@@ -103,13 +97,7 @@ void NetManager::ServerDisconnected(NetConnection& connection, DisconnectReason 
     Log::Info("[NetManager] client connection {} ({}) disconnected", connection.Id(), connection.Address());
     OnServerDisconnect(connection);
     // What it owned and is left falls back to the server.
-    for (auto& [id, ref] : spawned) {
-        NetIdentity* identity = ref.Get();
-        if (identity != nullptr && identity->ownerConnection == connection.Id()) {
-            identity->ownerConnection = 0;
-            identity->hasAuthority = true;
-        }
-    }
+    replication.OwnerLeft(connection);
 }
 
 void NetManager::OnServerDisconnect(NetConnection& connection) {
@@ -153,9 +141,9 @@ void NetManager::GuardConnections() {
 void NetManager::SendSceneName(NetConnection& connection) {
     if (auto* state = connection.State<NetServerConnectionState>())
         state->guard.waitingForReadySince = Time::UnscaledTime();
-    WriteMessage(messageWriter, LayerMessageId::SceneChange,
+    WriteMessage(transport.MessageWriter(), LayerMessageId::SceneChange,
                  [&](NetWriter& w) { SceneNameMessage{networkSceneName}.Write(w); });
-    connection.Send(NetChannel::Reliable, messageWriter);
+    connection.Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
 void NetManager::ServerHandleReady(NetConnection& connection, NetReader& reader) {
@@ -183,17 +171,7 @@ void NetManager::SetClientReady(NetConnection& connection) {
     connection.isReady = true;
     // A client that was not ready holds none of the server's objects (it changed scene).
     if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Clear();
-    for (const Ref<NetIdentity>& ref : SpawnedSnapshot()) {
-        NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer || !connection.IsConnected()) continue;
-        if (IsLocalConnection(connection)) {
-            StartOnHostClient(*identity);
-        } else if (IsRelevant(*identity, connection)) {
-            objectWriter.Reset();
-            WriteInitialBlocks(*identity, objectWriter);
-            SendSpawn(connection, *identity, objectWriter.Bytes());
-        }
-    }
+    replication.SendObjectsTo(connection);
 }
 
 void NetManager::ServerHandleAddPlayer(NetConnection& connection, NetReader& reader) {
@@ -243,221 +221,8 @@ void NetManager::OnServerAddPlayer(NetConnection& connection, int16_t playerCont
     AddPlayerForConnection(connection, player, playerControllerId);
 }
 
-void NetManager::ServerHandleCommand(NetConnection& connection, NetReader& reader) {
-    CallHeader header;
-    if (!header.Read(reader)) return;
-    const NetCallInfo* call = NetCallRegistry::Find(header.callId);
-    if (call == nullptr || call->kind != NetCallKind::Command) return reader.Fail("unknown command id");
-    NetIdentity* identity = FindObject(header.netId);
-    if (identity == nullptr || !identity->isServer) {
-        // Also a command sent just before the object went: not a fault, but limited.
-        LogFromConnection(connection, LogLevel::Info,
-                          fmt::format("[NetManager] command {} from connection {} for unknown object {}; ignored",
-                                      call->name, connection.Id(), header.netId));
-        return;
-    }
-    NetBehaviour* behaviour = BehaviourAt(*identity, header.behaviourIndex);
-    if (behaviour == nullptr) return reader.Fail("behaviour index out of range");
-    if (identity->ownerConnection != connection.Id()) {
-        LogFromConnection(connection, LogLevel::Warning,
-                          fmt::format("[NetManager] dropped command {} on object {} from connection {}: it does "
-                                      "not own the object",
-                                      call->name, header.netId, connection.Id()));
-        return CountProtocolFault(connection, "command for another's object");
-    }
-    if (!call->invoke(*behaviour, reader) && reader.Ok()) reader.Fail("command of another class");
-}
-
-bool NetManager::Spawn(SceneObject* object, NetConnection* owner) {
-    if (!serverActive) {
-        Log::Warning("[NetManager] Spawn of '{}' called without an active server",
-                     object ? object->Name() : "null");
-        return false;
-    }
-    NetIdentity* identity = object ? object->GetComponent<NetIdentity>() : nullptr;
-    if (identity == nullptr || object->IsTemplate() || object->IsDestroying()) {
-        Log::Error("[NetManager] cannot spawn '{}': not a live object with a NetIdentity",
-                   object ? object->Name() : "null");
-        return false;
-    }
-    if (identity->IsSpawned()) {
-        Log::Warning("[NetManager] '{}' is already spawned as {}", object->Name(), identity->netId);
-        return false;
-    }
-    if (identity->templateId == 0 && identity->sceneId == 0) {
-        Log::Error("[NetManager] cannot spawn '{}': it comes from no registered template and no scene",
-                   object->Name());
-        return false;
-    }
-    identity->CollectBehaviours();
-    if (identity->behaviours.size() > 255) {
-        Log::Error("[NetManager] cannot spawn '{}': more than 255 NetBehaviours", object->Name());
-        return false;
-    }
-    identity->netId = nextNetId++;
-    identity->viewSlot = TakeViewSlot();
-    identity->manager.Reset(this);
-    identity->isServer = true;
-    identity->ownerConnection = owner ? owner->Id() : 0;
-    identity->hasAuthority = owner == nullptr;
-    identity->spawning = true;
-    spawned[identity->netId] = Ref<NetIdentity>(identity);
-    for (const auto& b : identity->behaviours)
-        if (NetBehaviour* behaviour = b.Get()) behaviour->OnStartServer();
-    identity->spawning = false;
-    if (!identity->IsSpawned()) return false;  // unspawned by a hook
-
-    objectWriter.Reset();
-    WriteInitialBlocks(*identity, objectWriter);
-    for (NetConnection* c : Connections()) {
-        if (!c->isReady) continue;
-        if (IsLocalConnection(*c))
-            StartOnHostClient(*identity);
-        else if (IsRelevant(*identity, *c))
-            SendSpawn(*c, *identity, objectWriter.Bytes());
-    }
-    // Everyone who sees the object has its whole state now.
-    for (const auto& b : identity->behaviours)
-        if (NetBehaviour* behaviour = b.Get()) behaviour->ClearDirtyBits();
-    return true;
-}
-
-void NetManager::WriteInitialBlocks(NetIdentity& identity, NetWriter& out) {
-    for (const auto& b : identity.behaviours) {
-        blockWriter.Reset();
-        if (NetBehaviour* behaviour = b.Get()) behaviour->WriteState(blockWriter, true);
-        out.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
-        out.WriteBytes(blockWriter.Bytes());
-    }
-}
-
-void NetManager::SendSpawn(NetConnection& connection, NetIdentity& identity,
-                           std::span<const uint8_t> blocks) {
-    SpawnHeader header;
-    header.netId = identity.netId;
-    const bool owned = identity.ownerConnection == connection.Id();
-    header.flags = (owned ? SpawnFlags::Owned : 0) |
-                   (owned && identity.playerControllerId >= 0 ? SpawnFlags::LocalPlayer : 0) |
-                   (identity.IsSceneObject() ? SpawnFlags::SceneObject : 0);
-    header.templateOrSceneId = identity.IsSceneObject() ? identity.sceneId : identity.templateId;
-    const Transform& t = identity.Object().GetTransform();
-    header.position = t.Position();
-    header.rotation = t.Rotation();
-    header.playerControllerId = identity.playerControllerId;
-    header.blockCount = static_cast<uint8_t>(identity.behaviours.size());
-    WriteMessage(messageWriter, LayerMessageId::Spawn, [&](NetWriter& w) {
-        header.Write(w);
-        w.WriteBytes(blocks);
-    });
-    if (connection.Send(NetChannel::Reliable, messageWriter))
-        if (auto* state = connection.State<NetServerConnectionState>()) state->visible.Add(identity.viewSlot);
-}
-
-void NetManager::StartOnHostClient(NetIdentity& identity) {
-    // The host's own client sees the server's object itself: only the client-side start runs.
-    const bool owned = localPair && identity.ownerConnection == localPair->ServerSide().Id();
-    const bool becomesLocalPlayer = owned && identity.playerControllerId >= 0 && !identity.isLocalPlayer;
-    const bool starts = !identity.isClient;
-    identity.isClient = true;
-    if (owned) identity.hasAuthority = true;
-    if (becomesLocalPlayer) identity.isLocalPlayer = true;
-    for (const auto& b : identity.behaviours) {
-        NetBehaviour* behaviour = b.Get();
-        if (behaviour == nullptr) continue;
-        if (starts) behaviour->OnStartClient();
-        if (becomesLocalPlayer) behaviour->OnStartLocalPlayer();
-    }
-}
-
-void NetManager::Unspawn(SceneObject* object) {
-    NetIdentity* identity = object ? object->GetComponent<NetIdentity>() : nullptr;
-    if (identity == nullptr || !identity->isServer || identity->manager.Get() != this) return;
-    SendDestroy(*identity);
-    for (NetConnection* c : Connections()) {
-        auto* state = c->State<NetServerConnectionState>();
-        if (state == nullptr) continue;
-        std::erase_if(state->players, [&](const PlayerController& p) { return p.object.Get() == object; });
-    }
-    spawned.erase(identity->netId);
-    ReturnViewSlot(*identity);
-    identity->ClearNetworkState();
-}
-
 void NetManager::Destroy(SceneObject* object) {
     World::Get().Destroy(object);
-}
-
-void NetManager::SendDestroy(NetIdentity& identity) {
-    for (NetConnection* c : Connections())
-        if (!IsLocalConnection(*c)) SendDestroyTo(*c, identity);
-    if (identity.isClient) StopOnClient(identity);
-}
-
-void NetManager::IdentityDestroyed(NetIdentity& identity) {
-    if (identity.isServer && serverActive) {
-        SendDestroy(identity);
-    } else if (identity.isClient) {
-        StopOnClient(identity);
-    }
-    const auto found = spawned.find(identity.netId);
-    if (found != spawned.end() && found->second.Get() == &identity) spawned.erase(found);
-    if (identity.isServer) ReturnViewSlot(identity);
-    if (identity.sceneId != 0) {
-        const auto held = heldSceneObjects.find(identity.sceneId);
-        if (held != heldSceneObjects.end() && held->second.Get() == &identity) heldSceneObjects.erase(held);
-    }
-}
-
-void NetManager::SpawnSceneObjects() {
-    for (NetIdentity* identity : World::Get().FindAllOfType<NetIdentity>(false))
-        if (identity->IsSceneObject() && !identity->IsSpawned()) Spawn(&identity->Object());
-}
-
-bool NetManager::AddPlayerForConnection(NetConnection& connection, SceneObject* player,
-                                        int16_t playerControllerId) {
-    if (!serverActive) {
-        Log::Warning("[NetManager] AddPlayerForConnection called without an active server");
-        return false;
-    }
-    auto* state = connection.State<NetServerConnectionState>();
-    NetIdentity* identity = player ? player->GetComponent<NetIdentity>() : nullptr;
-    if (state == nullptr || identity == nullptr) {
-        Log::Error("[NetManager] cannot add a player for connection {}: no such connection or no NetIdentity",
-                   connection.Id());
-        return false;
-    }
-    if (playerControllerId < 0 || playerControllerId > MaxPlayerControllerId) {
-        Log::Error("[NetManager] player controller id {} is out of range 0-{}", playerControllerId,
-                   MaxPlayerControllerId);
-        return false;
-    }
-    for (const PlayerController& p : state->players) {
-        if (p.playerControllerId == playerControllerId && p.object) {
-            Log::Error("[NetManager] connection {} already has player {}", connection.Id(),
-                       playerControllerId);
-            return false;
-        }
-    }
-    std::erase_if(state->players, [](const PlayerController& p) { return !p.object; });
-    identity->playerControllerId = playerControllerId;
-    if (!identity->IsSpawned()) {
-        if (!Spawn(player, &connection)) return false;
-    } else {
-        // Already networked: hand it over and tell everyone who sees it (clients update their copy).
-        identity->ownerConnection = connection.Id();
-        identity->hasAuthority = false;
-        objectWriter.Reset();
-        WriteInitialBlocks(*identity, objectWriter);
-        for (NetConnection* c : Connections()) {
-            if (!c->isReady) continue;
-            if (IsLocalConnection(*c))
-                StartOnHostClient(*identity);
-            else if (IsVisibleTo(*identity, *c) || IsRelevant(*identity, *c))
-                SendSpawn(*c, *identity, objectWriter.Bytes());
-        }
-    }
-    state->players.push_back({playerControllerId, Ref<SceneObject>(player)});
-    return true;
 }
 
 void NetManager::DestroyPlayersForConnection(NetConnection& connection) {
@@ -485,66 +250,6 @@ arena::NetId NetManager::ViewTarget(const NetConnection& connection) const {
 const std::vector<PlayerController>& NetManager::PlayerControllers(const NetConnection& connection) const {
     const auto* state = connection.State<NetServerConnectionState>();
     return state ? state->players : NoPlayers();
-}
-
-int NetManager::SendToReadyClients(std::span<const uint8_t> packet, NetChannel channel, bool includeLocal,
-                                   NetConnectionId except) {
-    int count = 0;
-    for (const auto& [id, c] : connections) {
-        if (id == except || !c->isReady || (!includeLocal && IsLocalConnection(*c))) continue;
-        count += c->Send(channel, packet) ? 1 : 0;
-    }
-    return count;
-}
-
-uint8_t NetManager::WriteChangedBlocks(NetIdentity& identity, bool anyViewer) {
-    objectWriter.Reset();
-    uint8_t blocks = 0;
-    for (size_t i = 0; i < identity.behaviours.size(); ++i) {
-        NetBehaviour* behaviour = identity.behaviours[i].Get();
-        if (behaviour == nullptr || behaviour->dirtyBits == 0) continue;
-        // Nobody to tell: the change is part of the initial state a later spawn sends.
-        if (!anyViewer) {
-            behaviour->ClearDirtyBits();
-            continue;
-        }
-        blockWriter.Reset();
-        const bool changed = behaviour->WriteState(blockWriter, false);
-        behaviour->ClearDirtyBits();
-        if (!changed) continue;
-        objectWriter.WriteUInt8(static_cast<uint8_t>(i));
-        objectWriter.WritePackedUInt32(static_cast<uint32_t>(blockWriter.Size()));
-        objectWriter.WriteBytes(blockWriter.Bytes());
-        ++blocks;
-    }
-    return blocks;
-}
-
-void NetManager::ReplicationPass() {
-    if (relevance) return RelevantReplicationPass();
-    // Every ready client gets the same bytes; the host's own client shares the objects.
-    std::vector<NetConnection*> targets;
-    for (NetConnection* c : Connections())
-        if (c->isReady && !IsLocalConnection(*c)) targets.push_back(c);
-    auto flush = [&] {
-        if (stateWriter.Size() > 2)
-            for (NetConnection* c : targets) c->Send(NetChannel::Reliable, stateWriter);
-        stateWriter.Reset();
-        stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
-    };
-    stateWriter.Reset();
-    stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
-    for (auto& [netId, ref] : spawned) {
-        NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer) continue;
-        const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
-        if (blocks == 0) continue;
-        stateWriter.WriteNetId(netId);
-        stateWriter.WriteUInt8(blocks);
-        stateWriter.WriteBytes(objectWriter.Bytes());
-        if (stateWriter.Size() >= MaxStateUpdateBytes) flush();
-    }
-    flush();
 }
 
 }  // namespace arena

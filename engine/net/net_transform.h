@@ -76,6 +76,10 @@ public:
     /// instead of sliding there.
     void ServerTeleport(Vector3 position, Quaternion rotation);
 
+    /// The layer's Transform message handlers: a client's pose (server) and the server's (client).
+    static void HandleServerMessage(NetManager& manager, NetConnection& from, NetReader& reader);
+    static void HandleClientMessage(NetManager& manager, NetReader& reader);
+
 protected:
     void OnStartServer() override { FollowCurrentPose(); }
     void OnStartClient() override { FollowCurrentPose(); }
@@ -85,9 +89,6 @@ protected:
     void OnLateFrame() override;
 
 private:
-    friend class NetManager;
-    static void HandleServerMessage(NetManager& manager, NetConnection& from, NetReader& reader);
-    static void HandleClientMessage(NetManager& manager, NetReader& reader);
     static NetTransform* Find(NetManager& manager, const TransformMessage& message, NetReader& reader);
     void Receive(const TransformMessage& message);
     void ReceiveOnClient(NetManager& manager, const TransformMessage& message);

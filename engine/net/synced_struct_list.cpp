@@ -15,7 +15,8 @@ NetWriter* SyncedListBase::BeginChange(SyncedListOp op) {
     NetIdentity* identity = owner->Identity();
     NetManager* manager = identity != nullptr ? identity->Manager() : nullptr;
     // Before the spawn is sent the spawn itself carries the list.
-    if (manager == nullptr || !identity->IsServer() || identity->spawning || !manager->IsServerActive())
+    if (manager == nullptr || !identity->IsServer() || identity->NetworkState().spawning ||
+        !manager->IsServerActive())
         return nullptr;
     NetWriter& w = manager->ListChangeSink().ListChangeWriter();
     w.Reset();

@@ -54,8 +54,8 @@ void SpawnLine::Follow(CharacterEntity& me, const std::string& playerName) {
         printed = 0;
     }
     // The spawn position is a target call, the hit points come with the state: either may be first.
-    if (me.hp.Get() <= 0 || me.spawnsHere <= printed) return;
-    printed = me.spawnsHere;
+    if (me.hp.Get() <= 0 || me.LifeState().spawnsHere <= printed) return;
+    printed = me.LifeState().spawnsHere;
     EmitSpawned(me, playerName);
 }
 

@@ -410,7 +410,7 @@ Perception BotEntity::Look(const BotSkillSettings& play) const {
     if (seen.enemy != nullptr) {
         const bool hurt = static_cast<float>(Hp()) < play.retreatHpShare * static_cast<float>(TotalHp());
         if (hurt) seen.hasHeal = NearestHeal(position, play.sightDistance, seen.heal);
-        if (play.takesCover && (hurt || isReloading))
+        if (play.takesCover && (hurt || AttackState().isReloading))
             seen.hasCover =
                 CoverFrom(position, seen.enemy->GetTransform().Position(), play.sightDistance, seen.cover);
     }

@@ -152,7 +152,8 @@ Intents CharacterBrain::Think(CharacterEntity& me, const Perception& seen, doubl
         if (seen.enemy != nullptr && settings.attacks) SlotRule(me, out);
     } else {
         PlayerWeapons(me, out);
-        if (settings.choosesWeapon && seen.enemy != nullptr && out.switchTo < 0 && !me.isReloading) {
+        if (settings.choosesWeapon && seen.enemy != nullptr && out.switchTo < 0 &&
+            !me.AttackState().isReloading) {
             out.switchTo = BestWeapon(me, seen.distance);
             if (out.switchTo >= 0) out.reload = false;  // the weapon drawn instead fires now
         }
@@ -280,7 +281,7 @@ Vector2 CharacterBrain::FallBack(const CharacterEntity& me, const Perception& se
     const bool hurt =
         settings.retreatHpShare > 0 &&
         static_cast<float>(me.Hp()) < settings.retreatHpShare * static_cast<float>(me.TotalHp());
-    const bool reloading = settings.takesCover && me.isReloading && seen.clearShot;
+    const bool reloading = settings.takesCover && me.AttackState().isReloading && seen.clearShot;
     if (!hurt && !reloading) return Vector2::Zero();
     const auto toward = [&](Vector3 at) {
         const Vector2 to = Flat(at - position);
@@ -336,7 +337,7 @@ void CharacterBrain::SlotRule(CharacterEntity& me, Intents& out) const {
 
 void CharacterBrain::PlayerWeapons(CharacterEntity& me, Intents& out) const {
     const EquippedWeapon held = me.CurrentEquippedWeapon();
-    if (!me.isReloading && held.currentAmmo == 0 && held.CanReload()) out.reload = true;
+    if (!me.AttackState().isReloading && held.currentAmmo == 0 && held.CanReload()) out.reload = true;
     if (!settings.switchesWhenDry || held.CanShoot() || held.CanReload()) return;
     // A weapon with nothing left to fire is put away for the next slot that can still hit.
     const size_t count = me.equippedWeapons.Count();

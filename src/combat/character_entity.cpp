@@ -111,7 +111,7 @@ void CharacterEntity::OnCreate() {
     if (!characterModelTransform) characterModelTransform.Reset(own);
     for (const Ref<SceneObject>& o : localPlayerObjects)
         if (SceneObject* obj = o.Get()) obj->SetActive(false);
-    deathTime = Now();
+    lifeState.deathTime = Now();
     // equippedWeapons belongs to this component from its construction on.
 }
 
@@ -154,18 +154,19 @@ void CharacterEntity::OnFrame() {
     }
     const float now = Now();
     if (hp.Get() <= 0) {
-        if (!IsServer() && IsLocalPlayer() && now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
+        if (!IsServer() && IsLocalPlayer() &&
+            now - lifeState.deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
             LeaveMatch();
             return;
         }
         if (IsServer()) attackingActionId = -1;
     }
-    if (IsServer() && isInvincible.Get() && now - invincibleTime >= Tuning().invincibleDuration)
+    if (IsServer() && isInvincible.Get() && now - lifeState.invincibleTime >= Tuning().invincibleDuration)
         isInvincible = false;
     UpdateOverhead();
     UpdateAnimation();
     UpdateInput();
-    if (isDashing && now - dashingTime > dashDuration) isDashing = false;
+    if (motionState.isDashing && now - motionState.dashingTime > dashDuration) motionState.isDashing = false;
     UpdateAttackSignal();
 }
 
@@ -173,11 +174,11 @@ void CharacterEntity::UpdateAttackSignal() {
     SceneObject* signal = attackSignalObject.Get();
     if (signal == nullptr) return;
     if (IsServer()) {
-        OnCmdSetActiveAim(isPlayingAttackAnim);
-    } else if (IsLocalPlayer() && sentAttackSignal != isPlayingAttackAnim) {
+        OnCmdSetActiveAim(attackState.isPlayingAttackAnim);
+    } else if (IsLocalPlayer() && attackState.sentAttackSignal != attackState.isPlayingAttackAnim) {
         // Sent on change rather than every frame: the server's answer is the same either way.
-        sentAttackSignal = isPlayingAttackAnim;
-        CmdSetActiveAim(isPlayingAttackAnim);
+        attackState.sentAttackSignal = attackState.isPlayingAttackAnim;
+        CmdSetActiveAim(attackState.isPlayingAttackAnim);
     }
 }
 
@@ -251,7 +252,7 @@ void CharacterEntity::SetHp(int32_t value) {
     if (!IsServer()) return;
     if (value <= 0) {
         value = 0;
-        if (!isDead) RunDeathBookkeeping();
+        if (!lifeState.isDead) RunDeathBookkeeping();
     }
     value = std::min(value, TotalHp());
     hp = value;
@@ -259,8 +260,8 @@ void CharacterEntity::SetHp(int32_t value) {
 
 void CharacterEntity::RunDeathBookkeeping() {
     if (NetConnection* owner = ConnectionToClient()) TargetCall(owner, &CharacterEntity::TargetDead);
-    deathTime = Now();
-    isDead = true;
+    lifeState.deathTime = Now();
+    lifeState.isDead = true;
     PickableEntities.clear();
     // Whatever killed it (a hit, a trap, the zone): the swing launches nothing more and the reload
     // refills nothing, here and on every client.
@@ -296,8 +297,8 @@ void CharacterEntity::SaveProgress() {
 
 float CharacterEntity::FinishReloadTimeRate() const {
     // A reload of no length is over as soon as it starts.
-    if (reloadDuration <= 0) return 1;
-    return (Now() - startReloadTime) / reloadDuration;
+    if (attackState.reloadDuration <= 0) return 1;
+    return (Now() - attackState.startReloadTime) / attackState.reloadDuration;
 }
 
 EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {

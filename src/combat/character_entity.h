@@ -13,6 +13,8 @@
 //                                  the owner pose bound (with character_pose_check.h)
 //   character_entity_attack.cpp    attacks, reloads, weapon switches
 //   character_entity_life.cpp      damage, kills, healing, spawning, revive, effects
+// Movement, attack and life keep their own state in CharacterMotion, CharacterAttackState and
+// CharacterLife, reached through MotionState(), AttackState() and LifeState().
 //
 // State block, after the base character's: initial, the fifteen fields below in order, no mask.
 // Later, this class's dirty mask (packed u32) once, just before its first changed entry, then the
@@ -71,6 +73,38 @@ struct DamageNote {
     const WeaponData* weapon = nullptr;         ///< the attacker's weapon in hand at the hit; null for none
     int32_t loss = 0;                           ///< hit points taken
     bool killed = false;
+};
+
+/// Movement and dash (character_entity_movement.cpp): per process, not replicated.
+struct CharacterMotion {
+    bool isGround = false;
+    bool isDashing = false;
+    Vector2 dashInputMove;  ///< the move the dash keeps while it runs
+    float dashingTime = 0;  ///< unscaled seconds the dash began
+};
+
+/// Attacks and reloads (character_entity_attack.cpp): the routines and their timers.
+struct CharacterAttackState {
+    RoutineHandle attackRoutine;
+    RoutineHandle reloadRoutine;
+    bool isPlayingAttackAnim = false;
+    bool isReloading = false;
+    bool hasAttackInterruptReload = false;
+    float startReloadTime = 0;  ///< unscaled seconds
+    float reloadDuration = 0;   ///< seconds
+    /// Server: game time before which no new swing starts. A swing interrupted after its launch (a
+    /// weapon switch, a pickup) still owes the rest of its recovery, so switching cannot outpace
+    /// the weapon.
+    double nextAttackTime = 0;
+    bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
+};
+
+/// Death, respawn and invincibility (character_entity_life.cpp).
+struct CharacterLife {
+    bool isDead = false;       ///< latched at death, cleared by revive
+    float deathTime = 0;       ///< unscaled seconds of the last death
+    float invincibleTime = 0;  ///< unscaled seconds invincibility began
+    int32_t spawnsHere = 0;    ///< the owning device: spawn positions the server sent it (TargetSpawn)
 };
 
 class CharacterEntity : public BaseNetworkGameCharacter {
@@ -159,8 +193,6 @@ public:
     int32_t rank = 0;                                 ///< the local player's place in the last score table
     Event<> onDead;                                   ///< server: raised when damage kills the character
     std::vector<Ref<PickupEntity>> PickableEntities;  ///< weapon pickups in the local player's reach
-    RoutineHandle attackRoutine;
-    RoutineHandle reloadRoutine;
     Ref<Camera> targetCamera;            ///< the local player's follow camera
     Ref<CharacterModel> characterModel;  ///< the body model clone
     CharacterData* characterData = nullptr;
@@ -171,23 +203,19 @@ public:
     Vector2 inputDirection;  ///< aim, turned into the camera's yaw (x right, y ahead); zero: none
     bool inputAttack = false;
     bool inputJump = false;
-    bool isDashing = false;
-    Vector2 dashInputMove;
-    float dashingTime = 0;      ///< unscaled seconds
-    float startReloadTime = 0;  ///< unscaled seconds
-    float reloadDuration = 0;   ///< seconds
     bool isReady = false;
-    bool isDead = false;  ///< latched at death, cleared by revive
-    bool isGround = false;
-    bool isPlayingAttackAnim = false;
-    bool isReloading = false;
-    bool hasAttackInterruptReload = false;
-    float deathTime = 0;       ///< unscaled seconds of the last death
-    int32_t spawnsHere = 0;    ///< the owning device: spawn positions the server sent it (TargetSpawn)
-    float invincibleTime = 0;  ///< unscaled seconds invincibility began
     bool isHidding = false;
 
     static void Describe(Fields<CharacterEntity>& f);
+
+    // Each concern's own state, kept apart from the others' (the synced fields above stay where
+    // the wire needs them). Read them here; the files named on each struct write them.
+    const CharacterMotion& MotionState() const { return motionState; }
+    CharacterMotion& MotionState() { return motionState; }
+    const CharacterAttackState& AttackState() const { return attackState; }
+    CharacterAttackState& AttackState() { return attackState; }
+    const CharacterLife& LifeState() const { return lifeState; }
+    CharacterLife& LifeState() { return lifeState; }
 
     // ---- core and totals (character_entity.cpp) ----
     int32_t Hp() const { return hp; }
@@ -346,10 +374,6 @@ public:
     // ---- appended for the weapon launch (character_entity_attack.cpp) ----
     /// Server: sends RpcEffect on this character to every client (the launch lives outside the class).
     void SendRpcEffect(NetId triggerId, uint8_t effectType);
-    /// Server: game time before which no new swing starts. A swing interrupted after its launch (a
-    /// weapon switch, a pickup) still owes the rest of its recovery, so switching cannot outpace
-    /// the weapon.
-    double nextAttackTime = 0;
 
 protected:
     void OnCreate() override;
@@ -376,10 +400,12 @@ private:
     void StopAttackAndReload();
     void UpdateAttackSignal();
 
+    CharacterMotion motionState;
+    CharacterAttackState attackState;
+    CharacterLife lifeState;
     Ref<Transform> tempTransform;
     Ref<Rigidbody> tempRigidbody;
     CharacterPoseCheck poseCheck;   ///< server: the owner's poses, beyond their speed
-    bool sentAttackSignal = false;  ///< the owner's last CmdSetActiveAim value
     NetCallBudget switchBudget;     ///< the owner's weapon switches (OnCmdChangeWeapon)
     /// The values the overhead texts show: formatted again only when these or the texts change.
     Ref<Text> shownHpText;

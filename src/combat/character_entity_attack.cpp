@@ -52,9 +52,9 @@ Animator* AnimatorOf(const Ref<CharacterModel>& model) {
 }  // namespace
 
 void CharacterEntity::Attack() {
-    if (IsLocalPlayer() && isReloading && FinishReloadTimeRate() > kNearlyFinishedReloadRate)
-        hasAttackInterruptReload = true;
-    if (isPlayingAttackAnim || isReloading) return;
+    if (IsLocalPlayer() && attackState.isReloading && FinishReloadTimeRate() > kNearlyFinishedReloadRate)
+        attackState.hasAttackInterruptReload = true;
+    if (attackState.isPlayingAttackAnim || attackState.isReloading) return;
     if (CurrentEquippedWeapon().CanShoot() && attackingActionId < 0 && IsLocalPlayer()) CmdAttack();
 }
 
@@ -63,32 +63,34 @@ void CharacterEntity::StopAttack() {
 }
 
 void CharacterEntity::Reload() {
-    if (isPlayingAttackAnim || isReloading) return;
+    if (attackState.isPlayingAttackAnim || attackState.isReloading) return;
     if (CurrentEquippedWeapon().CanReload() && IsLocalPlayer()) CmdReload();
 }
 
 void CharacterEntity::InterruptAttack() {
-    if (!attackRoutine) return;
-    StopRoutine(attackRoutine);
-    attackRoutine = {};
-    isPlayingAttackAnim = false;
+    if (!attackState.attackRoutine) return;
+    StopRoutine(attackState.attackRoutine);
+    attackState.attackRoutine = {};
+    attackState.isPlayingAttackAnim = false;
     // The swing's last step would have lowered it; the animator should not stay in the action.
     if (Animator* animator = AnimatorOf(characterModel)) animator->SetBool("DoAction", false);
 }
 
 void CharacterEntity::InterruptReload() {
-    if (!reloadRoutine) return;
-    StopRoutine(reloadRoutine);
-    reloadRoutine = {};
-    isReloading = false;
+    if (!attackState.reloadRoutine) return;
+    StopRoutine(attackState.reloadRoutine);
+    attackState.reloadRoutine = {};
+    attackState.isReloading = false;
 }
 
 TimedRoutine CharacterEntity::AttackRoutine(int32_t actionId) {
-    if (isPlayingAttackAnim || isReloading || !CurrentEquippedWeapon().CanShoot() || hp <= 0) co_return;
+    if (attackState.isPlayingAttackAnim || attackState.isReloading || !CurrentEquippedWeapon().CanShoot() ||
+        hp <= 0)
+        co_return;
     if (!AnimatorOf(characterModel)) co_return;
     // A swing cut short after its launch still owes its recovery before the next one.
-    if (IsServer() && Time::TimeSinceStart() < nextAttackTime) co_return;
-    isPlayingAttackAnim = true;
+    if (IsServer() && Time::TimeSinceStart() < attackState.nextAttackTime) co_return;
+    attackState.isPlayingAttackAnim = true;
 
     const WeaponData* weapon = GetWeaponData();
     const AttackAnimation* found = weapon ? weapon->AttackAnimations.Find(actionId) : nullptr;
@@ -109,7 +111,7 @@ TimedRoutine CharacterEntity::AttackRoutine(int32_t actionId) {
             EquippedWeapon slot = CurrentEquippedWeapon();
             slot.DecreaseAmmo(1);
             WriteSlot(selectWeaponIndex, slot);
-            nextAttackTime = Time::TimeSinceStart() + recovery;
+            attackState.nextAttackTime = Time::TimeSinceStart() + recovery;
         }
         PlayAttackSound(weapon->attackFx, TempTransform().Position());
         co_await WaitSeconds(recovery);
@@ -121,19 +123,19 @@ TimedRoutine CharacterEntity::AttackRoutine(int32_t actionId) {
     }
     co_await EndOfFrame();
     if (Animator* animator = AnimatorOf(characterModel)) animator->SetBool("DoAction", false);
-    isPlayingAttackAnim = false;
+    attackState.isPlayingAttackAnim = false;
 }
 
 TimedRoutine CharacterEntity::ReloadRoutine() {
-    hasAttackInterruptReload = false;
-    if (isReloading || !CurrentEquippedWeapon().CanReload()) co_return;
-    isReloading = true;
+    attackState.hasAttackInterruptReload = false;
+    if (attackState.isReloading || !CurrentEquippedWeapon().CanReload()) co_return;
+    attackState.isReloading = true;
     const WeaponData* weapon = GetWeaponData();
     if (weapon) {
-        reloadDuration = weapon->reloadDuration;
-        startReloadTime = static_cast<float>(Time::UnscaledTime());
+        attackState.reloadDuration = weapon->reloadDuration;
+        attackState.startReloadTime = static_cast<float>(Time::UnscaledTime());
         PlaySound(weapon->clipOutFx, TempTransform().Position());
-        co_await WaitSeconds(reloadDuration);
+        co_await WaitSeconds(attackState.reloadDuration);
         if (IsServer()) {
             EquippedWeapon slot = CurrentEquippedWeapon();
             slot.Reload();
@@ -147,9 +149,9 @@ TimedRoutine CharacterEntity::ReloadRoutine() {
                 attackingActionId = next->actionId;
     }
     co_await EndOfFrame();
-    isReloading = false;
+    attackState.isReloading = false;
     if (IsLocalPlayer() && weapon && weapon->reloadOneAmmoAtATime && CurrentEquippedWeapon().CanReload()) {
-        if (hasAttackInterruptReload)
+        if (attackState.hasAttackInterruptReload)
             Attack();
         else
             Reload();
@@ -161,8 +163,8 @@ void CharacterEntity::ServerReload() {
     if (!GetWeaponData()) return;
     // A reload already running, or one the slot cannot take, starts nothing and tells no one: the
     // running routine's handle stays the one interrupts stop.
-    if (isReloading || !CurrentEquippedWeapon().CanReload()) return;
-    reloadRoutine = StartRoutine(ReloadRoutine());
+    if (attackState.isReloading || !CurrentEquippedWeapon().CanReload()) return;
+    attackState.reloadRoutine = StartRoutine(ReloadRoutine());
     ClientCall(&CharacterEntity::RpcReload);
 }
 
@@ -246,7 +248,7 @@ float CharacterEntity::QuickestSwingSeconds() const {
 // The server already did the work of these on its own instance.
 void CharacterEntity::RpcReload() {
     if (IsServer()) return;
-    reloadRoutine = StartRoutine(ReloadRoutine());
+    attackState.reloadRoutine = StartRoutine(ReloadRoutine());
 }
 
 void CharacterEntity::RpcInterruptAttack() {

@@ -145,7 +145,7 @@ void CharacterEntity::Heal(int32_t amount) {
 
 void CharacterEntity::ServerInvincible() {
     if (!RequireServer("ServerInvincible")) return;
-    invincibleTime = static_cast<float>(Time::UnscaledTime());
+    lifeState.invincibleTime = static_cast<float>(Time::UnscaledTime());
     isInvincible = true;
 }
 
@@ -173,7 +173,7 @@ void CharacterEntity::ServerRespawn(bool isWatchedAds) {
     // Only the dead come back: for the living a respawn would be a teleport with full hit points,
     // refilled weapons and invincibility, and no death counted. (A character not yet spawned is
     // not dead either: its first spawn comes with its ready.)
-    if (!isDead) return;
+    if (!lifeState.isDead) return;
     if (CanRespawn(RespawnParams{isWatchedAds})) ServerSpawn(isWatchedAds);
 }
 
@@ -181,7 +181,7 @@ void CharacterEntity::ServerRevive() {
     if (!RequireServer("ServerRevive")) return;
     // A reload still running (asked for while dead) would finish after the refill below and put a
     // round over the clip; a swing would launch from the spawn point.
-    if (isPlayingAttackAnim || isReloading) StopAttackAndReload();
+    if (attackState.isPlayingAttackAnim || attackState.isReloading) StopAttackAndReload();
     // The loadout weapon of each slot comes back full; a picked-up weapon in a slot the loadout
     // leaves empty stays, refilled.
     // Only the slots that change travel: each is a message to every client that sees this one.
@@ -194,9 +194,9 @@ void CharacterEntity::ServerRevive() {
     selectWeaponIndex = defaultWeaponIndex;
     OnWeaponChanged(selectWeaponIndex);
     ClientCall(&CharacterEntity::RpcWeaponChanged, selectWeaponIndex.Get());
-    isPlayingAttackAnim = false;
-    isReloading = false;
-    isDead = false;
+    attackState.isPlayingAttackAnim = false;
+    attackState.isReloading = false;
+    lifeState.isDead = false;
     SetHp(TotalHp());
 }
 
@@ -208,7 +208,7 @@ Vector3 CharacterEntity::GetSpawnPosition() {
 void CharacterEntity::OnSpawn() {}
 
 void CharacterEntity::OnCmdRespawn(bool isWatchedAds) {
-    if (!isDead) {
+    if (!lifeState.isDead) {
         RefuseCommand("respawn of a living character",
                       fmt::format("[CharacterEntity] respawn of a living character {} refused", GetNetId()));
         return;
@@ -259,12 +259,12 @@ void CharacterEntity::RpcEffect(NetId triggerId, uint8_t effectType) {
 }
 
 void CharacterEntity::TargetDead() {
-    deathTime = static_cast<float>(Time::UnscaledTime());
+    lifeState.deathTime = static_cast<float>(Time::UnscaledTime());
 }
 
 void CharacterEntity::TargetSpawn(Vector3 position) {
     TempTransform().SetPosition(position);
-    spawnsHere = spawnsHere + 1;
+    lifeState.spawnsHere = lifeState.spawnsHere + 1;
 }
 
 void CharacterEntity::TargetRewardCurrency(std::string currencyId, int32_t amount) {

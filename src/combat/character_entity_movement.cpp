@@ -68,13 +68,13 @@ void CharacterEntity::UpdateAnimation() {
         animator->SetFloat(kJumpSpeed, velocity.y);
         animator->SetFloat(kMoveSpeed, Vector3{velocity.x, 0, velocity.z}.Magnitude());
         animator->SetBool(kIsGround, std::abs(velocity.y) < 0.5f);
-        animator->SetBool(kIsDash, isDashing);
+        animator->SetBool(kIsDash, motionState.isDashing);
     }
     if (const WeaponData* weapon = GetWeaponData()) animator->SetInteger(kWeaponAnimId, weapon->weaponAnimId);
     const bool busy = animator->GetBool(kIsDead) || animator->GetBool(kDoAction);
     animator->SetBool(kIsIdle, !busy && animator->GetBool(kIsGround));
-    if (attackingActionId >= 0 && !isPlayingAttackAnim)
-        attackRoutine = StartRoutine(AttackRoutine(attackingActionId));
+    if (attackingActionId >= 0 && !attackState.isPlayingAttackAnim)
+        attackState.attackRoutine = StartRoutine(AttackRoutine(attackingActionId));
 }
 
 void CharacterEntity::UpdateInput() {
@@ -92,9 +92,10 @@ void CharacterEntity::UpdateInput() {
     if (!canControl) return;
 
     inputMove = {InputManager::GetAxis("Horizontal", false), InputManager::GetAxis("Vertical", false)};
-    if (!inputJump) inputJump = InputManager::GetButtonDown("Jump") && isGround && !isDashing;
+    if (!inputJump)
+        inputJump = InputManager::GetButtonDown("Jump") && motionState.isGround && !motionState.isDashing;
 
-    if (!isDashing) {
+    if (!motionState.isDashing) {
         if (isMobileInput) {
             inputDirection = {InputManager::GetAxis("Mouse X", false), InputManager::GetAxis("Mouse Y", false)};
             if (canAttack) inputAttack = inputDirection != Vector2::Zero();
@@ -110,12 +111,12 @@ void CharacterEntity::UpdateInput() {
             if (slot.currentAmmo == 0 && slot.CanReload()) Reload();
         }
 
-        isDashing = InputManager::GetButtonDown("Dash") && isGround;
-        if (isDashing) {
+        motionState.isDashing = InputManager::GetButtonDown("Dash") && motionState.isGround;
+        if (motionState.isDashing) {
             inputAttack = false;
             const Vector3 forward = TempTransform().Forward();
-            dashInputMove = Vector2{forward.x, forward.z}.Normalized();
-            dashingTime = static_cast<float>(Time::UnscaledTime());
+            motionState.dashInputMove = Vector2{forward.x, forward.z}.Normalized();
+            motionState.dashingTime = static_cast<float>(Time::UnscaledTime());
             CmdDash();
         }
     }
@@ -150,7 +151,7 @@ void CharacterEntity::Move(Vector3 direction) {
     // Only longer inputs are cut to unit length, so a half-pushed stick walks at half speed.
     if (direction.Magnitude() > 1) direction = direction.Normalized();
     float speed = GetMoveSpeed();
-    if (isDashing) speed *= dashMoveSpeedMultiplier;
+    if (motionState.isDashing) speed *= dashMoveSpeedMultiplier;
     Vector3 change = direction * speed - body->Velocity();
     change.x = std::clamp(change.x, -speed, speed);
     change.z = std::clamp(change.z, -speed, speed);
@@ -161,23 +162,23 @@ void CharacterEntity::Move(Vector3 direction) {
 void CharacterEntity::UpdateMovements() {
     if (!IsLocalPlayer() || hp <= 0) return;
     const Vector3 moveDirection{inputMove.x, 0, inputMove.y};
-    const Vector3 dashDirection{dashInputMove.x, 0, dashInputMove.y};
-    Move(isDashing ? dashDirection : moveDirection);
+    const Vector3 dashDirection{motionState.dashInputMove.x, 0, motionState.dashInputMove.y};
+    Move(motionState.isDashing ? dashDirection : moveDirection);
     // Aim wins over movement for facing: the second call overrides the first when aiming.
-    Rotate(isDashing ? dashInputMove : inputMove);
-    Rotate(isDashing ? dashInputMove : inputDirection);
+    Rotate(motionState.isDashing ? motionState.dashInputMove : inputMove);
+    Rotate(motionState.isDashing ? motionState.dashInputMove : inputDirection);
 
     if (inputAttack && AttackAllowed(*this))
         Attack();
     else
         StopAttack();
 
-    if (isGround && inputJump) {
+    if (motionState.isGround && inputJump) {
         if (Rigidbody* body = TempRigidbody()) {
             const Vector3 velocity = body->Velocity();
             body->SetVelocity({velocity.x, CalculateJumpVerticalSpeed(), velocity.z});
         }
-        isGround = false;
+        motionState.isGround = false;
         inputJump = false;
     }
 }
@@ -198,11 +199,11 @@ float CharacterEntity::CalculateJumpVerticalSpeed() const {
 }
 
 void CharacterEntity::OnCollisionBegin(const Contact& contact) {
-    if (!isGround && contact.impulse.y > 0) isGround = true;
+    if (!motionState.isGround && contact.impulse.y > 0) motionState.isGround = true;
 }
 
 void CharacterEntity::OnCollisionStay(const Contact& contact) {
-    if (!isGround && contact.impulse.y > 0) isGround = true;
+    if (!motionState.isGround && contact.impulse.y > 0) motionState.isGround = true;
 }
 
 void CharacterEntity::OnCmdDash() {
@@ -213,15 +214,15 @@ void CharacterEntity::OnCmdDash() {
         // Only a dash that starts is relayed: the owner cannot start one while one runs. Commands
         // ride the reliable channel, where one held back by a resend arrives late and the next can
         // then come less than a whole dash after it; a quarter of the dash allows for that.
-        if (isDashing && now - dashingTime < dashDuration * (1 - kDashArrivalSlack)) {
+        if (motionState.isDashing && now - motionState.dashingTime < dashDuration * (1 - kDashArrivalSlack)) {
             RefuseCommand("dash during a dash",
                           fmt::format("[CharacterEntity] dash of character {} refused: its dash of {} s runs "
                                       "since {:.2f} s",
-                                      GetNetId(), dashDuration, now - dashingTime));
+                                      GetNetId(), dashDuration, now - motionState.dashingTime));
             return;
         }
-        isDashing = true;
-        dashingTime = now;
+        motionState.isDashing = true;
+        motionState.dashingTime = now;
     }
     ClientCall(&CharacterEntity::RpcDash);
 }
@@ -229,8 +230,8 @@ void CharacterEntity::OnCmdDash() {
 void CharacterEntity::RpcDash() {
     // The owner started its dash itself; other copies only show it.
     if (IsLocalPlayer()) return;
-    isDashing = true;
-    dashingTime = static_cast<float>(Time::UnscaledTime());
+    motionState.isDashing = true;
+    motionState.dashingTime = static_cast<float>(Time::UnscaledTime());
 }
 
 void CharacterEntity::InstallPoseBound() {
@@ -241,7 +242,7 @@ void CharacterEntity::InstallPoseBound() {
         const CharacterEntity* character = self.Get();
         if (character == nullptr) return 0.0f;
         const float speed = character->GetMoveSpeed();
-        return character->isDashing ? speed * character->dashMoveSpeedMultiplier : speed;
+        return character->MotionState().isDashing ? speed * character->dashMoveSpeedMultiplier : speed;
     };
     sync->poseBound.verticalSpeed = [self] {
         const CharacterEntity* character = self.Get();

@@ -122,7 +122,7 @@ bool IONetworkGameRule::CanCharacterRespawn(BaseNetworkGameCharacter& character,
     GameplayManager* gameplay = Tuning();
     if (gameplay != nullptr && !gameplay->CanRespawn(*fighter)) return false;
     const float duration = gameplay != nullptr ? gameplay->respawnDuration : DefaultRespawnDuration();
-    return Time::UnscaledTime() - fighter->deathTime >= duration;
+    return Time::UnscaledTime() - fighter->LifeState().deathTime >= duration;
 }
 
 bool IONetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character, const RespawnParams& extraParams) {

@@ -44,7 +44,7 @@ void UIEquippedWeapon::OnFrame() {
     const CharacterEntity* character = UIGameplay::LocalCharacter();
     const bool held = character != nullptr && character->selectWeaponIndex.Get() == indexInAvailableList;
     hud::SetActive(selectedSign, held);
-    const bool reloading = held && character->isReloading;
+    const bool reloading = held && character->AttackState().isReloading;
     if (Image* fill = fillReload.Get()) {
         fill->Object().SetActive(reloading);
         if (reloading) fill->SetFillAmount(std::clamp(character->FinishReloadTimeRate(), 0.0f, 1.0f));

@@ -196,7 +196,7 @@ void UIGameplay::UpdateRespawn(CharacterEntity& character) {
     const GameplayManager* gameplay = GameplayManager::Singleton();
     const float respawnDuration = gameplay != nullptr ? gameplay->respawnDuration : 0;
     const int32_t available = gameplay != nullptr ? gameplay->watchAdsRespawnAvailable : 0;
-    const double since = Time::UnscaledTime() - static_cast<double>(character.deathTime);
+    const double since = Time::UnscaledTime() - static_cast<double>(character.LifeState().deathTime);
     const double left = std::max(0.0, static_cast<double>(respawnDuration) - since);
     hud::SetText(textRespawnCountDown, text::FormatN0(left));
     hud::SetText(textWatchedAdsCount,
@@ -205,7 +205,7 @@ void UIGameplay::UpdateRespawn(CharacterEntity& character) {
 }
 
 void UIGameplay::UpdateReload(CharacterEntity& character) {
-    if (!character.isReloading) {
+    if (!character.AttackState().isReloading) {
         hud::SetActive(reloadTimeContainer, false);
         return;
     }

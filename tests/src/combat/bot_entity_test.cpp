@@ -218,7 +218,7 @@ TEST_F(BotTest, ReloadsAnEmptyClipBeforeFiringAgain) {
     SetAmmo(*bot, 0, 0, 90);
     SpawnEnemy({1, 0, 0});
     Step();
-    EXPECT_TRUE(bot->isReloading) << "the reload started";
+    EXPECT_TRUE(bot->AttackState().isReloading) << "the reload started";
     EXPECT_EQ(bot->attackingActionId.Get(), -1);
     ASSERT_TRUE(StepUntil([&] { return bot->CurrentEquippedWeapon().currentAmmo == 30; }));
     ASSERT_TRUE(StepUntil([&] { return bot->attackingActionId.Get() >= 0; }));

@@ -157,14 +157,14 @@ TEST_F(ServerCharacterTest, SettersClampToTheirRange) {
 
 TEST_F(ServerCharacterTest, FirstFallToZeroLatchesDeathOnce) {
     character->SetHp(50);
-    character->isDead = false;
-    character->deathTime = -1;
+    character->LifeState().isDead = false;
+    character->LifeState().deathTime = -1;
     character->SetHp(-5);
-    EXPECT_TRUE(character->isDead);
-    EXPECT_GE(character->deathTime, 0.0f);
-    character->deathTime = -1;
+    EXPECT_TRUE(character->LifeState().isDead);
+    EXPECT_GE(character->LifeState().deathTime, 0.0f);
+    character->LifeState().deathTime = -1;
     character->SetHp(0);
-    EXPECT_EQ(character->deathTime, -1.0f) << "a second fall records nothing";
+    EXPECT_EQ(character->LifeState().deathTime, -1.0f) << "a second fall records nothing";
     EXPECT_EQ(character->Hp(), 0);
 }
 

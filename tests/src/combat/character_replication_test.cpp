@@ -91,10 +91,11 @@ TEST_F(ReplicationTest, OwnerHearsItsDeathAndSpawnAndLeavesAfterAMinuteDead) {
     ASSERT_TRUE(StepUntil([&] { return onServer->isReady && mine->Hp() > 0; }));
 
     // TargetDead: the owner's clock of the 60 s rule starts at its death.
-    const float created = mine->deathTime;
+    const float created = mine->LifeState().deathTime;
     StepUntil([] { return false; }, 0.2);
     onServer->SetHp(0);
-    ASSERT_TRUE(StepUntil([&] { return mine->deathTime > created; })) << "TargetDead reached the owner";
+    ASSERT_TRUE(StepUntil([&] { return mine->LifeState().deathTime > created; }))
+        << "TargetDead reached the owner";
 
     // TargetSpawn: this template syncs no transform, so only the target call puts the owner there.
     mine->TempTransform().SetPosition({40, 0, 40});

@@ -222,7 +222,7 @@ TEST_F(CharacterLifeTest, RespawnAsksTheRuleWithTheAdFlagAndSpawnsInvincibleWhen
     ASSERT_EQ(rule->respawned.size(), 1u);
     EXPECT_EQ(rule->respawned[0], RespawnParams{true});
     EXPECT_EQ(victim->Hp(), 100);
-    EXPECT_FALSE(victim->isDead);
+    EXPECT_FALSE(victim->LifeState().isDead);
     EXPECT_TRUE(victim->isInvincible.Get());
     EXPECT_EQ(victim->Armor(), 20);  // armour is not restored
 

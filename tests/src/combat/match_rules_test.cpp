@@ -132,7 +132,7 @@ TEST_F(MatchRulesTest, RespawnWaitsTheDurationAndEndsWithTheMatch) {
     GameNetworkManager* server = MakeManager("server", rule);
     ASSERT_TRUE(server->StartDedicateServer());
     CharacterEntity* c = SpawnCharacter(*server);
-    c->deathTime = static_cast<float>(Time::UnscaledTime());
+    c->LifeState().deathTime = static_cast<float>(Time::UnscaledTime());
     FrameLoop::StepFrames(95, 0.02f);
     EXPECT_FALSE(rule->CanCharacterRespawn(*c, {})) << "1.9 s after death";
     FrameLoop::StepFrames(6, 0.02f);

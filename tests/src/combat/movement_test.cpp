@@ -98,13 +98,13 @@ TEST_F(MovementTest, MoveWalksAtTheInputsShareOfTheSpeedAndDashesFaster) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction.x << "," << c.direction.z);
         character->TempRigidbody()->SetVelocity({0, -2, 0});
-        character->isDashing = c.dashing;
+        character->MotionState().isDashing = c.dashing;
         character->Move(c.direction);
         EXPECT_NEAR(HorizontalSpeed(*character), c.expectSpeed, 1e-4f);
         EXPECT_FLOAT_EQ(character->TempRigidbody()->Velocity().y, -2) << "vertical speed is not Move's";
     }
     // Pushing on from full speed changes nothing.
-    character->isDashing = false;
+    character->MotionState().isDashing = false;
     character->Move({1, 0, 0});
     character->Move({1, 0, 0});
     EXPECT_NEAR(HorizontalSpeed(*character), 3.0f, 1e-4f);
@@ -116,30 +116,30 @@ TEST_F(MovementTest, GroundComesFromAnUpwardContactImpulse) {
     Contact contact;
     contact.impulse = {0.5f, -1, 0};
     character->OnCollisionBegin(contact);
-    EXPECT_FALSE(character->isGround) << "a push from above or the side is no floor";
+    EXPECT_FALSE(character->MotionState().isGround) << "a push from above or the side is no floor";
     contact.impulse = {0, 0.2f, 0};
     character->OnCollisionStay(contact);
-    EXPECT_TRUE(character->isGround);
+    EXPECT_TRUE(character->MotionState().isGround);
 }
 
 TEST_F(MovementTest, AJumpPressedOnTheGroundWaitsForThePhysicsStepAndNoneStartsInTheAir) {
     CharacterEntity* player = HostPlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_NE(player->TempRigidbody(), nullptr);
-    player->isGround = false;
+    player->MotionState().isGround = false;
     Press(KeyCode::Space);
     EXPECT_FALSE(player->inputJump);
     Input::SetKey(KeyCode::Space, false);
     FrameLoop::StepFrames(1, 0.02f);
 
-    player->isGround = true;
+    player->MotionState().isGround = true;
     Press(KeyCode::Space, 0.01f);  // frames too short for a physics step
     FrameLoop::StepFrames(1, 0.005f);
     EXPECT_TRUE(player->inputJump) << "a pending jump outlives the frame it was pressed in";
     EXPECT_FLOAT_EQ(player->TempRigidbody()->Velocity().y, 0);
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_FALSE(player->inputJump);
-    EXPECT_FALSE(player->isGround);
+    EXPECT_FALSE(player->MotionState().isGround);
     EXPECT_NEAR(player->TempRigidbody()->Velocity().y, 6.264f, 1e-3f);
     EXPECT_NEAR(player->CalculateJumpVerticalSpeed(), 6.264f, 1e-3f);
 }
@@ -148,24 +148,24 @@ TEST_F(MovementTest, ADashStartsOnlyOnTheGroundAndDropsTheAttack) {
     CharacterEntity* player = HostPlayer();
     ASSERT_NE(player, nullptr);
     Input::SetMouseButton(0, true);  // holding Fire1
-    player->isGround = false;
+    player->MotionState().isGround = false;
     Press(KeyCode::LeftShift);
-    EXPECT_FALSE(player->isDashing);
+    EXPECT_FALSE(player->MotionState().isDashing);
     EXPECT_TRUE(player->inputAttack);
     Input::SetKey(KeyCode::LeftShift, false);
     FrameLoop::StepFrames(1, 0.02f);
 
-    player->isGround = true;
+    player->MotionState().isGround = true;
     player->GetTransform().SetRotation(Quaternion::Euler(0, 90, 0));
     Press(KeyCode::LeftShift);
-    EXPECT_TRUE(player->isDashing);
+    EXPECT_TRUE(player->MotionState().isDashing);
     EXPECT_FALSE(player->inputAttack);
-    EXPECT_NEAR(player->dashInputMove.x, 1, 1e-4f);
-    EXPECT_NEAR(player->dashInputMove.y, 0, 1e-4f);
+    EXPECT_NEAR(player->MotionState().dashInputMove.x, 1, 1e-4f);
+    EXPECT_NEAR(player->MotionState().dashInputMove.y, 0, 1e-4f);
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_NEAR(HorizontalSpeed(*player), 4.5f, 1e-3f);
     LifeTest::StepFor(player->dashDuration + 0.1);
-    EXPECT_FALSE(player->isDashing);
+    EXPECT_FALSE(player->MotionState().isDashing);
 }
 
 TEST_F(MovementTest, AFocusedTextFieldStopsTheCharacter) {
@@ -180,7 +180,7 @@ TEST_F(MovementTest, AFocusedTextFieldStopsTheCharacter) {
     ASSERT_TRUE(EventSystem::IsTextInputFocused());
     FrameLoop::StepFrames(1, 0.02f);
     EXPECT_EQ(player->inputMove, Vector2::Zero());
-    player->isGround = true;
+    player->MotionState().isGround = true;
     Press(KeyCode::Space);
     EXPECT_FALSE(player->inputJump);
 }
@@ -286,15 +286,15 @@ TEST_F(MovementTest, AnotherPlayersDashShowsOnThisProcessForTheDashDuration) {
     ASSERT_NE(runner, nullptr);
     CharacterEntity* onHost = CharacterOf(*host, runner->GetNetId());
     ASSERT_NE(onHost, nullptr);
-    ASSERT_FALSE(onHost->isDashing);
+    ASSERT_FALSE(onHost->MotionState().isDashing);
 
     runner->CmdDash();
-    ASSERT_TRUE(StepUntil([&] { return onHost->isDashing; }));
+    ASSERT_TRUE(StepUntil([&] { return onHost->MotionState().isDashing; }));
     LifeTest::StepFor(onHost->dashDuration - 0.3);
-    EXPECT_TRUE(onHost->isDashing);
+    EXPECT_TRUE(onHost->MotionState().isDashing);
     LifeTest::StepFor(0.5);
-    EXPECT_FALSE(onHost->isDashing);
-    EXPECT_FALSE(runner->isDashing) << "the owner's own dash is its own to start";
+    EXPECT_FALSE(onHost->MotionState().isDashing);
+    EXPECT_FALSE(runner->MotionState().isDashing) << "the owner's own dash is its own to start";
 }
 
 TEST_F(MovementTest, AClientsReloadKeyAndEmptyClipReloadOnTheServerAndPlayOnTheClient) {
@@ -317,17 +317,20 @@ TEST_F(MovementTest, AClientsReloadKeyAndEmptyClipReloadOnTheServerAndPlayOnTheC
 
     ASSERT_TRUE(setClip(2));
     LifeTest::StepFor(0.2);
-    EXPECT_FALSE(onServer->isReloading) << "a clip with rounds left waits for the key";
+    EXPECT_FALSE(onServer->AttackState().isReloading) << "a clip with rounds left waits for the key";
     Press(KeyCode::R);
     Input::SetKey(KeyCode::R, false);
-    ASSERT_TRUE(StepUntil([&] { return me->isReloading; })) << "the server's reload plays on the client";
-    EXPECT_TRUE(onServer->isReloading);
-    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }));
+    ASSERT_TRUE(StepUntil([&] { return me->AttackState().isReloading; }))
+        << "the server's reload plays on the client";
+    EXPECT_TRUE(onServer->AttackState().isReloading);
+    ASSERT_TRUE(StepUntil(
+        [&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->AttackState().isReloading; }));
     EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 17);
 
     ASSERT_TRUE(setClip(0));
-    ASSERT_TRUE(StepUntil([&] { return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->isReloading; }))
-        << "an empty clip reloads by itself";
+    ASSERT_TRUE(StepUntil([&] {
+        return me->CurrentEquippedWeapon().currentAmmo == 5 && !me->AttackState().isReloading;
+    })) << "an empty clip reloads by itself";
     EXPECT_EQ(me->CurrentEquippedWeapon().currentReserveAmmo, 12);
 }
 
@@ -355,10 +358,10 @@ TEST_F(MovementTest, TheServerTakesPosesAtTheCharactersSpeedAndPutsBackFasterOne
     EXPECT_EQ(run({2.8f, 0, 0}, 2), 0) << "walking";
     EXPECT_EQ(run({0, -12, 0}, 1), 0) << "falling";
     runner->CmdDash();
-    ASSERT_TRUE(StepUntil([&] { return onServer->isDashing; }));
+    ASSERT_TRUE(StepUntil([&] { return onServer->MotionState().isDashing; }));
     EXPECT_EQ(run({0, 0, 6.0f}, 1), 0) << "dashing, past the walking bound";
     LifeTest::StepFor(runner->dashDuration);
-    ASSERT_FALSE(onServer->isDashing);
+    ASSERT_FALSE(onServer->MotionState().isDashing);
 
     CharacterStats slow;
     slow.addMoveSpeed = -15;  // 1.5 units per second, poses up to 2.25 m/s
@@ -393,7 +396,7 @@ TEST_F(MovementTest, TheAnimatorFollowsTheBodysVelocityLifeDashAndWeapon) {
     Rigidbody& body = *character->TempRigidbody();
 
     body.SetVelocity({3, 0.2f, 4});
-    character->isDashing = true;
+    character->MotionState().isDashing = true;
     character->UpdateAnimation();
     EXPECT_FLOAT_EQ(animator.GetFloat("MoveSpeed"), 5);
     EXPECT_FLOAT_EQ(animator.GetFloat("JumpSpeed"), 0.2f);

@@ -90,11 +90,11 @@ TEST_F(TrapTest, ADeadCharacterInsideStaysAtZeroWithoutASecondDeath) {
     victim->SetHp(3);
     MoveTo(*victim, {10, 0, 0});
     ASSERT_EQ(victim->Hp(), 0);
-    ASSERT_TRUE(victim->isDead);
-    const float deathTime = victim->deathTime;
+    ASSERT_TRUE(victim->LifeState().isDead);
+    const float deathTime = victim->LifeState().deathTime;
     Frames(130);  // two more intervals
     EXPECT_EQ(victim->Hp(), 0);
-    EXPECT_EQ(victim->deathTime, deathTime) << "the death bookkeeping ran once";
+    EXPECT_EQ(victim->LifeState().deathTime, deathTime) << "the death bookkeeping ran once";
 }
 
 TEST_F(TrapTest, PatrolsThereAndBackTurningAtEachEndOneFrameLater) {

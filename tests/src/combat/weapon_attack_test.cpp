@@ -75,12 +75,12 @@ TEST_F(WeaponAttackTest, SwingLaunchesAndEndsOnGameTime) {
         RecordingDamageEntity::Started().clear();
         Give(*c, *w, 10, 0);
         c->OnCmdAttack();
-        ASSERT_TRUE(FramesUntil([&] { return c->isPlayingAttackAnim; }, 1, dt));
+        ASSERT_TRUE(FramesUntil([&] { return c->AttackState().isPlayingAttackAnim; }, 1, dt));
         const double start = Time::TimeSinceStart();
         c->OnCmdStopAttack();
         ASSERT_TRUE(FramesUntil([&] { return Launched() == 1; }, 2, dt));
         const double launched = Time::TimeSinceStart();
-        ASSERT_TRUE(FramesUntil([&] { return !c->isPlayingAttackAnim; }, 2, dt));
+        ASSERT_TRUE(FramesUntil([&] { return !c->AttackState().isPlayingAttackAnim; }, 2, dt));
         const double ended = Time::TimeSinceStart();
         const double step = dt * Time::TimeScale();
         EXPECT_NEAR(launched - start, k.toLaunch, 1.5 * step);
@@ -100,10 +100,10 @@ TEST_F(WeaponAttackTest, HeldAttackSpendsOneRoundPerSwingUntilTheClipIsEmpty) {
     EXPECT_EQ(Launched(), 3u);
     EXPECT_EQ(SlotOf(*c, *gun).currentAmmo, 0);
     EXPECT_EQ(SlotOf(*c, *gun).currentReserveAmmo, 20) << "attacking never reloads by itself";
-    EXPECT_FALSE(c->isPlayingAttackAnim) << "an empty clip starts no swing";
+    EXPECT_FALSE(c->AttackState().isPlayingAttackAnim) << "an empty clip starts no swing";
     EXPECT_GE(c->attackingActionId, 0) << "the held intention stays until the owner stops";
     c->Attack();
-    EXPECT_FALSE(c->isPlayingAttackAnim);
+    EXPECT_FALSE(c->AttackState().isPlayingAttackAnim);
 }
 
 TEST_F(WeaponAttackTest, UnlimitedWeaponNeverSpendsAndNeverReloads) {
@@ -120,7 +120,7 @@ TEST_F(WeaponAttackTest, UnlimitedWeaponNeverSpendsAndNeverReloads) {
     Frames(20);
     c->Reload();
     c->OnCmdReload();
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
 }
 
 TEST_F(WeaponAttackTest, WeaponWithoutSwingsCannotAttack) {
@@ -184,15 +184,15 @@ TEST_F(WeaponAttackTest, SwitchingNeedsAFilledSlotInRangeAndInterruptsTheReload)
     Give(*c, *pistol, 5, 5);
     Give(*c, *rifle, 5, 50);
     c->OnCmdReload();
-    ASSERT_TRUE(c->isReloading);
+    ASSERT_TRUE(c->AttackState().isReloading);
     for (int32_t index : {-1, 10, 2, 0}) {  // out of range, empty, and the held slot
         c->OnCmdChangeWeapon(index);
         EXPECT_EQ(c->selectWeaponIndex, 0) << index;
-        EXPECT_TRUE(c->isReloading) << index;
+        EXPECT_TRUE(c->AttackState().isReloading) << index;
     }
     c->OnCmdChangeWeapon(1);
     EXPECT_EQ(c->selectWeaponIndex, 1);
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
     Frames(80);
     EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 5) << "the interrupted reload refilled nothing";
     EXPECT_EQ(SlotOf(*c, *pistol).currentAmmo, 5);
@@ -208,19 +208,21 @@ TEST_F(WeaponAttackTest, OneAtATimeChainRunsUntilFullOrUntilALateAttack) {
 
     Give(*c, *shotgun, 2, 10);
     c->Reload();
-    ASSERT_TRUE(FramesUntil([&] { return SlotOf(*c, *shotgun).currentAmmo == 6 && !c->isReloading; }, 5));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return SlotOf(*c, *shotgun).currentAmmo == 6 && !c->AttackState().isReloading; }, 5));
     EXPECT_EQ(SlotOf(*c, *shotgun).currentReserveAmmo, 6);
     EXPECT_EQ(c->attackingActionId, -1);
 
     Give(*c, *shotgun, 2, 10);
     c->Reload();
     ASSERT_TRUE(FramesUntil([&] { return SlotOf(*c, *shotgun).currentAmmo == 4; }, 3));
-    ASSERT_TRUE(FramesUntil([&] { return c->isReloading && c->FinishReloadTimeRate() > 0.85f; }, 1));
+    ASSERT_TRUE(
+        FramesUntil([&] { return c->AttackState().isReloading && c->FinishReloadTimeRate() > 0.85f; }, 1));
     c->Attack();  // late in the third unit
-    EXPECT_TRUE(c->hasAttackInterruptReload);
+    EXPECT_TRUE(c->AttackState().hasAttackInterruptReload);
     ASSERT_TRUE(FramesUntil([&] { return c->attackingActionId >= 0; }, 1)) << "the chain ends with an attack";
     EXPECT_EQ(SlotOf(*c, *shotgun).currentReserveAmmo, 7) << "three units, no fourth request";
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
 }
 
 TEST_F(WeaponAttackTest, AnEmptyClipWithReserveReloadsByItselfAndAHeldAttackGoesOnUntilNoneIsLeft) {
@@ -236,14 +238,15 @@ TEST_F(WeaponAttackTest, AnEmptyClipWithReserveReloadsByItselfAndAHeldAttackGoes
     Give(*c, *gun, 1, 2);
     c->OnCmdAttack();
     ASSERT_TRUE(FramesUntil([&] { return SlotOf(*c, *gun).currentAmmo == 0; }, 1));
-    EXPECT_TRUE(FramesUntil([&] { return c->isReloading; }, 0.1)) << "the owner asks without a key";
+    EXPECT_TRUE(FramesUntil([&] { return c->AttackState().isReloading; }, 0.1))
+        << "the owner asks without a key";
     ASSERT_TRUE(FramesUntil([&] { return Launched() == 3; }, 2))
         << "the held attack goes on with the new clip";
     Frames(100);
     EXPECT_EQ(Launched(), 3u);
     EXPECT_EQ(SlotOf(*c, *gun).currentAmmo, 0);
     EXPECT_EQ(SlotOf(*c, *gun).currentReserveAmmo, 0);
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
     EXPECT_EQ(Played(), (std::vector<std::string>{"gun/out", "gun/in"}))
         << "the last clip ran out unreloaded";
 }
@@ -259,7 +262,7 @@ TEST_F(WeaponAttackTest, TheReloadKeyAndButtonAskForAReloadThatAutomaticReloadOf
     TestCharacter* c = Player();
     Give(*c, *gun, 0, 20);
     Frames(30);
-    EXPECT_FALSE(c->isReloading) << "automatic reload is off";
+    EXPECT_FALSE(c->AttackState().isReloading) << "automatic reload is off";
 
     const struct {
         const char* what;
@@ -275,10 +278,10 @@ TEST_F(WeaponAttackTest, TheReloadKeyAndButtonAskForAReloadThatAutomaticReloadOf
         else
             Input::SetKey(KeyCode::R, true);
         // The on-screen button's press is read in the next frame.
-        ASSERT_TRUE(FramesUntil([&] { return c->isReloading; }, 0.1));
+        ASSERT_TRUE(FramesUntil([&] { return c->AttackState().isReloading; }, 0.1));
         Input::SetKey(KeyCode::R, false);
         InputManager::SetButtonUp("Reload");
-        ASSERT_TRUE(FramesUntil([&] { return !c->isReloading; }, 1));
+        ASSERT_TRUE(FramesUntil([&] { return !c->AttackState().isReloading; }, 1));
         EXPECT_EQ(SlotOf(*c, *gun).currentAmmo, 5);
     }
     Application::SetMobilePlatform(false);
@@ -409,7 +412,7 @@ TEST_F(WeaponAttackTest, RepeatedReloadRequestsGiveOneReloadThatASwitchStillStop
 
     Give(*c, *rifle, 30, 100);  // a full clip cannot be reloaded
     c->OnCmdReload();
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
 }
 
 TEST_F(WeaponAttackTest, DeathStopsTheSwingAndTheReloadWhateverKilled) {
@@ -433,9 +436,9 @@ TEST_F(WeaponAttackTest, DeathStopsTheSwingAndTheReloadWhateverKilled) {
         RecordingDamageEntity::Started().clear();
         Give(*c, *rifle, 10, 50);
         c->OnCmdAttack();
-        ASSERT_TRUE(FramesUntil([&] { return c->isPlayingAttackAnim; }, 1));
+        ASSERT_TRUE(FramesUntil([&] { return c->AttackState().isPlayingAttackAnim; }, 1));
         k.kill();
-        EXPECT_FALSE(c->isPlayingAttackAnim);
+        EXPECT_FALSE(c->AttackState().isPlayingAttackAnim);
         Frames(40);
         EXPECT_EQ(Launched(), 0u) << "the swing cut before its launch launches nothing";
         EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 10);
@@ -444,10 +447,10 @@ TEST_F(WeaponAttackTest, DeathStopsTheSwingAndTheReloadWhateverKilled) {
         ASSERT_TRUE(FramesUntil([&] { return !c->isInvincible.Get(); }, 3));
         Give(*c, *rifle, 5, 50);
         c->OnCmdReload();
-        ASSERT_TRUE(c->isReloading);
+        ASSERT_TRUE(c->AttackState().isReloading);
         Frames(10);
         k.kill();
-        EXPECT_FALSE(c->isReloading);
+        EXPECT_FALSE(c->AttackState().isReloading);
         Frames(80);
         EXPECT_EQ(SlotOf(*c, *rifle).currentAmmo, 5) << "the reload cut by death refills nothing";
     }
@@ -464,10 +467,10 @@ TEST_F(WeaponAttackTest, ReviveStopsAReloadAskedForWhileDead) {
     Give(*c, *shotgun, 2, 10);
     c->SetHp(0);
     c->OnCmdReload();  // a client may still ask while dead
-    ASSERT_TRUE(c->isReloading);
+    ASSERT_TRUE(c->AttackState().isReloading);
     Frames(5);
     c->ServerRevive();
-    EXPECT_FALSE(c->isReloading);
+    EXPECT_FALSE(c->AttackState().isReloading);
     Frames(60);
     EXPECT_EQ(SlotOf(*c, *shotgun).currentAmmo, 6) << "the revive's full clip, and no round over it";
     EXPECT_EQ(SlotOf(*c, *shotgun).currentReserveAmmo, 30);

@@ -107,9 +107,9 @@ protected:
             p->ammoAmount = 120;
             player->PickableEntities.emplace_back(p);
         }
-        player->isReloading = true;
-        player->reloadDuration = 100;
-        player->startReloadTime = static_cast<float>(Time::UnscaledTime());
+        player->AttackState().isReloading = true;
+        player->AttackState().reloadDuration = 100;
+        player->AttackState().startReloadTime = static_cast<float>(Time::UnscaledTime());
         player->level = 5;
         player->exp = 12345;
         player->statPoint = 12;

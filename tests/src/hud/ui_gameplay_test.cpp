@@ -164,9 +164,9 @@ TEST_F(HudTest, PickupsInReachFillTheButtonsInOrderAndTheRestAreNotShown) {
 TEST_F(HudTest, ReloadShowsItsProgressInPercentOnThePanelAndTheHeldSlot) {
     StartMatch();
     EXPECT_FALSE(Shown("reload"));
-    player->isReloading = true;
-    player->reloadDuration = 2;
-    player->startReloadTime = static_cast<float>(Time::UnscaledTime()) - 0.5f;
+    player->AttackState().isReloading = true;
+    player->AttackState().reloadDuration = 2;
+    player->AttackState().startReloadTime = static_cast<float>(Time::UnscaledTime()) - 0.5f;
     Step();
     ASSERT_TRUE(Shown("reload"));
     const float rate = player->FinishReloadTimeRate();
@@ -175,7 +175,7 @@ TEST_F(HudTest, ReloadShowsItsProgressInPercentOnThePanelAndTheHeldSlot) {
     EXPECT_FLOAT_EQ(Part<Image>("reloadFill")->FillAmount(), rate);
     const std::string held = "slot" + std::to_string(player->selectWeaponIndex.Get()) + "Reload";
     EXPECT_TRUE(Shown(held));
-    player->isReloading = false;
+    player->AttackState().isReloading = false;
     Step();
     EXPECT_FALSE(Shown("reload"));
     EXPECT_FALSE(Shown(held));

@@ -1,58 +1,59 @@
-// Relevance on the server side of NetManager: which clients have which objects, and the
-// replication pass that sends each client only the objects it has.
+// Relevance on the server side of NetReplication: which clients have which objects, the poses
+// queued for them, and the replication pass that sends each client only the objects it has.
 
 #include "engine/net/net_behaviour.h"
 #include "engine/net/net_identity.h"
 #include "engine/net/net_layer_messages.h"
 #include "engine/net/net_manager.h"
+#include "engine/net/net_replication.h"
+#include "engine/net/net_transport_hub.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace arena {
-namespace {
 
-// As in the shared pass: a state update packet is closed once it passes this.
-constexpr size_t MaxStateUpdateBytes = 16 * 1024;
-
-}  // namespace
-
-bool NetManager::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
-    if (IsLocalConnection(connection)) return connection.isReady && identity.isClient;
+bool NetReplication::IsVisibleTo(const NetIdentity& identity, const NetConnection& connection) const {
+    if (transport.IsLocalConnection(connection))
+        return connection.isReady && identity.NetworkState().isClient;
     const auto* state = connection.State<NetServerConnectionState>();
-    return state != nullptr && state->visible.Has(identity.viewSlot);
+    return state != nullptr && state->visible.Has(identity.NetworkState().viewSlot);
 }
 
-bool NetManager::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
+bool NetReplication::IsRelevant(const NetIdentity& identity, const NetConnection& connection) const {
     // Its owner needs the object to command it; managers are everyone's.
-    if (!relevance || identity.alwaysRelevant || identity.ownerConnection == connection.Id()) return true;
+    if (!session.relevance || identity.alwaysRelevant ||
+        identity.NetworkState().ownerConnection == connection.Id())
+        return true;
     if (const auto* state = connection.State<NetServerConnectionState>();
         state != nullptr && state->seesEverything)
         return true;
-    return relevance(NetRelevanceQuery{*this, identity, connection, IsVisibleTo(identity, connection)});
+    return session.relevance(
+        NetRelevanceQuery{session, identity, connection, IsVisibleTo(identity, connection)});
 }
 
-int NetManager::SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet, NetChannel channel,
-                              bool includeLocal, NetConnectionId except) {
+int NetReplication::SendToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
+                                  NetChannel channel, bool includeLocal, NetConnectionId except) {
     int count = 0;
-    for (const auto& [id, c] : connections) {
+    for (const auto& [id, c] : transport.ConnectionMap()) {
         if (id == except || !c->isReady) continue;
-        if (IsLocalConnection(*c) ? !includeLocal : !IsVisibleTo(identity, *c)) continue;
+        if (transport.IsLocalConnection(*c) ? !includeLocal : !IsVisibleTo(identity, *c)) continue;
         count += c->Send(channel, packet) ? 1 : 0;
     }
     return count;
 }
 
-int NetManager::SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
-                                  NetChannel channel) {
+int NetReplication::SendCallToViewers(const NetIdentity& identity, std::span<const uint8_t> packet,
+                                      NetChannel channel) {
     return SendToViewers(identity, packet, channel, true);
 }
 
-void NetManager::SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) {
+void NetReplication::SendListChange(const NetIdentity& identity, std::span<const uint8_t> packet) {
     SendToViewers(identity, packet, NetChannel::Reliable, false);
 }
 
-void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& pose, NetConnectionId except) {
+void NetReplication::QueuePose(const NetIdentity& identity, const TransformMessage& pose,
+                               NetConnectionId except) {
     // Kept under one datagram, so a lost packet loses one frame of poses, not a fragment train.
     constexpr size_t MaxPosesBytes = 1100;
     // Every client gets the same entry, but for the time that an earlier pose of its message may
@@ -60,8 +61,9 @@ void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& 
     poseWriter.Reset();
     pose.Write(poseWriter);
     untimedPoseWriter.Reset();
-    for (const auto& [id, c] : connections) {
-        if (id == except || !c->isReady || IsLocalConnection(*c) || !IsVisibleTo(identity, *c)) continue;
+    for (const auto& [id, c] : transport.ConnectionMap()) {
+        if (id == except || !c->isReady || transport.IsLocalConnection(*c) || !IsVisibleTo(identity, *c))
+            continue;
         auto* state = c->State<NetServerConnectionState>();
         if (state == nullptr) continue;
         NetWriter& w = state->poses;
@@ -85,8 +87,8 @@ void NetManager::QueuePose(const NetIdentity& identity, const TransformMessage& 
     }
 }
 
-void NetManager::SendQueuedPoses() {
-    for (NetConnection* c : Connections()) {
+void NetReplication::SendQueuedPoses() {
+    for (NetConnection* c : transport.Connections()) {
         auto* state = c->State<NetServerConnectionState>();
         if (state == nullptr || state->poses.Size() == 0) continue;
         if (c->isReady) c->Send(NetChannel::Unreliable, state->poses);
@@ -94,34 +96,37 @@ void NetManager::SendQueuedPoses() {
     }
 }
 
-void NetManager::SendDestroyTo(NetConnection& connection, const NetIdentity& identity) {
+void NetReplication::SendDestroyTo(NetConnection& connection, const NetIdentity& identity) {
     auto* state = connection.State<NetServerConnectionState>();
-    if (state == nullptr || !state->visible.Remove(identity.viewSlot) || !connection.isReady) return;
-    WriteMessage(messageWriter, LayerMessageId::Destroy, [&](NetWriter& w) { w.WriteNetId(identity.netId); });
-    connection.Send(NetChannel::Reliable, messageWriter);
+    if (state == nullptr || !state->visible.Remove(identity.NetworkState().viewSlot) || !connection.isReady)
+        return;
+    WriteMessage(transport.MessageWriter(), LayerMessageId::Destroy,
+                 [&](NetWriter& w) { w.WriteNetId(identity.NetworkState().netId); });
+    connection.Send(NetChannel::Reliable, transport.MessageWriter());
 }
 
-uint32_t NetManager::TakeViewSlot() {
+uint32_t NetReplication::TakeViewSlot() {
     if (freeViewSlots.empty()) return nextViewSlot++;
     const uint32_t slot = freeViewSlots.back();
     freeViewSlots.pop_back();
     return slot;
 }
 
-void NetManager::ReturnViewSlot(NetIdentity& identity) {
-    if (identity.viewSlot == NetViewSet::NoSlot) return;
+void NetReplication::ReturnViewSlot(NetIdentity& identity) {
+    if (identity.NetworkState().viewSlot == NetViewSet::NoSlot) return;
     // Whoever was not told of the destroy (the connection went first) forgets the object too, so
     // the next object given the slot starts unseen everywhere.
-    for (NetConnection* c : Connections())
-        if (auto* state = c->State<NetServerConnectionState>()) state->visible.Remove(identity.viewSlot);
-    freeViewSlots.push_back(identity.viewSlot);
-    identity.viewSlot = NetViewSet::NoSlot;
+    for (NetConnection* c : transport.Connections())
+        if (auto* state = c->State<NetServerConnectionState>())
+            state->visible.Remove(identity.NetworkState().viewSlot);
+    freeViewSlots.push_back(identity.NetworkState().viewSlot);
+    identity.NetworkState().viewSlot = NetViewSet::NoSlot;
 }
 
-void NetManager::RelevantReplicationPass() {
+void NetReplication::RelevantReplicationPass() {
     std::vector<NetConnection*> targets;
-    for (NetConnection* c : Connections())
-        if (c->isReady && !IsLocalConnection(*c)) targets.push_back(c);
+    for (NetConnection* c : transport.Connections())
+        if (c->isReady && !transport.IsLocalConnection(*c)) targets.push_back(c);
 
     // Each object's changed blocks once, in one buffer; each client then gets those it has.
     struct Delta {
@@ -134,7 +139,7 @@ void NetManager::RelevantReplicationPass() {
     all.Reset();
     for (auto& [netId, ref] : spawned) {
         NetIdentity* identity = ref.Get();
-        if (identity == nullptr || !identity->isServer) continue;
+        if (identity == nullptr || !identity->NetworkState().isServer) continue;
         const uint8_t blocks = WriteChangedBlocks(*identity, !targets.empty());
         if (blocks == 0) continue;
         const size_t begin = all.Size();
@@ -152,11 +157,11 @@ void NetManager::RelevantReplicationPass() {
         std::vector<arena::NetId> fresh;  // few: only what came into view this pass
         for (auto& [netId, ref] : spawned) {
             NetIdentity* identity = ref.Get();
-            if (identity == nullptr || !identity->isServer || !c->IsConnected()) continue;
-            const bool has = state->visible.Has(identity->viewSlot);
-            const bool wants = identity->alwaysRelevant || identity->ownerConnection == c->Id() ||
-                               state->seesEverything ||
-                               relevance(NetRelevanceQuery{*this, *identity, *c, has});
+            if (identity == nullptr || !identity->NetworkState().isServer || !c->IsConnected()) continue;
+            const bool has = state->visible.Has(identity->NetworkState().viewSlot);
+            const bool wants = identity->alwaysRelevant ||
+                               identity->NetworkState().ownerConnection == c->Id() || state->seesEverything ||
+                               session.relevance(NetRelevanceQuery{session, *identity, *c, has});
             if (wants && !has) {
                 stateWriter.Reset();
                 WriteInitialBlocks(*identity, stateWriter);
@@ -170,8 +175,8 @@ void NetManager::RelevantReplicationPass() {
         stateWriter.WriteUInt16(LayerMessageId::StateUpdate);
         const std::span<const uint8_t> bytes = all.Bytes();
         for (const Delta& d : deltas) {
-            const arena::NetId netId = d.identity->netId;
-            if (!state->visible.Has(d.identity->viewSlot) ||
+            const arena::NetId netId = d.identity->NetworkState().netId;
+            if (!state->visible.Has(d.identity->NetworkState().viewSlot) ||
                 std::find(fresh.begin(), fresh.end(), netId) != fresh.end())
                 continue;
             stateWriter.WriteBytes(bytes.subspan(d.begin, d.end - d.begin));
