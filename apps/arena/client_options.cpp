@@ -56,7 +56,7 @@ const FlagTable<ClientOptions> kFlags = {
     // The names are the catalog's: checked once it is loaded.
     {FlagSpec::Text("--rule", "NAME", "the host's rule, a rule asset of the catalog (default: the first)"),
      Into(&ClientOptions::rule)},
-    {FlagSpec::Int("--bots", "N", 0, kMaxBots, "bots the host's rule adds (0-64; default: the rule's)"),
+    {FlagSpec::Int("--bots", "N", 0, kMaxBots, "bots the host's rule adds (0-99; default: the rule's)"),
      Into(&ClientOptions::bots)},
     {FlagSpec::Seconds("--match-time", "the host's match length (default: the rule's)"),
      Into(&ClientOptions::matchTime)},

@@ -53,7 +53,7 @@ struct ClientOptions {
     bool MenuMode() const { return host.empty() && !hostGame && replayFile.empty(); }
 };
 
-inline constexpr int kMaxBots = 64;
+inline constexpr int kMaxBots = 99;  // a battle royale of 100 with the host's own player
 inline constexpr int kDefaultScreenshotFrames = 60;
 inline constexpr int kBenchmarkFrames = 600;
 /// Unmeasured frames before them: the join, the first spawn and the first uploads.

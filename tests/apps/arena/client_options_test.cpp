@@ -78,9 +78,9 @@ TEST(ClientOptions, RefusesUnknownMalformedOutOfRangeAndClashingFlags) {
     } cases[] = {
         {{"--host", "--frobnicate"}, "unknown argument '--frobnicate'"},
         {{"--host", "--bots"}, "--bots needs a value"},
-        {{"--host", "--bots", "65"}, "--bots needs a whole number 0-64, got '65'"},
-        {{"--host", "--bots", "-1"}, "0-64"},
-        {{"--host", "--bots", "many"}, "0-64"},
+        {{"--host", "--bots", "100"}, "--bots needs a whole number 0-99, got '100'"},
+        {{"--host", "--bots", "-1"}, "0-99"},
+        {{"--host", "--bots", "many"}, "0-99"},
         {{"--host", "--port", "70000"}, "--port needs a whole number 0-65535"},
         {{"--connect", "10.0.0.5:7770"}, "not a loopback address"},
         {{"--connect", ":7770"}, "--connect needs HOST[:PORT]"},
