@@ -246,7 +246,7 @@ TEST_F(ClientProcesses, APlayerAnswersAVoteWithTheHudsYesButtonAndItPasses) {
 TEST_F(ClientProcesses, BadFlagsExitWithTwoBeforeOpeningAWindow) {
     ChildProcess& bad = StartClient("bad", {"--host", "--bots", "100"});
     EXPECT_EQ(bad.WaitExit(10), 2);
-    EXPECT_NE(ReadFile(bad.StderrFile()).find("--bots needs a whole number 0-64"), std::string::npos);
+    EXPECT_NE(ReadFile(bad.StderrFile()).find("--bots needs a whole number 0-99"), std::string::npos);
 }
 
 TEST_F(ClientProcesses, ARuleTheCatalogDoesNotHoldExitsWithTwoNamingTheRulesItHolds) {
